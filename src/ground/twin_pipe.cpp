@@ -1,0 +1,108 @@
+// Heat loss of a buried twin pipe: two service pipes in one casing.
+//
+// Method: first-order multipole solution of the twin-pipe cross-section, split
+// into a symmetric part (both pipes at the mean temperature) and an
+// antisymmetric part (plus and minus half the difference). Pipes of radius rp
+// lie e = (Dp + g)/2 either side of the casing axis; the casing of radius rc
+// sits at depth H in ground of conductivity lambda_g. sigma is the contrast
+// (lambda_i - lambda_g)/(lambda_i + lambda_g), kg = 2 lambda_i / lambda_g.
+//
+//   gamma = 2 (1 - sigma^2) / (1 - (rc / 2H)^2 sigma)
+//   M = rc^4 - e^4,  u = rp / (2e)
+//   Sg = kg ln(2H / rc)                 Sp = ln(rc^2 / (2 e rp))
+//   Sc = sigma ln(rc^4 / M)
+//   Rs = Sg + Sp + Sc - Ns / Ds
+//   Ra = ln(2e / rp) + sigma ln((e^2 + rc^2)/(rc^2 - e^2)) - Na / Da
+//        - gamma (e / 2H)^2
+//   qs = 2 pi lambda_i ((T1 + T2)/2 - Tg) / Rs,  qa = 2 pi lambda_i (T1 - T2)/2 / Ra
+//   q1 = qs + qa,  q2 = qs - qa
+//
+// with Ns, Ds, Na, Da the multipole corrections below. Every expression keeps
+// the grouping shown in the code; powers (squares, cubes, fourth powers) are
+// each one call of pow; the flows multiply 1/R by the driving term.
+//
+// Valid selectors: size 0 .. 16, series 3 or 4, and the pair must fit inside
+// the casing (e + rp < rc). With the tabulated gap the pipes are wider than
+// the casing at sizes 14 .. 16 in series 3 and 15 .. 16 in series 4: those
+// geometries cannot exist (the formulas would report a negative loss from hot
+// pipes), so they are rejected like an out-of-table selector.
+#include <cmath>
+
+#include "ground/ground.hpp"
+#include "ground/tables.hpp"
+
+namespace ext_tuq::ground {
+
+namespace {
+
+struct TwinGeometry {
+    double rp;  // service-pipe outer radius, m
+    double e;   // pipe axis to casing axis, m
+    double rc;  // casing radius, m
+};
+
+TwinGeometry twin_geometry(std::int32_t size, std::int32_t series) noexcept {
+    const double Dp = SERVICE_PIPE_DIAMETER[size];
+    const double rp = Dp * 0.5;
+    const double g = TWIN_PIPE_GAP(size);
+    const double e = (Dp + g) * 0.5;
+    const double Dc = TWIN_CASING_DIAMETER[casing_index(series, size)];
+    const double rc = Dc * 0.5;
+    return {rp, e, rc};
+}
+
+}  // namespace
+
+bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
+    if (!(size >= 0 && size < kSizeCount && (series == 3 || series == 4))) return false;
+    const TwinGeometry g = twin_geometry(size, series);
+    return g.e + g.rp < g.rc;
+}
+
+TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept {
+    using std::log;
+    using std::pow;
+    const TwinGeometry geo = twin_geometry(size, series);
+    const double rp = geo.rp;
+    const double e = geo.e;
+    const double rc = geo.rc;
+
+    // Common coefficients.
+    const double gamma = ((1 - pow(SIGMA, 2)) * 2) / (1 - pow(rc / TWO_H, 2) * SIGMA);
+    const double rc2 = pow(rc, 2);
+    const double rc4 = pow(rc, 4);
+    const double e4 = pow(e, 4);
+    const double M = rc4 - e4;
+    const double u = (rp / e) * 0.5;
+
+    // Symmetric part.
+    const double Sg = log(TWO_H / rc) * KG;
+    const double Sp = log(rc2 / ((e * 2) * rp));
+    const double Sc = log(rc4 / M) * SIGMA;
+    const double Ns = pow(u - (pow(e, 3) * (rp * TWO_SIGMA)) / M, 2);
+    const double Ds = (pow(u, 2) + 1) + pow((((e * 2) * rp) * rc2) / M, 2) * SIGMA;
+    const double Rs = ((Sg + Sp) + Sc) - Ns / Ds;
+
+    // Antisymmetric part. The ground-surface terms divide by H twice and by
+    // the constant 2H before squaring, as written.
+    const double Na =
+        pow((u - ((((gamma * e) * rp) * 0.25) / H) / H) + (((rp * TWO_SIGMA) * rc2) * e) / M, 2);
+    const double Da = ((1 - pow(u, 2)) - ((gamma * rp) * 0.5) / H) +
+                      (((pow(rp, 2) * TWO_SIGMA) * rc2) * (e4 + rc4)) / pow(M, 2);
+    const double Ra = ((log((e * 2) / rp) + log((pow(e, 2) + rc2) / (rc2 - pow(e, 2))) * SIGMA) -
+                       Na / Da) -
+                      pow(e / TWO_H, 2) * gamma;
+
+    return {1 / Rs, 1 / Ra, Sg, Sp, Sc};
+}
+
+TwinLoss twin_loss(const TwinFactors &f, double T1, double T2, double Tg) noexcept {
+    // Driving terms keep their factors 0.5 and 2 as separate multiplications.
+    const double Ws = ((((T2 + T1) * 0.5 - Tg) * 2) * PI) * LAMBDA_I;
+    const double qs = f.inv_Rs * Ws;
+    const double Wa = ((((T1 - T2) * 0.5) * 2) * PI) * LAMBDA_I;
+    const double qa = f.inv_Ra * Wa;
+    return {qa + qs, qs - qa};
+}
+
+}  // namespace ext_tuq::ground

@@ -1,0 +1,70 @@
+// Solar radiation and room heat gains. Plain typed functions; the export
+// layer unpacks the host's vectors and handles the active word.
+#ifndef EXT_TUQ_SOLAR_SOLAR_HPP
+#define EXT_TUQ_SOLAR_SOLAR_HPP
+
+namespace ext_tuq::solar {
+
+// ---- Extraterrestrial radiation on a horizontal surface -----------------
+
+struct SolarResult {
+    double G0;     // irradiance, clamped at 0, W/m^2
+    double E0;     // eccentricity factor, dimensionless
+    double delta;  // declination, degrees
+    double H0;     // daily radiation, clamped at 0, Wh/m^2
+    double N;      // day length, h
+};
+
+// n: day of the year (real), hour: time of day in h, latitude in degrees.
+SolarResult solar_radiation(double n, double hour, double latitude) noexcept;
+
+// ---- Window transmission and its distribution over a room ---------------
+
+struct Facades {
+    double v[4];  // one value per facade 0 .. 3
+};
+
+struct Transmitted {
+    double facade[4];  // radiation through the windows of each facade, W
+    double total;      // sum of the four, W
+};
+
+// irradiance (W/m^2) and window area (m^2) per facade, common transmittance.
+Transmitted transmitted_irradiance(const Facades &irradiance, const Facades &area,
+                                   double transmittance) noexcept;
+
+struct RoomShares {
+    double wall[4];  // radiation per unit area of walls 0 .. 3, W/m^2
+    double floor;    // radiation per unit area of the floor, W/m^2
+};
+
+// Smallest area that is divided by; smaller, zero, negative or NaN areas
+// return the share undivided.
+inline constexpr double SMALLEST_AREA = 1e-7;
+
+// (value * fraction) / area when area > smallest_area, else value * fraction.
+double share_per_area(double value, double area, double fraction,
+                      double smallest_area) noexcept;
+
+// radiation (W) through facades 0 .. 3, wall areas (m^2), floor area (m^2)
+// and the floor fraction of the total.
+RoomShares distribute_four_walls(const Facades &radiation, const Facades &wall_area,
+                                 double floor_area, double floor_fraction) noexcept;
+
+// ---- Radiator characteristic ----------------------------------------------
+
+// Smallest usable temperature difference, K.
+inline constexpr double SMALLEST_DIFFERENCE = 1e-13;
+
+struct RadiatorResult {
+    double dT;        // water minus room temperature, K
+    double phi;       // output with its sign, unit of the nominal output
+    double phi_plus;  // output clamped at zero (never NaN)
+};
+
+RadiatorResult radiator(double water, double room, double nominal_output,
+                        double nominal_difference, double exponent) noexcept;
+
+}  // namespace ext_tuq::solar
+
+#endif

@@ -1,0 +1,76 @@
+// Extraterrestrial solar radiation on a horizontal surface.
+//
+// Method (eccentricity factor and Cooper's declination, with a solar
+// constant of 1366 W/m^2; angles in radians internally, degrees at the
+// interface):
+//
+//   x_e = n 360/365 pi/180            E0 = 0.033 cos(x_e) + 1
+//   x_d = (n + 284) 360/365 pi/180    delta = 23.45 sin(x_d)   (degrees)
+//   omega_s = arccos(-tan(phi) tan(delta))   sunset hour angle
+//   N = 2 omega_s / 15 * 180/pi             day length, h
+//   t = fmod(hour, 24),  x_h = (18 - t) 15 pi/180
+//   S = cos(phi) cos(delta) sin(x_h) + omega_s sin(phi) sin(delta)
+//   G0 = E0 (1/pi) 1366 S,  H0 = E0 (24/pi) 1366 S, each clamped below at 0
+//
+// What G0 is, and is not: S mixes an hour term, cos(phi) cos(delta) sin(x_h),
+// which is 1 times cos(phi) cos(delta) at noon and -1 times it at midnight,
+// with the day's sunset-angle term omega_s sin(phi) sin(delta), which does not
+// depend on the hour. G0 is therefore not the textbook instantaneous
+// irradiance G_on cos(theta_z): it is positive at summer midnight at high
+// latitudes (n 172, hour 0, latitude 50: about 23 W/m^2), and H0 = 24 G0
+// changes with the hour. Hosts rely on these values, which are kept as they
+// are.
+//
+// Special cases:
+// - The clamps are strict (< 0): a NaN or a negative zero passes.
+// - Polar day and night: where |tan(phi) tan(delta)| > 1 the arc cosine's
+//   argument is clamped to [-1, 1] first, so omega_s is 0 (polar night, N = 0)
+//   or pi (polar day, N = 24) instead of NaN. A NaN argument stays NaN.
+// - The hour is reduced with fmod, so the remainder keeps the sign of the
+//   hour (-5 stays -5) and whole days are removed exactly.
+//
+// Constants 1/pi = 0.3183098861837907 and 24/pi = 7.639437268410976 are
+// stored and multiplied; every expression keeps the grouping written below.
+#include <cmath>
+
+#include "solar/solar.hpp"
+
+namespace ext_tuq::solar {
+
+namespace {
+constexpr double PI = 3.141592653589793;
+constexpr double INV_PI = 0.3183098861837907;
+constexpr double HOURS_PER_PI = 7.639437268410976;
+constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
+}  // namespace
+
+SolarResult solar_radiation(double n, double hour, double latitude) noexcept {
+    using std::cos;
+    using std::sin;
+    using std::tan;
+    const double x_e = (((n * 360) / 365) * PI) / 180;
+    const double E0 = cos(x_e) * 0.033 + 1;
+    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
+    const double delta_deg = sin(x_d) * 23.45;
+    const double phi = (latitude * PI) / 180;
+    const double delta = (delta_deg * PI) / 180;
+
+    // The product is formed, then its sign flipped; the clamp keeps NaN.
+    double c = -(tan(phi) * tan(delta));
+    if (c > 1) c = 1;
+    if (c < -1) c = -1;
+    const double omega_s = std::acos(c);
+
+    const double N = (((omega_s * 2) / 15) * 180) / PI;
+    const double t = std::fmod(hour, 24);
+    const double x_h = (((18 - t) * 15) * PI) / 180;
+    const double S = (cos(phi) * cos(delta)) * sin(x_h) + (sin(phi) * omega_s) * sin(delta);
+
+    double G0 = ((E0 * INV_PI) * SOLAR_CONSTANT) * S;
+    double H0 = ((E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
+    if (G0 < 0) G0 = 0.0;
+    if (H0 < 0) H0 = 0.0;
+    return {G0, E0, delta_deg, H0, N};
+}
+
+}  // namespace ext_tuq::solar

@@ -1,0 +1,124 @@
+// Stochastic inputs: the library's Lehmer generator, the runtime's integer
+// source, and the water-draw counts. Internal to the library.
+#ifndef EXT_TUQ_STOCHASTIC_STOCHASTIC_HPP
+#define EXT_TUQ_STOCHASTIC_STOCHASTIC_HPP
+
+#include <atomic>
+#include <cstdint>
+
+namespace ext_tuq::stochastic {
+
+// ---- The generator -------------------------------------------------------
+//
+// Lehmer's multiplicative congruential generator x' = 48271 x mod (2^31 - 1)
+// (Park and Miller's minimal standard with the multiplier 48271), stepped
+// with Schrage's decomposition so every intermediate fits in 32 bits.
+
+inline constexpr std::int32_t SEED = 123456789;
+inline constexpr std::int32_t MODULUS = 2147483647;  // 2^31 - 1
+inline constexpr std::int32_t MULTIPLIER = 48271;
+inline constexpr std::int32_t SCHRAGE_Q = 44488;     // MODULUS / MULTIPLIER
+inline constexpr std::int32_t SCHRAGE_R = 3399;      // MODULUS % MULTIPLIER
+static_assert(MULTIPLIER * SCHRAGE_Q + SCHRAGE_R == MODULUS);
+
+// One step from a state in 1 .. 2^31 - 2 to the next state in that range.
+// 48271 lo is at most 2147431977 and 3399 hi at most 164073129, so nothing
+// leaves the 32-bit signed range.
+constexpr std::int32_t lehmer_step(std::int32_t x) noexcept {
+    const std::int32_t hi = x / SCHRAGE_Q;
+    const std::int32_t lo = x - hi * SCHRAGE_Q;
+    std::int32_t t = MULTIPLIER * lo - SCHRAGE_R * hi;
+    if (t <= 0) t += MODULUS;
+    return t;
+}
+
+// The uniform number of a state: exact conversion, one division.
+constexpr double state_to_uniform(std::int32_t t) noexcept {
+    return static_cast<double>(t) / 2147483647.0;
+}
+
+// The process-wide generator state: initialised data in the library image
+// (constant initialisation, no start-up code), so every load starts at SEED.
+extern std::atomic<std::int32_t> generator_state;
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
+
+// A private run of draws, started from a snapshot of generator_state.
+class Draws {
+  public:
+    explicit constexpr Draws(std::int32_t state) noexcept : state_(state) {}
+
+    // Advances the state by one step; returns the new state / (2^31 - 1),
+    // strictly between 0 and 1.
+    double draw_uniform() noexcept {
+        state_ = lehmer_step(state_);
+        return state_to_uniform(state_);
+    }
+
+    std::int32_t state() const noexcept { return state_; }
+    void set_state(std::int32_t s) noexcept { state_ = s; }
+
+  private:
+    std::int32_t state_;
+};
+
+// Runs one drawing call as one atomic step of the generator: `call` draws
+// from a private copy of the state and returns its result; the new state is
+// published by compare-and-swap, and the call is repeated from the fresh
+// state if another thread published first. Calls made one after another give
+// exactly the serial sequence; concurrent calls give the results of some
+// serial order. `call` must have no effect other than its draws and result.
+template <class Call>
+auto with_generator(Call &&call) noexcept {
+    std::int32_t seen = generator_state.load(std::memory_order_relaxed);
+    for (;;) {
+        Draws draws(seen);
+        auto result = call(draws);
+        if (generator_state.compare_exchange_weak(seen, draws.state(),
+                                                  std::memory_order_relaxed,
+                                                  std::memory_order_relaxed)) {
+            return result;
+        }
+    }
+}
+
+// ---- The runtime's integer source ----------------------------------------
+
+// One integer uniformly from 0 .. 32767 from the C runtime's rand, which the
+// library never seeds. Where rand has another range the result is mapped
+// without bias.
+int runtime_rand15() noexcept;
+
+// EXT_TUQ1 inactive: r 2^-15 + 1.0, exact, from 1.0 to 1.999969482421875.
+constexpr double tuq1_inactive_value(int r) noexcept {
+    return static_cast<double>(r) * 0x1p-15 + 1.0;
+}
+
+// RANDOM_UNIFORM active: r / 32767.0, from 0.0 to 1.0 inclusive.
+constexpr double runtime_uniform_value(int r) noexcept {
+    return static_cast<double>(r) / 32767.0;
+}
+
+// ---- Water-draw counts -----------------------------------------------------
+
+struct WaterCounts {
+    std::int32_t c1;  // events of the first kind
+    std::int32_t c2;  // events of the second kind
+};
+
+// N trials of each kind; draws: one discarded, then (N > 0) a and b, then the
+// trials of the first kind, then those of the second. 1 or 2N + 3 draws.
+WaterCounts water(Draws &draws, std::int32_t N, double p1, double p2) noexcept;
+
+// As water, with m1 = N - k1 and m2 = N - k2 trials (32-bit wrap-around).
+// 1 or 3 + max(0, m1) + max(0, m2) draws.
+WaterCounts water2(Draws &draws, std::int32_t N, double p1, double p2, std::int32_t k1,
+                   std::int32_t k2) noexcept;
+
+// N - k in 32-bit two's-complement arithmetic, wrapping on overflow.
+constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+}  // namespace ext_tuq::stochastic
+
+#endif
