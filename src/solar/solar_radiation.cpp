@@ -26,6 +26,12 @@
 // - Polar day and night: where |tan(phi) tan(delta)| > 1 the arc cosine's
 //   argument is clamped to [-1, 1] first, so omega_s is 0 (polar night, N = 0)
 //   or pi (polar day, N = 24) instead of NaN. A NaN argument stays NaN.
+//   N is then exactly 0 or exactly 24 ((((pi 2) / 15) 180) / pi rounds to
+//   24). The clamp removes only the sunset-angle term in polar night: the
+//   hour term remains, so at 80 N on day 355 G0 is about 71.5 W/m^2 at noon
+//   (0 at midnight), and at 80 N on day 172 about 585 W/m^2 at noon and
+//   451 W/m^2 at midnight. At +-90 degrees cos(phi) is about 6e-17, not 0,
+//   so polar-night noon gives a few 1e-14 W/m^2.
 // - The hour is reduced with fmod, so the remainder keeps the sign of the
 //   hour (-5 stays -5) and whole days are removed exactly.
 //
