@@ -119,6 +119,69 @@ TEST(TwinPipe, ReferenceValues) {
     }
 }
 
+// q1 at T1 80, T2 50, Tg 8 for every selector pair, from a literal evaluation
+// of the formulas on the tabulated dimensions: each entry of the service-pipe
+// and casing tables and each step of the spacing rules shows in its row.
+// Columns: series 1 to 4 (MPUK_), series 3 and 4 (MPUK); rows: size 0 to 16.
+const double kPairQ1[17][4] = {
+    {7.75923309283, 6.94132634908, 6.94132634908, 6.94132634908},  // DN15
+    {9.11036920763, 8.00306978901, 7.42348295493, 7.42348295493},  // DN20
+    {10.9518421931, 9.38989591933, 8.60187139001, 8.60187139001},  // DN25
+    {11.4036882366, 10.2618391381, 9.42114223921, 9.42114223921},  // DN32
+    {12.983530971, 11.5235027485, 10.4738747247, 10.4738747247},  // DN40
+    {14.576214509, 12.9360742493, 11.4155239415, 11.4155239415},  // DN50
+    {17.1699734511, 14.5897998294, 12.8760317082, 12.8760317082},  // DN65
+    {17.9471334878, 15.4206925656, 13.5473030084, 13.5473030084},  // DN80
+    {18.7854256292, 16.1311202608, 14.1575520679, 14.1575520679},  // DN100
+    {21.7863167384, 18.5139923145, 15.8434651852, 15.8434651852},  // DN125
+    {25.67893545, 20.8926685862, 17.4575455336, 17.4575455336},  // DN150
+    {28.0301288371, 22.0773285174, 18.2292418646, 18.2292418646},  // DN200
+    {27.1416775942, 21.4915065344, 21.4915065344, 18.1771580819},  // DN250
+    {31.0420688735, 24.402085712, 24.402085712, 20.0912913285},  // DN300
+    {32.0597701605, 24.5197207678, 24.5197207678, 19.7967902},  // DN400
+    {44.4276099108, 31.0156921708, 31.0156921708, 23.8707582908},  // DN500
+    {57.9556503838, 37.1618372129, 37.1618372129, 27.6778873901},  // DN600
+};
+const double kTwinQ1[17][2] = {
+    {6.66583434923, 5.82725043839},  // DN15
+    {7.9372548109, 6.71082414383},  // DN20
+    {8.81196585345, 7.17918975484},  // DN25
+    {8.64172059554, 7.93999417393},  // DN32
+    {9.83832617565, 8.87867387028},  // DN40
+    {11.3241237168, 8.96600753383},  // DN50
+    {11.4814083531, 10.1353847413},  // DN65
+    {12.1963604138, 10.5250963167},  // DN80
+    {15.2659882786, 10.8204383549},  // DN100
+    {14.2256729623, 10.622236629},  // DN125
+    {16.6775536524, 11.4692432122},  // DN150
+    {18.6078049793, 11.947256554},  // DN200
+    {17.4329065656, 11.8760316583},  // DN250
+    {35.700705034, 15.1842711797},  // DN300
+    {kNaN, 30.9749405571},  // DN400
+    {kNaN, kNaN},  // DN500
+    {kNaN, kNaN},  // DN600
+};
+
+TEST(Tables, EveryEntryThroughTheHeatLoss) {
+    for (int size = 0; size <= 16; ++size) {
+        for (int series = 1; series <= 4; ++series) {
+            const double q1 = mpuk_(size, series, 80, 50, 8)[0];
+            EXPECT_TRUE(agrees12(q1, kPairQ1[size][series - 1]))
+                << "MPUK_ size " << size << " series " << series << ": q1 " << q1;
+        }
+        for (int series = 3; series <= 4; ++series) {
+            const double want = kTwinQ1[size][series - 3];
+            const double q1 = mpuk(size, series, 80, 50, 8)[0];
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(q1)) << "MPUK size " << size << " series " << series;
+            } else {
+                EXPECT_TRUE(agrees12(q1, want))
+                    << "MPUK size " << size << " series " << series << ": q1 " << q1;
+            }
+        }
+    }
+}
+
 // The casing term is negative for every selector pair that computes: sigma
 // is negative and M = rc^4 - e^4 is below rc^4.
 TEST(TwinPipe, CasingTermNegativeOverTheTables) {
