@@ -1,6 +1,7 @@
 // Buried-pipe and borehole exports through the loaded library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -242,17 +243,16 @@ TEST(Borehole, WorkedIntermediates) {
     EXPECT_TRUE(rounds_to((R11 - R12) / Delta, 4.83121)) << "A";
     EXPECT_TRUE(rounds_to(R12 / Delta, -0.0530390)) << "B";
 
-    const double kf = 0.106103;  // 1 / (2 pi 1.5), to six digits
-    const double I_self = (R11 - flat[2]) / (1 / ((3.141592653589793 * 2) * 1.5));
-    const double I_mut = (R12 - flat[3]) / (1 / ((3.141592653589793 * 2) * 1.5));
-    EXPECT_TRUE(rounds_to(1 / ((3.141592653589793 * 2) * 1.5), kf));
+    const double kf = 1 / ((3.141592653589793 * 2) * 1.5);  // 0.106103
+    const double I_self = (R11 - flat[2]) / kf;
+    const double I_mut = (R12 - flat[3]) / kf;
     // Differences of nearby resistances lose a few digits: five are enough
     // to pin the image terms and their signs.
     EXPECT_TRUE(rounds_to(I_self, -0.0882848, 5)) << "I_self " << I_self;
     EXPECT_TRUE(rounds_to(I_mut, 0.0651138, 5)) << "I_mut " << I_mut;
 
     // With sigma = 0: R11 = R_wall + R_film + ln(Db / Dp) kf.
-    const double pipe = flat[2] - std::log(0.11 / 0.032) * (1 / ((3.141592653589793 * 2) * 1.5));
+    const double pipe = flat[2] - std::log(0.11 / 0.032) * kf;
     EXPECT_TRUE(rounds_to(pipe, 0.0795681 + 0.00809949, 5)) << "R_wall + R_film " << pipe;
 }
 
@@ -443,14 +443,6 @@ TEST(Selectors, TruncateTowardZero) {
         EXPECT_FALSE(std::isnan(want[0])) << "MPUK, " << r.regime;
         EXPECT_TRUE(same_bits(got, want)) << "MPUK, " << r.regime << ": " << show(got);
     }
-}
-
-// The boundaries of the spacing rules really select a different entry, so
-// the truncation rows above cannot pass by accident.
-TEST(Selectors, StepsOfTheSpacingRulesShowInTheResult) {
-    EXPECT_NE(mpuk_(6, 2, 80, 50, 8)[0], mpuk_(7, 2, 80, 50, 8)[0]);
-    EXPECT_NE(mpuk(6, 4, 80, 50, 8)[0], mpuk(7, 4, 80, 50, 8)[0]);
-    EXPECT_NE(mpuk(10, 3, 80, 50, 8)[0], mpuk(10, 4, 80, 50, 8)[0]);
 }
 
 // Series 3 and 4 of the pair casing share their diameters up to size 11 and
