@@ -1,0 +1,78 @@
+# The shared library's dynamic interface, as the loader sees it:
+#
+#  - the defined dynamic symbols are exactly the eleven exports: no C++
+#    runtime, template or internal name leaks past the version script;
+#  - no symbol has STB_GNU_UNIQUE binding and the dynamic section carries no
+#    NODELETE flag: either would pin the image in memory after dlclose, and
+#    a reload must restart the generator from its seed.
+#
+# cmake -DLIBRARY=path/libext_tuq.so -DNM=nm -DREADELF=readelf -P check_exports.cmake
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var LIBRARY NM READELF)
+  if(NOT ${var})
+    message(FATAL_ERROR "check_exports: ${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS "${LIBRARY}")
+  message(FATAL_ERROR "check_exports: no library at ${LIBRARY}")
+endif()
+
+set(expected
+  BOREHOLE EXT_TUQ1 MPUK MPUK_ RANDOM_UNIFORM SOLAR_RADIATION
+  TRANSMRAD_4WALLDISTRIB TUQ_RADIATOR_CALC TUQ_TRANSM_IRRAD_CALC WATER WATER2)
+list(SORT expected)
+
+function(run_tool out)
+  execute_process(COMMAND ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    list(JOIN ARGN " " cmd)
+    message(FATAL_ERROR "check_exports: '${cmd}' failed (${rc}): ${err}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Defined dynamic symbols: "address type name" per line.
+run_tool(nm_out "${NM}" -D --defined-only "${LIBRARY}")
+string(REPLACE "\n" ";" nm_lines "${nm_out}")
+set(defined)
+set(unique)
+foreach(line IN LISTS nm_lines)
+  if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.+)$")
+    list(APPEND defined "${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 STREQUAL "u")
+      list(APPEND unique "${CMAKE_MATCH_2}")
+    endif()
+  elseif(NOT line STREQUAL "")
+    message(FATAL_ERROR "check_exports: unexpected nm line: '${line}'")
+  endif()
+endforeach()
+list(SORT defined)
+
+set(failed FALSE)
+if(NOT defined STREQUAL expected)
+  set(extra ${defined})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  if(defined)
+    list(REMOVE_ITEM missing ${defined})
+  endif()
+  message(SEND_ERROR "check_exports: the defined dynamic symbols are not the eleven exports\n"
+    "  extra:   ${extra}\n  missing: ${missing}\n  all:     ${defined}")
+  set(failed TRUE)
+endif()
+if(unique)
+  message(SEND_ERROR "check_exports: STB_GNU_UNIQUE symbols keep the library loaded: ${unique}")
+  set(failed TRUE)
+endif()
+
+run_tool(dyn_out "${READELF}" -d -W "${LIBRARY}")
+if(dyn_out MATCHES "NODELETE")
+  message(SEND_ERROR "check_exports: the dynamic section marks the library NODELETE:\n${dyn_out}")
+  set(failed TRUE)
+endif()
+
+if(NOT failed)
+  message(STATUS "check_exports: exactly the eleven exports, unloadable (${LIBRARY})")
+endif()

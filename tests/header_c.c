@@ -1,0 +1,61 @@
+/*
+ * The public header as a C99 host sees it: compiled with -std=c99 -pedantic
+ * -Werror, linked against the library, and run as a test.
+ *
+ * Every export converts to a pointer to the one function type without a
+ * cast, the type serves to declare and define a host's own function, and a
+ * call through the pointer reaches the library.
+ */
+#include "ext_tuq.h"
+
+#include <stddef.h>
+#include <stdio.h>
+
+/* A host-side function of the same type, declared through the typedef. */
+static ExternalFunction host_side;
+
+static void host_side(void *arg1, void *arg2, const double *inputs, const int32_t *active,
+                      double *outputs, int32_t *active_echo) {
+    (void)arg1;
+    (void)arg2;
+    outputs[0] = inputs[0];
+    *active_echo = *active;
+}
+
+/* The eleven exports in ordinal order. */
+static ExternalFunction *const exports[11] = {
+    TUQ_RADIATOR_CALC, TUQ_TRANSM_IRRAD_CALC, BOREHOLE, EXT_TUQ1, MPUK, MPUK_,
+    RANDOM_UNIFORM, SOLAR_RADIATION, TRANSMRAD_4WALLDISTRIB, WATER, WATER2,
+};
+
+int main(void) {
+    ExternalFunction *f = MPUK_;
+    ExternalFunction *g = host_side;
+    const double in[5] = {5, 3, 80, 50, 8};
+    double out[2] = {0, 0};
+    int32_t active = 1, echo = 0;
+    size_t k;
+    double rel;
+
+    for (k = 0; k < sizeof exports / sizeof exports[0]; ++k) {
+        if (exports[k] == NULL) {
+            fprintf(stderr, "export %u resolves to null\n", (unsigned)(k + 1));
+            return 1;
+        }
+    }
+
+    /* The pipe pair at DN50, series 3: q1 = 11.4155239415 W/m. */
+    f(NULL, NULL, in, NULL, out, NULL);
+    rel = (out[0] - 11.4155239415) / 11.4155239415;
+    if (!(rel < 5e-12 && rel > -5e-12)) {
+        fprintf(stderr, "MPUK_ through a C pointer gave q1 = %.17g\n", out[0]);
+        return 1;
+    }
+
+    g(NULL, NULL, in, &active, out, &echo);
+    if (out[0] != 5 || echo != 1) {
+        fprintf(stderr, "host-side function of the export type misbehaved\n");
+        return 1;
+    }
+    return 0;
+}
