@@ -1,0 +1,28 @@
+# Tests of the Windows build only: the images as the loader sees them, and
+# the host tool run as a Windows program (through Wine when cross-built).
+
+if(CMAKE_OBJDUMP)
+  # ext_tuq.dll: library name, the eleven names with ordinals 1 to 11, and
+  # only system DLLs imported.
+  add_test(NAME windows.dll_export_directory
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:ext_tuq>
+            -DEXPORTS=ON -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+  # The programs stand alone as well: no MinGW runtime DLL beside them.
+  foreach(program ext_tuq_tests ext-tuq)
+    if(TARGET ${program})
+      add_test(NAME windows.${program}_imports
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:${program}>
+                -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+    endif()
+  endforeach()
+else()
+  message(WARNING "objdump not found: the export-directory check of ext_tuq.dll is left out")
+endif()
+
+if(TARGET ext-tuq)
+  # The host tool loads ext_tuq.dll beside it with LoadLibrary and calls
+  # MPUK_ by name: DN50, series 3, 80/50 degC over 8 degC ground.
+  add_test(NAME windows.tool_pipe_pair COMMAND ext-tuq MPUK_ 5 3 80 50 8)
+  set_tests_properties(windows.tool_pipe_pair PROPERTIES
+    PASS_REGULAR_EXPRESSION "outputs\\[0\\] = 11\\.415523941[0-9]*[\r\n]+outputs\\[1\\] = 6\\.507574289[0-9]*")
+endif()
