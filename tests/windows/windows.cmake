@@ -21,8 +21,12 @@ endif()
 
 if(TARGET ext-tuq)
   # The host tool loads ext_tuq.dll beside it with LoadLibrary and calls
-  # MPUK_ by name: DN50, series 3, 80/50 degC over 8 degC ground.
+  # MPUK_ (DN50, series 3, 80/50 degC over 8 degC ground), resolved once by
+  # name and once through its ordinal 6.
+  set(pipe_pair_outputs
+    "outputs\\[0\\] = 11\\.415523941[0-9]*[\r\n]+outputs\\[1\\] = 6\\.507574289[0-9]*")
   add_test(NAME windows.tool_pipe_pair COMMAND ext-tuq MPUK_ 5 3 80 50 8)
-  set_tests_properties(windows.tool_pipe_pair PROPERTIES
-    PASS_REGULAR_EXPRESSION "outputs\\[0\\] = 11\\.415523941[0-9]*[\r\n]+outputs\\[1\\] = 6\\.507574289[0-9]*")
+  add_test(NAME windows.tool_pipe_pair_by_ordinal COMMAND ext-tuq --by-ordinal MPUK_ 5 3 80 50 8)
+  set_tests_properties(windows.tool_pipe_pair windows.tool_pipe_pair_by_ordinal PROPERTIES
+    PASS_REGULAR_EXPRESSION "${pipe_pair_outputs}")
 endif()
