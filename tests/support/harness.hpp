@@ -2,8 +2,8 @@
 // each export resolved by name and called through ExternalFunction.
 //
 // The path comes from the environment variable EXT_TUQ_LIBRARY (CTest sets
-// it on Linux), else from the build tree's default compiled in; on Windows
-// the default is the DLL beside the test program, as a host installs it.
+// it), else from the build tree's default compiled in; on Windows the
+// default is the DLL beside the test program, as a host installs it.
 #ifndef EXT_TUQ_TESTS_SUPPORT_HARNESS_HPP
 #define EXT_TUQ_TESTS_SUPPORT_HARNESS_HPP
 

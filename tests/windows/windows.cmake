@@ -30,3 +30,12 @@ if(TARGET ext-tuq)
   set_tests_properties(windows.tool_pipe_pair windows.tool_pipe_pair_by_ordinal PROPERTIES
     PASS_REGULAR_EXPRESSION "${pipe_pair_outputs}")
 endif()
+
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  # First start of the emulator at build time rather than during discovery.
+  string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  add_custom_command(TARGET ext_tuq_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" -DPROGRAM=$<TARGET_FILE:ext_tuq_tests>
+            -P ${CMAKE_CURRENT_LIST_DIR}/warm_emulator.cmake
+    VERBATIM)
+endif()
