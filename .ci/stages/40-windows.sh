@@ -17,6 +17,7 @@ fi
 
 # Wine without a display and without its noise: no debug channels, no offer
 # to install Mono or Gecko, a prefix of this build's own.
+unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
