@@ -1,9 +1,11 @@
 // ext-tuq: calls one export of the library as a host does.
 //
-//   ext-tuq [--lib PATH] [--active N | --inactive] NAME x0 x1 ...
+//   ext-tuq [--lib PATH] [--active N | --inactive] [--by-ordinal] NAME x0 x1 ...
 //
 // Loads the library (by default the one beside this program), resolves NAME,
-// passes the numbers as the input vector and prints every output.
+// passes the numbers as the input vector and prints every output. With
+// --by-ordinal (Windows) NAME is resolved through its ordinal in the export
+// directory instead of its name.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -35,7 +37,7 @@ constexpr Shape kShapes[] = {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: ext-tuq [--lib PATH] [--active N | --inactive] NAME x0 x1 ...\n"
+                 "usage: ext-tuq [--lib PATH] [--active N | --inactive] [--by-ordinal] NAME x0 x1 ...\n"
                  "exports:");
     for (const Shape &s : kShapes) std::fprintf(stderr, " %s", s.name);
     std::fprintf(stderr, "\n");
@@ -54,6 +56,7 @@ bool parse_double(const char *text, double &out) {
 int main(int argc, char **argv) {
     std::string lib_path;
     std::int32_t active = 1;
+    bool by_ordinal = false;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
         if (std::strcmp(argv[i], "--lib") == 0 && i + 1 < argc) {
@@ -62,6 +65,8 @@ int main(int argc, char **argv) {
             active = static_cast<std::int32_t>(std::strtol(argv[++i], nullptr, 10));
         } else if (std::strcmp(argv[i], "--inactive") == 0) {
             active = 0;
+        } else if (std::strcmp(argv[i], "--by-ordinal") == 0) {
+            by_ordinal = true;
         } else {
             return usage();
         }
@@ -94,7 +99,25 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "ext-tuq: %s\n", lib.error().c_str());
         return 1;
     }
-    ExternalFunction *fn = lib.function(name);
+    ExternalFunction *fn = nullptr;
+    if (by_ordinal) {
+#if defined(_WIN32)
+        unsigned ordinal = 0;
+        for (std::size_t k = 0; k < ext_tuq::host::kExportNames.size(); ++k)
+            if (ext_tuq::host::kExportNames[k] == name) ordinal = static_cast<unsigned>(k) + 1;
+        fn = lib.function_by_ordinal(ordinal);
+        if (!fn) {
+            std::fprintf(stderr, "ext-tuq: %s does not export ordinal %u (%s)\n", lib_path.c_str(),
+                         ordinal, name);
+            return 1;
+        }
+#else
+        std::fprintf(stderr, "ext-tuq: --by-ordinal needs the Windows loader\n");
+        return 2;
+#endif
+    } else {
+        fn = lib.function(name);
+    }
     if (!fn) {
         std::fprintf(stderr, "ext-tuq: %s does not export %s\n", lib_path.c_str(), name);
         return 1;

@@ -2,7 +2,8 @@
 // each export resolved by name and called through ExternalFunction.
 //
 // The path comes from the environment variable EXT_TUQ_LIBRARY (CTest sets
-// it), else from the build tree's default compiled in.
+// it), else from the build tree's default compiled in; on Windows the
+// default is the DLL beside the test program, as a host installs it.
 #ifndef EXT_TUQ_TESTS_SUPPORT_HARNESS_HPP
 #define EXT_TUQ_TESTS_SUPPORT_HARNESS_HPP
 
@@ -14,12 +15,15 @@
 
 #include "ext_tuq.h"
 #include "host/library.hpp"
+#include "host/locate.hpp"
 
 namespace ext_tuq::test {
 
 inline std::string library_path() {
     if (const char *p = std::getenv("EXT_TUQ_LIBRARY"); p && *p) return p;
-#ifdef EXT_TUQ_DEFAULT_LIBRARY
+#if defined(_WIN32)
+    return host::executable_directory(nullptr) + "\\" + host::kLibraryFileName;
+#elif defined(EXT_TUQ_DEFAULT_LIBRARY)
     return EXT_TUQ_DEFAULT_LIBRARY;
 #else
     return host::kLibraryFileName;

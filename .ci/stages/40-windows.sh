@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Windows: cross-build ext_tuq.dll and ext-tuq.exe with MinGW-w64 and run the
+# Windows test suite, the export-directory check and the host tool under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+command -v x86_64-w64-mingw32-objdump >/dev/null || need+=(binutils-mingw-w64-x86-64)
+[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
+command -v wine >/dev/null || need+=(wine)
+if [ ${#need[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}"
+fi
+
+# Wine without a display and without its noise: no debug channels, no offer
+# to install Mono or Gecko, a prefix of this build's own.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== creating the Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  if command -v wineboot >/dev/null; then
+    wineboot -i >/dev/null 2>&1 || true
+  else
+    wine wineboot -i >/dev/null 2>&1 || true
+  fi
+  wineserver -w 2>/dev/null || true
+  [ -f "$WINEPREFIX/system.reg" ] || { echo "Wine prefix was not created" >&2; exit 1; }
+fi
+
+start=$(date +%s)
+cmake --workflow --preset windows-test
+echo "== Windows stage: $(( $(date +%s) - start )) s for build and tests"

@@ -1,0 +1,41 @@
+# Tests of the Windows build only: the images as the loader sees them, and
+# the host tool run as a Windows program (through Wine when cross-built).
+
+if(CMAKE_OBJDUMP)
+  # ext_tuq.dll: library name, the eleven names with ordinals 1 to 11, and
+  # only system DLLs imported.
+  add_test(NAME windows.dll_export_directory
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:ext_tuq>
+            -DEXPORTS=ON -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+  # The programs stand alone as well: no MinGW runtime DLL beside them.
+  foreach(program ext_tuq_tests ext-tuq)
+    if(TARGET ${program})
+      add_test(NAME windows.${program}_imports
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DIMAGE=$<TARGET_FILE:${program}>
+                -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+    endif()
+  endforeach()
+else()
+  message(WARNING "objdump not found: the export-directory check of ext_tuq.dll is left out")
+endif()
+
+if(TARGET ext-tuq)
+  # The host tool loads ext_tuq.dll beside it with LoadLibrary and calls
+  # MPUK_ (DN50, series 3, 80/50 degC over 8 degC ground), resolved once by
+  # name and once through its ordinal 6.
+  set(pipe_pair_outputs
+    "outputs\\[0\\] = 11\\.415523941[0-9]*[\r\n]+outputs\\[1\\] = 6\\.507574289[0-9]*")
+  add_test(NAME windows.tool_pipe_pair COMMAND ext-tuq MPUK_ 5 3 80 50 8)
+  add_test(NAME windows.tool_pipe_pair_by_ordinal COMMAND ext-tuq --by-ordinal MPUK_ 5 3 80 50 8)
+  set_tests_properties(windows.tool_pipe_pair windows.tool_pipe_pair_by_ordinal PROPERTIES
+    PASS_REGULAR_EXPRESSION "${pipe_pair_outputs}")
+endif()
+
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  # First start of the emulator at build time rather than during discovery.
+  string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  add_custom_command(TARGET ext_tuq_tests POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" -DPROGRAM=$<TARGET_FILE:ext_tuq_tests>
+            -P ${CMAKE_CURRENT_LIST_DIR}/warm_emulator.cmake
+    VERBATIM)
+endif()
