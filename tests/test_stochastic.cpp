@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -282,6 +284,54 @@ TEST(Generator, ConcurrentWaterCallsAreAtomic) {
     for (int t = 0; t < kPairs; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
     Reference ref;
     ref.skip(static_cast<long long>(kPairs) * kCallsEach * (1 + 9));
+    EXPECT_EQ(tuq1_active(lib), ref.draw());
+}
+
+// A long water call is not starved by streams of single draws on other
+// threads: it finishes while they still run, and takes one block of the
+// sequence.
+TEST(Generator, LongWaterCallFinishesUnderContention) {
+    constexpr int kN = 200000;
+    constexpr int kStreams = 2;
+    FreshLibrary lib;
+    ExternalFunction *tuq1 = lib.fn("EXT_TUQ1");
+    std::atomic<bool> done{false};
+    std::atomic<int> started{0};
+    long long spins[kStreams] = {};
+    bool timed_out[kStreams] = {};
+    std::vector<std::thread> streams;
+    for (int s = 0; s < kStreams; ++s) {
+        streams.emplace_back([&, s] {
+            const std::int32_t active = 1;
+            std::int32_t echo = 0;
+            double v = 0;
+            const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            tuq1(nullptr, nullptr, nullptr, &active, &v, &echo);
+            ++spins[s];
+            started.fetch_add(1);
+            while (!done.load()) {
+                tuq1(nullptr, nullptr, nullptr, &active, &v, &echo);
+                ++spins[s];
+                if ((spins[s] & 1023) == 0 && std::chrono::steady_clock::now() > stop) {
+                    timed_out[s] = true;
+                    break;
+                }
+            }
+        });
+    }
+    while (started.load() < kStreams) std::this_thread::yield();
+    const auto r = lib.call("WATER", {double(kN), 0, 1.0, 1.0}, 3);
+    done.store(true);
+    for (std::thread &t : streams) t.join();
+    long long total = 0;
+    for (int s = 0; s < kStreams; ++s) {
+        EXPECT_FALSE(timed_out[s]) << "WATER did not finish while other threads kept drawing";
+        total += spins[s];
+    }
+    EXPECT_EQ(r.out[1], kN);
+    EXPECT_EQ(r.out[2], kN);
+    Reference ref;
+    ref.skip(total + 2LL * kN + 3);
     EXPECT_EQ(tuq1_active(lib), ref.draw());
 }
 

@@ -166,6 +166,90 @@ TEST(WithGenerator, RetriesFromThePublishedState) {
     st::generator_state.store(st::SEED);
 }
 
+// A call that loses the race with a known number of draws reserves its
+// block at the state that won and runs once more on exactly that block.
+TEST(WithGenerator, BlockCallReservesAfterLosingTheRace) {
+    constexpr std::uint64_t kCount = 5;
+    st::generator_state.store(st::SEED);
+    const std::int32_t other = st::lehmer_jump(st::SEED, 1000);  // published meanwhile
+    int runs = 0;
+    std::int32_t first_state = 0;
+    const std::int32_t last = st::with_generator_block(kCount, [&](st::Draws &d) {
+        if (runs++ == 0) st::generator_state.store(other);
+        first_state = d.state();
+        for (std::uint64_t i = 0; i < kCount; ++i) d.draw_uniform();
+        return d.state();
+    });
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(first_state, other);
+    EXPECT_EQ(last, st::lehmer_jump(other, kCount));
+    EXPECT_EQ(st::generator_state.load(), last);
+
+    // Uncontended: one run, published directly.
+    runs = 0;
+    const std::int32_t again = st::with_generator_block(2, [&](st::Draws &d) {
+        ++runs;
+        d.draw_uniform();
+        d.draw_uniform();
+        return d.state();
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(again, st::lehmer_jump(last, 2));
+    EXPECT_EQ(st::generator_state.load(), again);
+    st::generator_state.store(st::SEED);
+}
+
+TEST(Generator, JumpIsRepeatedSteps) {
+    for (const std::int32_t from : {st::SEED, std::int32_t{1}, std::int32_t{2147483646}}) {
+        std::int32_t x = from;
+        for (std::uint64_t n = 0; n <= 3000; ++n) {
+            ASSERT_EQ(st::lehmer_jump(from, n), x) << "from " << from << ", " << n << " steps";
+            x = st::lehmer_step(x);
+        }
+    }
+    EXPECT_EQ(st::lehmer_jump(st::SEED, 2147483646), st::SEED) << "one whole period";
+    EXPECT_EQ(st::lehmer_jump(st::SEED, 4294967297u), st::lehmer_jump(st::SEED, 5))
+        << "the most draws of one water call, 2 (2^31 - 1) + 3";
+}
+
+// The draw counts that a call reserves are the draws it makes.
+TEST(Water, DrawCountsMatchTheDrawsMade) {
+    struct Row {
+        const char *regime;
+        bool water2;
+        std::int32_t N, k1, k2;
+    };
+    const Row rows[] = {
+        {"N zero", false, 0, 0, 0},
+        {"N negative", false, -3, 0, 0},
+        {"N invalid", false, kMin, 0, 0},
+        {"one trial", false, 1, 0, 0},
+        {"many trials", false, 1000, 0, 0},
+        {"N zero, reductions ignored", true, 0, -5, -5},
+        {"both kinds reduced", true, 30, 4, 29},
+        {"reduction equal to N", true, 30, 30, 0},
+        {"reduction above N", true, 30, 31, 45},
+        {"negative reduction", true, 30, -12, 0},
+        {"invalid reduction wraps negative", true, 7, kMin, 3},
+        {"N - k wraps to -2^31", true, 1, -2147483647, 0},
+    };
+    for (const Row &row : rows) {
+        st::Draws d(st::SEED);
+        std::uint64_t count;
+        if (row.water2) {
+            st::water2(d, row.N, 0.5, 0.5, row.k1, row.k2);
+            count = st::water2_draw_count(row.N, row.k1, row.k2);
+        } else {
+            st::water(d, row.N, 0.5, 0.5);
+            count = st::water_draw_count(row.N);
+        }
+        EXPECT_EQ(d.state(), st::lehmer_jump(st::SEED, count)) << row.regime << ": " << count;
+    }
+    EXPECT_EQ(st::water_draw_count(kMax), 4294967297u);
+    EXPECT_EQ(st::water2_draw_count(kMax, kMin + 1, kMin + 1), 3u) << "N - k wraps to -1";
+    EXPECT_EQ(st::water2_draw_count(1, -2147483646, 1), 2147483650u) << "N - k = 2^31 - 1";
+}
+
 TEST(Water, DrawsOfTheWorkedExamples) {
     struct Row {
         const char *regime;
