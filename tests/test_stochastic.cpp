@@ -172,12 +172,14 @@ TEST(UniformExports, EchoTheActiveWord) {
             EXPECT_EQ(r.echo, row.active) << name << ", " << row.regime;
             EXPECT_EQ(r.out[1], -12345.0) << name << ", " << row.regime << ": outputs[1] written";
             const bool tuq1 = std::string(name) == "EXT_TUQ1";
-            if (row.active == 0) {
-                if (tuq1) expect_inactive_tuq1_value(r.out[0]);
-                else EXPECT_EQ(r.out[0], 1.0) << row.regime;
+            if (row.active == 0 && tuq1) {
+                expect_inactive_tuq1_value(r.out[0]);
+            } else if (row.active == 0) {
+                EXPECT_EQ(r.out[0], 1.0) << row.regime;
+            } else if (tuq1) {
+                EXPECT_EQ(r.out[0], 0.05380315429242475) << row.regime;
             } else {
-                if (tuq1) EXPECT_EQ(r.out[0], 0.05380315429242475) << row.regime;
-                else expect_runtime_uniform_value(r.out[0]);
+                expect_runtime_uniform_value(r.out[0]);
             }
         }
     }
