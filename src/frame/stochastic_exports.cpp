@@ -53,7 +53,8 @@ EXT_TUQ_EXPORT(WATER) {
     const std::int32_t N = to_count(inputs[W_N]);
     const double p1 = inputs[W_P1];
     const double p2 = inputs[W_P2];
-    const stochastic::WaterCounts c = stochastic::with_generator(
+    const stochastic::WaterCounts c = stochastic::with_generator_block(
+        stochastic::water_draw_count(N),
         [&](stochastic::Draws &d) { return stochastic::water(d, N, p1, p2); });
     write_counts(outputs, N, c);
 }
@@ -65,7 +66,8 @@ EXT_TUQ_EXPORT(WATER2) {
     const double p2 = inputs[W2_P2];
     const std::int32_t k1 = to_count(inputs[W2_K1]);
     const std::int32_t k2 = to_count(inputs[W2_K2]);
-    const stochastic::WaterCounts c = stochastic::with_generator(
+    const stochastic::WaterCounts c = stochastic::with_generator_block(
+        stochastic::water2_draw_count(N, k1, k2),
         [&](stochastic::Draws &d) { return stochastic::water2(d, N, p1, p2, k1, k2); });
     write_counts(outputs, N, c);
 }

@@ -81,6 +81,59 @@ auto with_generator(Call &&call) noexcept {
     }
 }
 
+// 48271^n mod (2^31 - 1), by square and multiply: the multiplier that
+// moves any state n steps on in one go. Every product of two residues is
+// below 2^62, so 64 unsigned bits hold it.
+constexpr std::uint32_t lehmer_power(std::uint64_t n) noexcept {
+    constexpr std::uint64_t m = 2147483647u;
+    std::uint64_t result = 1u;
+    std::uint64_t base = static_cast<std::uint64_t>(MULTIPLIER);
+    for (; n != 0; n >>= 1) {
+        if (n & 1u) result = result * base % m;
+        base = base * base % m;
+    }
+    return static_cast<std::uint32_t>(result);
+}
+
+// x times such a multiplier, mod 2^31 - 1.
+constexpr std::int32_t lehmer_advance(std::int32_t x, std::uint32_t power) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint64_t>(x) * power % 2147483647u);
+}
+
+// The state n steps on from x.
+constexpr std::int32_t lehmer_jump(std::int32_t x, std::uint64_t n) noexcept {
+    return lehmer_advance(x, lehmer_power(n));
+}
+
+// As with_generator, for a call that makes a number of draws known before it
+// starts. The first attempt is as above. If it loses the race, the call
+// reserves its block of `count` draws by publishing the state `count` steps
+// on and is then run once more on the block it reserved, so a long call is
+// not starved by a stream of short ones on other threads and runs at most
+// twice. The jump's multiplier is formed before the reservation loop, so
+// each attempt there is as short as a single draw's. `call` must make
+// exactly `count` draws.
+template <class Call>
+auto with_generator_block(std::uint64_t count, Call &&call) noexcept {
+    std::int32_t seen = generator_state.load(std::memory_order_relaxed);
+    {
+        Draws draws(seen);
+        auto result = call(draws);
+        if (generator_state.compare_exchange_strong(seen, draws.state(),
+                                                    std::memory_order_relaxed,
+                                                    std::memory_order_relaxed)) {
+            return result;
+        }
+    }
+    const std::uint32_t power = lehmer_power(count);
+    while (!generator_state.compare_exchange_weak(seen, lehmer_advance(seen, power),
+                                                  std::memory_order_relaxed,
+                                                  std::memory_order_relaxed)) {
+    }
+    Draws draws(seen);
+    return call(draws);
+}
+
 // ---- The runtime's integer source ----------------------------------------
 
 // One integer uniformly from 0 .. 32767 from the C runtime's rand, which the
@@ -117,6 +170,22 @@ WaterCounts water2(Draws &draws, std::int32_t N, double p1, double p2, std::int3
 // N - k in 32-bit two's-complement arithmetic, wrapping on overflow.
 constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// The number of draws of one call of water: 1 for N <= 0, else 2N + 3.
+constexpr std::uint64_t water_draw_count(std::int32_t N) noexcept {
+    return N <= 0 ? 1u : 2u * static_cast<std::uint64_t>(N) + 3u;
+}
+
+// The number of draws of one call of water2: 1 for N <= 0, else
+// 3 + max(0, N - k1) + max(0, N - k2), the differences wrapped.
+constexpr std::uint64_t water2_draw_count(std::int32_t N, std::int32_t k1,
+                                          std::int32_t k2) noexcept {
+    if (N <= 0) return 1u;
+    const std::int32_t m1 = wrapping_sub(N, k1);
+    const std::int32_t m2 = wrapping_sub(N, k2);
+    return 3u + (m1 > 0 ? static_cast<std::uint64_t>(m1) : 0u) +
+           (m2 > 0 ? static_cast<std::uint64_t>(m2) : 0u);
 }
 
 }  // namespace ext_tuq::stochastic
