@@ -40,6 +40,7 @@ else()
 endif()
 file(RELATIVE_PATH EXT_TUQ_PC_TO_PREFIX
   "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" EXT_TUQ_PC_TO_PREFIX "${EXT_TUQ_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/ext_tuq.pc.in
   ${CMAKE_BINARY_DIR}/packaging/ext_tuq.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/ext_tuq.pc
