@@ -20,8 +20,11 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool parse_number(std::string_view s, double &value) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '+') return false;
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && (s.front() == '+' || s.front() == '-')) return false;
+    }
+    if (s.empty()) return false;
     const char *end = s.data() + s.size();
     const auto r = std::from_chars(s.data(), end, value);
     // Out of range (1e999) is an error of from_chars; the value is not a

@@ -208,6 +208,7 @@ TEST(Tool, BadInputIsNamedAndFailsWithStatus2) {
         {"too many inputs", "EXT_TUQ1 1", "EXT_TUQ1 takes 0 inputs, 1 given"},
         {"not a number", "MPUK_ 5 3 hot 50 8", "argument 3 (T1 of MPUK_): 'hot' is not a number"},
         {"trailing junk", "MPUK_ 5 3 80C 50 8", "'80C' is not a number"},
+        {"two signs", "MPUK_ 5 3 +-80 50 8", "'+-80' is not a number"},
         {"bad active word", "--active x MPUK_ 5 3 80 50 8", "--active x: not a 32-bit integer"},
         {"describe unknown", "describe BOREHOL", "did you mean 'BOREHOLE'?"},
         {"no command", "", "no command"},
