@@ -1,132 +1,368 @@
-// ext-tuq: calls one export of the library as a host does.
+// ext-tuq: the user's tool for the ext_tuq library. It loads the library
+// through the platform loader, resolves exports by name and calls them
+// through ExternalFunction, exactly as a simulation host does.
 //
-//   ext-tuq [--lib PATH] [--active N | --inactive] [--by-ordinal] NAME x0 x1 ...
+//   ext-tuq list                              the eleven exports
+//   ext-tuq describe NAME                     inputs, outputs, units, ranges
+//   ext-tuq [call] NAME x0 x1 ...             one call, every output
+//   ext-tuq batch FILE|-                      CSV rows in, CSV rows out
+//   ext-tuq sweep NAME --vary K=FROM:TO:STEPS [--each K=V1,...]
+//                 [--plot FILE.png|FILE.svg] [--plot-outputs LIST]
+//                 [--output FILE.csv] x0 x1 ...
 //
-// Loads the library (by default the one beside this program), resolves NAME,
-// passes the numbers as the input vector and prints every output. With
-// --by-ordinal (Windows) NAME is resolved through its ordinal in the export
-// directory instead of its name.
-#include <cerrno>
+// Common options: --lib PATH, --active N, --inactive, --json, --quiet,
+// --markdown, --by-ordinal (Windows). Exit status 0 on success, 1 when the
+// library, gnuplot or a file fails, 2 on bad input (the message names the
+// argument, or the line and column).
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "host/library.hpp"
-#include "host/locate.hpp"
+#include "batch.hpp"
+#include "calling.hpp"
+#include "metadata.hpp"
+#include "sweep.hpp"
 
 namespace {
 
-struct Shape {
-    const char *name;
-    int inputs;
-    int outputs;
-    bool active;
-};
+using namespace ext_tuq::tool;
 
-constexpr Shape kShapes[] = {
-    {"TUQ_RADIATOR_CALC", 5, 3, true},       {"TUQ_TRANSM_IRRAD_CALC", 9, 5, true},
-    {"BOREHOLE", 11, 4, false},              {"EXT_TUQ1", 0, 1, true},
-    {"MPUK", 5, 5, false},                   {"MPUK_", 5, 2, false},
-    {"RANDOM_UNIFORM", 0, 1, true},          {"SOLAR_RADIATION", 3, 5, true},
-    {"TRANSMRAD_4WALLDISTRIB", 10, 5, true}, {"WATER", 4, 3, false},
-    {"WATER2", 5, 3, false},
-};
+constexpr const char *kUsage =
+    "usage: ext-tuq [options] list\n"
+    "       ext-tuq [options] describe NAME\n"
+    "       ext-tuq [options] [call] NAME x0 x1 ...\n"
+    "       ext-tuq [options] batch FILE|-\n"
+    "       ext-tuq [options] sweep NAME --vary K=FROM:TO:STEPS [--each K=V1,V2,...]\n"
+    "               [--plot FILE.png|FILE.svg] [--plot-outputs LIST] [--output FILE.csv]\n"
+    "               x0 x1 ...   (\"_\" at a varied position)\n"
+    "options:\n"
+    "  --lib PATH     load this library instead of the installed or built one\n"
+    "  --active N     the active word (default 1); --inactive sets it to 0\n"
+    "  --json         machine-readable output of a call\n"
+    "  --quiet        no domain warnings on standard error\n"
+    "  --markdown     list and describe as Markdown tables (describe without NAME: all)\n"
+    "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
+    "batch lines: NAME,x0,x1,...  (blank lines and '#' comments skipped; a first\n"
+    "             line starting with 'export' is a header); output: a header row\n"
+    "             'export,<outputs>' per run of one export, then NAME,y0,y1,...\n";
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: ext-tuq [--lib PATH] [--active N | --inactive] [--by-ordinal] NAME x0 x1 ...\n"
-                 "exports:");
-    for (const Shape &s : kShapes) std::fprintf(stderr, " %s", s.name);
-    std::fprintf(stderr, "\n");
-    return 2;
+int usage_error(const std::string &message) {
+    std::fprintf(stderr, "ext-tuq: %s\n%s", message.c_str(), kUsage);
+    return kExitBadInput;
 }
 
-bool parse_double(const char *text, double &out) {
+int unknown_export(const std::string &name) {
+    std::fprintf(stderr, "ext-tuq: unknown export '%s'; did you mean '%s'? (ext-tuq list shows all)\n",
+                 name.c_str(), closest_export(name).c_str());
+    return kExitBadInput;
+}
+
+// Display width of UTF-8 text (units carry ° and ²).
+std::size_t width(const std::string &s) {
+    std::size_t w = 0;
+    for (unsigned char c : s) w += (c & 0xc0) != 0x80;
+    return w;
+}
+
+std::string pad(const std::string &s, std::size_t w) {
+    const std::size_t have = width(s);
+    return have >= w ? s + " " : s + std::string(w - have + 1, ' ');
+}
+
+std::string symbols(std::span<const Slot> slots) {
+    std::string s;
+    for (const Slot &slot : slots) (s += s.empty() ? "" : " ") += slot.symbol;
+    return s;
+}
+
+std::string active_text(const ExportInfo &e) {
+    if (!e.active)
+        return "not used: `active` and `active_echo` are never dereferenced (they may be null); "
+               "every call computes.";
+    return std::string("used: any nonzero word (negative ones too) computes; with the word 0 it "
+                       "writes ") +
+           e.when_inactive + "; the word is copied to `active_echo` last.";
+}
+
+// ---- list ------------------------------------------------------------------
+
+int cmd_list(const Options &o) {
+    if (o.markdown) {
+        std::printf("| Ordinal | Export | What it computes | Inputs | Outputs | Active word |\n"
+                    "|---|---|---|---|---|---|\n");
+        for (const ExportInfo &e : exports())
+            std::printf("| %d | `%s` | %s | %zu | %zu | %s |\n", e.ordinal, e.name, e.purpose,
+                        e.inputs.size(), e.outputs.size(), e.active ? "yes" : "no");
+        return kExitOk;
+    }
+    for (const ExportInfo &e : exports())
+        std::printf("%-23s %s\n", e.name, e.purpose);
+    return kExitOk;
+}
+
+// ---- describe --------------------------------------------------------------
+
+std::string md_cell(const char *text) {
+    std::string s;
+    for (const char *p = text; *p; ++p) {
+        if (*p == '|') s += '\\';
+        s += *p;
+    }
+    return s.empty() ? std::string("") : s;
+}
+
+void describe_markdown(const ExportInfo &e) {
+    std::printf("| Input | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
+    if (e.inputs.empty()) std::printf("| none | | | | |\n");
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
+        const Slot &s = e.inputs[k];
+        std::printf("| `inputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
+                    md_cell(s.meaning).c_str(), s.unit, md_cell(s.range).c_str());
+    }
+    std::printf("\n| Output | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
+    for (std::size_t k = 0; k < e.outputs.size(); ++k) {
+        const Slot &s = e.outputs[k];
+        std::printf("| `outputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
+                    md_cell(s.meaning).c_str(), s.unit, md_cell(s.range).c_str());
+    }
+    std::printf("\nActive word: %s\n", active_text(e).c_str());
+    std::printf("\nAt the edges:\n\n");
+    for (const char *note : e.notes) std::printf("- %s\n", note);
+}
+
+void describe_text(const ExportInfo &e) {
+    std::printf("%s (ordinal %d): %s\n", e.name, e.ordinal, e.purpose);
+    std::printf("active word: %s\n", active_text(e).c_str());
+    auto table = [](const char *title, const char *vec, std::span<const Slot> slots) {
+        std::printf("\n%s (%zu):\n", title, slots.size());
+        std::size_t wsym = 0, wunit = 0;
+        for (const Slot &s : slots) {
+            wsym = std::max(wsym, width(s.symbol));
+            wunit = std::max(wunit, width(s.unit) + 2);
+        }
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            const Slot &s = slots[k];
+            const std::string pos = std::string(vec) + "[" + std::to_string(k) + "]";
+            std::printf("  %s%s%s%s", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
+                        pad(std::string("[") + s.unit + "]", wunit).c_str(), s.meaning);
+            if (*s.range) std::printf("; range: %s", s.range);
+            std::printf("\n");
+        }
+    };
+    if (e.inputs.empty()) std::printf("\ninputs: none (inputs is never read)\n");
+    else table("inputs", "inputs", e.inputs);
+    table("outputs", "outputs", e.outputs);
+    std::printf("\nat the edges:\n");
+    for (const char *note : e.notes) std::printf("  - %s\n", note);
+}
+
+int cmd_describe(const std::vector<std::string> &args, const Options &o) {
+    if (args.empty() && o.markdown) {
+        for (const ExportInfo &e : exports()) {
+            std::printf("### %s\n\n", e.name);
+            describe_markdown(e);
+            std::printf("\n");
+        }
+        return kExitOk;
+    }
+    if (args.size() != 1) return usage_error("describe takes one export name");
+    const ExportInfo *e = find_export(args[0]);
+    if (!e) return unknown_export(args[0]);
+    if (o.markdown) describe_markdown(*e);
+    else describe_text(*e);
+    return kExitOk;
+}
+
+// ---- call --------------------------------------------------------------------
+
+void json_string(std::string &j, const std::string &s) {
+    j += '"';
+    for (char c : s) {
+        if (c == '"' || c == '\\') j += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            j += buf;
+            continue;
+        }
+        j += c;
+    }
+    j += '"';
+}
+
+void json_number(std::string &j, double v) {
+    // JSON has no NaN or infinity: they become null.
+    if (v == v && v - v == 0) j += format_number(v);
+    else j += "null";
+}
+
+int cmd_call(const std::vector<std::string> &args, const Options &o, const char *argv0) {
+    if (args.empty()) return usage_error("call needs an export name");
+    const ExportInfo *e = find_export(args[0]);
+    if (!e) return unknown_export(args[0]);
+    const std::size_t n_in = e->inputs.size();
+    if (args.size() - 1 != n_in) {
+        std::fprintf(stderr, "ext-tuq: %s takes %zu inputs%s%s%s, %zu given\n", e->name, n_in,
+                     n_in ? " (" : "", symbols(e->inputs).c_str(), n_in ? ")" : "",
+                     args.size() - 1);
+        return kExitBadInput;
+    }
+    double in[kMaxSlots + 1] = {};
+    for (std::size_t k = 0; k < n_in; ++k) {
+        if (!parse_number(args[k + 1], in[k])) {
+            std::fprintf(stderr, "ext-tuq: argument %zu (%s of %s): '%s' is not a number\n", k + 1,
+                         e->inputs[k].symbol, e->name, args[k + 1].c_str());
+            return kExitBadInput;
+        }
+    }
+    Caller caller;
+    if (!caller.open(o.lib, argv0)) {
+        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        return kExitFailure;
+    }
+    ExternalFunction *fn = caller.resolve(*e, o.by_ordinal);
+    if (!fn) {
+        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        return kExitFailure;
+    }
+    const std::vector<std::string> warnings = domain_warnings(*e, in, o.active);
+    if (!o.quiet)
+        for (const std::string &w : warnings)
+            std::fprintf(stderr, "ext-tuq: warning: %s: %s\n", e->name, w.c_str());
+    CallResult r;
+    Caller::call(fn, *e, in, o.active, r);
+
+    if (o.json) {
+        std::string j = "{\"export\": ";
+        json_string(j, e->name);
+        j += ", \"inputs\": {";
+        for (std::size_t k = 0; k < n_in; ++k) {
+            if (k) j += ", ";
+            json_string(j, e->inputs[k].symbol);
+            j += ": ";
+            json_number(j, in[k]);
+        }
+        j += "}";
+        if (e->active) j += ", \"active\": " + std::to_string(o.active);
+        j += ", \"outputs\": [";
+        for (std::size_t k = 0; k < e->outputs.size(); ++k) {
+            const Slot &s = e->outputs[k];
+            j += k ? ", " : "";
+            j += "{\"position\": " + std::to_string(k) + ", \"symbol\": ";
+            json_string(j, s.symbol);
+            j += ", \"value\": ";
+            if (r.written[k]) json_number(j, r.out[k]);
+            else j += "null, \"written\": false";
+            j += ", \"unit\": ";
+            json_string(j, s.unit);
+            j += "}";
+        }
+        j += "]";
+        if (e->active) j += ", \"active_echo\": " + std::to_string(r.echo);
+        j += ", \"warnings\": [";
+        for (std::size_t k = 0; k < warnings.size(); ++k) {
+            j += k ? ", " : "";
+            json_string(j, warnings[k]);
+        }
+        j += "]}\n";
+        std::fputs(j.c_str(), stdout);
+        return kExitOk;
+    }
+
+    std::size_t wsym = 0, wval = 0, wunit = 0;
+    std::vector<std::string> values;
+    for (std::size_t k = 0; k < e->outputs.size(); ++k) {
+        values.push_back(r.written[k] ? format_number(r.out[k]) : "(not written)");
+        wsym = std::max(wsym, width(e->outputs[k].symbol));
+        wval = std::max(wval, values.back().size());
+        wunit = std::max(wunit, width(e->outputs[k].unit));
+    }
+    for (std::size_t k = 0; k < e->outputs.size(); ++k) {
+        const Slot &s = e->outputs[k];
+        const std::string pos = "outputs[" + std::to_string(k) + "]";
+        std::printf("%s%s= %s%s%s\n", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
+                    pad(values[k], wval + 1).c_str(), pad(s.unit, wunit + 1).c_str(),
+                    short_meaning(s).c_str());
+    }
+    if (e->active) std::printf("active_echo = %" PRId32 "\n", r.echo);
+    return kExitOk;
+}
+
+// ---- batch -------------------------------------------------------------------
+
+int cmd_batch(const std::vector<std::string> &args, const Options &o, const char *argv0) {
+    if (args.size() != 1) return usage_error("batch takes one file name, or - for standard input");
+    Caller caller;
+    if (!caller.open(o.lib, argv0)) {
+        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        return kExitFailure;
+    }
+    static char out_buffer[1 << 16];
+    std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
+    const BatchOptions bo{o.active, o.quiet};
+    if (args[0] == "-") {
+        std::ios::sync_with_stdio(false);
+        return run_batch(caller, std::cin, "<stdin>", stdout, bo);
+    }
+    std::ifstream file(args[0], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "ext-tuq: batch: cannot open %s\n", args[0].c_str());
+        return kExitFailure;
+    }
+    return run_batch(caller, file, args[0], stdout, bo);
+}
+
+bool parse_active(const std::string &text, std::int32_t &word) {
     char *end = nullptr;
-    errno = 0;
-    out = std::strtod(text, &end);
-    return end != text && *end == '\0';
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    word = static_cast<std::int32_t>(v);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    std::string lib_path;
-    std::int32_t active = 1;
-    bool by_ordinal = false;
-    int i = 1;
-    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
-        if (std::strcmp(argv[i], "--lib") == 0 && i + 1 < argc) {
-            lib_path = argv[++i];
-        } else if (std::strcmp(argv[i], "--active") == 0 && i + 1 < argc) {
-            active = static_cast<std::int32_t>(std::strtol(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--inactive") == 0) {
-            active = 0;
-        } else if (std::strcmp(argv[i], "--by-ordinal") == 0) {
-            by_ordinal = true;
+    Options o;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--lib" || a == "--active") {
+            if (i + 1 >= argc) return usage_error(a + " needs a value");
+            const std::string v = argv[++i];
+            if (a == "--lib") o.lib = v;
+            else if (!parse_active(v, o.active))
+                return usage_error("--active " + v + ": not a 32-bit integer");
+        } else if (a == "--inactive") {
+            o.active = 0;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a == "--markdown") {
+            o.markdown = true;
+        } else if (a == "--by-ordinal") {
+            o.by_ordinal = true;
+        } else if (a == "--help" || a == "-h" || a == "help") {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
         } else {
-            return usage();
+            rest.push_back(a);
         }
     }
-    if (i >= argc) return usage();
-    const char *name = argv[i++];
-    const Shape *shape = nullptr;
-    for (const Shape &s : kShapes)
-        if (std::strcmp(s.name, name) == 0) shape = &s;
-    if (!shape) {
-        std::fprintf(stderr, "ext-tuq: unknown export '%s'\n", name);
-        return usage();
-    }
-    const int given = argc - i;
-    if (given != shape->inputs) {
-        std::fprintf(stderr, "ext-tuq: %s takes %d inputs, %d given\n", name, shape->inputs, given);
-        return 2;
-    }
-    std::vector<double> in(static_cast<std::size_t>(shape->inputs) + 1, 0.0);
-    for (int k = 0; k < given; ++k) {
-        if (!parse_double(argv[i + k], in[static_cast<std::size_t>(k)])) {
-            std::fprintf(stderr, "ext-tuq: input %d ('%s') is not a number\n", k, argv[i + k]);
-            return 2;
-        }
-    }
-
-    if (lib_path.empty()) lib_path = ext_tuq::host::default_library_path(argv[0]);
-    ext_tuq::host::Library lib;
-    if (!lib.open(lib_path)) {
-        std::fprintf(stderr, "ext-tuq: %s\n", lib.error().c_str());
-        return 1;
-    }
-    ExternalFunction *fn = nullptr;
-    if (by_ordinal) {
-#if defined(_WIN32)
-        unsigned ordinal = 0;
-        for (std::size_t k = 0; k < ext_tuq::host::kExportNames.size(); ++k)
-            if (ext_tuq::host::kExportNames[k] == name) ordinal = static_cast<unsigned>(k) + 1;
-        fn = lib.function_by_ordinal(ordinal);
-        if (!fn) {
-            std::fprintf(stderr, "ext-tuq: %s does not export ordinal %u (%s)\n", lib_path.c_str(),
-                         ordinal, name);
-            return 1;
-        }
-#else
-        std::fprintf(stderr, "ext-tuq: --by-ordinal needs the Windows loader\n");
-        return 2;
-#endif
-    } else {
-        fn = lib.function(name);
-    }
-    if (!fn) {
-        std::fprintf(stderr, "ext-tuq: %s does not export %s\n", lib_path.c_str(), name);
-        return 1;
-    }
-    std::vector<double> out(static_cast<std::size_t>(shape->outputs), 0.0);
-    std::int32_t echo = 0;
-    fn(nullptr, nullptr, in.data(), &active, out.data(), &echo);
-    for (int k = 0; k < shape->outputs; ++k)
-        std::printf("outputs[%d] = %.17g\n", k, out[static_cast<std::size_t>(k)]);
-    if (shape->active) std::printf("active_echo = %" PRId32 "\n", echo);
-    return 0;
+    if (rest.empty()) return usage_error("no command");
+    const std::string command = rest[0];
+    const std::vector<std::string> args(rest.begin() + 1, rest.end());
+    if (command == "list") return args.empty() ? cmd_list(o) : usage_error("list takes no arguments");
+    if (command == "describe") return cmd_describe(args, o);
+    if (command == "call") return cmd_call(args, o, argv[0]);
+    if (command == "batch") return cmd_batch(args, o, argv[0]);
+    if (command == "sweep") return run_sweep(args, o, argv[0]);
+    if (command.size() > 2 && command[0] == '-' && command[1] == '-')
+        return usage_error("unknown option " + command);
+    return cmd_call(rest, o, argv[0]);
 }

@@ -1,6 +1,10 @@
 // Where the host tool finds the library by default: beside its own
-// executable (the build tree, and Windows installs), else in ../lib (a Unix
-// install prefix).
+// executable (the build tree, and Windows installs where the DLL sits in
+// bin), else in the install prefix's library directory seen from the
+// executable's directory (EXT_TUQ_BINDIR_TO_LIBDIR, e.g. "../lib" or
+// "../lib/x86_64-linux-gnu", set by the build from GNUInstallDirs), else
+// ../lib. The path is relative to the executable, so an install prefix can
+// be moved or chosen at install time.
 #ifndef EXT_TUQ_TOOLS_HOST_LOCATE_HPP
 #define EXT_TUQ_TOOLS_HOST_LOCATE_HPP
 
@@ -9,8 +13,8 @@
 #include "host/library.hpp"
 
 #if !defined(_WIN32)
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace ext_tuq::host {
@@ -39,8 +43,12 @@ inline std::string default_library_path(const char *argv0) {
 #else
     struct stat st;
     if (stat(beside.c_str(), &st) == 0) return beside;
-    const std::string installed = dir + "/../lib/" + kLibraryFileName;
-    if (stat(installed.c_str(), &st) == 0) return installed;
+#if defined(EXT_TUQ_BINDIR_TO_LIBDIR)
+    const std::string libdir = dir + "/" EXT_TUQ_BINDIR_TO_LIBDIR "/" + kLibraryFileName;
+    if (stat(libdir.c_str(), &st) == 0) return libdir;
+#endif
+    const std::string lib = dir + "/../lib/" + kLibraryFileName;
+    if (stat(lib.c_str(), &st) == 0) return lib;
     return beside;
 #endif
 }

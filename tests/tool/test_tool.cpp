@@ -1,0 +1,454 @@
+// The ext-tuq tool run as a user runs it: a shell command line, standard
+// input, and what comes back on standard output, standard error and in the
+// exit status. Values are checked bit for bit against direct calls of the
+// same library through ExternalFunction (tests/support/harness.hpp).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ext_tuq::test::call;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+fs::path scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("ext-tuq-tool-tests-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string slurp(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// Runs `env ext-tuq args < input`; args are shell words.
+ToolRun tool(const std::string &args, const std::string &input = "", const std::string &env = "") {
+    static int counter = 0;
+    const std::string tag = std::to_string(++counter) + "-" + std::to_string(getpid());
+    const fs::path in = scratch() / ("in-" + tag);
+    const fs::path err = scratch() / ("err-" + tag);
+    std::ofstream(in, std::ios::binary) << input;
+    const std::string command = env + " \"" EXT_TUQ_TOOL "\" " + args + " <\"" + in.string() +
+                                "\" 2>\"" + err.string() + "\"";
+    ToolRun r;
+    std::FILE *p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[1 << 14];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = slurp(err);
+    fs::remove(in);
+    fs::remove(err);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> v;
+    std::istringstream s(text);
+    for (std::string line; std::getline(s, line);) v.push_back(line);
+    return v;
+}
+
+std::vector<std::string> fields(const std::string &line) {
+    std::vector<std::string> v;
+    std::istringstream s(line);
+    for (std::string f; std::getline(s, f, ',');) v.push_back(f);
+    if (!line.empty() && line.back() == ',') v.push_back("");
+    return v;
+}
+
+double number(const std::string &text) { return std::strtod(text.c_str(), nullptr); }
+
+// Equal to the last bit, or both NaN.
+bool same(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) ||
+           std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The value printed on the "outputs[k]" line of a call.
+double printed_output(const std::string &out, int k) {
+    const std::string key = "outputs[" + std::to_string(k) + "]";
+    for (const std::string &line : lines(out))
+        if (line.rfind(key, 0) == 0) return number(line.substr(line.find("= ") + 2));
+    ADD_FAILURE() << "no " << key << " in:\n" << out;
+    return 0;
+}
+
+std::string gnuplot_on_path() {
+    const char *path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string d; std::getline(dirs, d, ':');)
+        if (!d.empty() && access((d + "/gnuplot").c_str(), X_OK) == 0) return d + "/gnuplot";
+    return "";
+}
+
+// ---- list, describe, call ----------------------------------------------------------------
+
+TEST(Tool, ListShowsTheElevenExportsInOrdinalOrder) {
+    const ToolRun r = tool("list");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines(r.out);
+    ASSERT_EQ(l.size(), 11u);
+    for (std::size_t k = 0; k < 11; ++k)
+        EXPECT_EQ(l[k].substr(0, l[k].find(' ')), ext_tuq::test::kShapes[k].name);
+}
+
+TEST(Tool, DescribeGivesPositionsSymbolsUnitsRangesAndTheActiveWord) {
+    const ToolRun pair = tool("describe MPUK_");
+    ASSERT_EQ(pair.status, 0) << pair.err;
+    for (const char *want : {"inputs[0]", "size", "0 to 16", "inputs[1]", "series", "1 to 4",
+                             "inputs[4]", "Tg", "[°C]", "outputs[1]", "q2", "[W/m]",
+                             "active word: not used", "NaN"})
+        EXPECT_NE(pair.out.find(want), std::string::npos) << want << " in\n" << pair.out;
+
+    const ToolRun sun = tool("describe SOLAR_RADIATION");
+    ASSERT_EQ(sun.status, 0);
+    EXPECT_NE(sun.out.find("active word: used"), std::string::npos);
+    EXPECT_NE(sun.out.find("G0 = 0.0 only"), std::string::npos);
+    EXPECT_NE(sun.out.find("-90 to 90"), std::string::npos);
+
+    const ToolRun md = tool("describe --markdown BOREHOLE");
+    ASSERT_EQ(md.status, 0);
+    EXPECT_NE(md.out.find("| `inputs[9]` | E | shank spacing"), std::string::npos) << md.out;
+    EXPECT_NE(md.out.find("| `outputs[3]` | R12 |"), std::string::npos);
+}
+
+TEST(Tool, CallPrintsEveryOutputAsTheLibraryComputesIt) {
+    const ToolRun r = tool("MPUK_ 5 3 80 50 8");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const auto direct = call("MPUK_", {5, 3, 80, 50, 8}, 2);
+    EXPECT_TRUE(same(printed_output(r.out, 0), direct.out[0]));
+    EXPECT_TRUE(same(printed_output(r.out, 1), direct.out[1]));
+    EXPECT_TRUE(ext_tuq::test::agrees12(printed_output(r.out, 0), 11.4155239415));
+    EXPECT_NE(r.out.find("q1 = "), std::string::npos);
+    EXPECT_NE(r.out.find("W/m"), std::string::npos);
+    // The explicit form and an explicit --lib give the same.
+    EXPECT_EQ(tool("call MPUK_ 5 3 80 50 8").out, r.out);
+    EXPECT_EQ(tool("--lib \"" + ext_tuq::test::library_path() + "\" MPUK_ 5 3 80 50 8").out, r.out);
+}
+
+TEST(Tool, ActiveWordOptions) {
+    const auto direct = call("TUQ_RADIATOR_CALC", {45, 20, 1000, 50, 1.3}, 3, -3);
+    const ToolRun active = tool("--active -3 TUQ_RADIATOR_CALC 45 20 1000 50 1.3");
+    ASSERT_EQ(active.status, 0) << active.err;
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(same(printed_output(active.out, k), direct.out[k]));
+    EXPECT_NE(active.out.find("active_echo = -3"), std::string::npos);
+
+    const ToolRun inactive = tool("--inactive TUQ_RADIATOR_CALC 45 20 1000 50 1.3");
+    ASSERT_EQ(inactive.status, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(printed_output(inactive.out, k), 0.0);
+    EXPECT_NE(inactive.out.find("active_echo = 0"), std::string::npos);
+
+    // An inactive SOLAR_RADIATION writes G0 only; the rest is shown as such.
+    const ToolRun sun = tool("--inactive SOLAR_RADIATION 172 12 50");
+    ASSERT_EQ(sun.status, 0);
+    EXPECT_EQ(printed_output(sun.out, 0), 0.0);
+    std::size_t unwritten = 0;
+    for (std::size_t at = 0; (at = sun.out.find("(not written)", at)) != std::string::npos; ++at)
+        ++unwritten;
+    EXPECT_EQ(unwritten, 4u) << sun.out;
+}
+
+TEST(Tool, JsonOutput) {
+    const ToolRun r = tool("--json BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 1500");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto direct = call("BOREHOLE", {10, 4, 2, 0.4, 1.5, 2.5, 0.0262, 0.032, 0.11, 0.06, 1500}, 4);
+    const std::string key = "\"symbol\": \"R11\", \"value\": ";
+    const std::size_t at = r.out.find(key);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_TRUE(same(number(r.out.substr(at + key.size())), direct.out[2]));
+    EXPECT_NE(r.out.find("\"unit\": \"m·K/W\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"warnings\": []"), std::string::npos);
+    // NaN is not JSON: it is written as null.
+    const ToolRun nan = tool("--json MPUK_ 17 3 80 50 8");
+    EXPECT_NE(nan.out.find("\"value\": null"), std::string::npos) << nan.out;
+}
+
+// ---- bad input ---------------------------------------------------------------------------
+
+TEST(Tool, BadInputIsNamedAndFailsWithStatus2) {
+    struct Case {
+        const char *regime;
+        const char *args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"misspelt export", "MPUK__ 5 3 80 50 8", "unknown export 'MPUK__'; did you mean 'MPUK_'?"},
+        {"lower-case export", "solar_radiation 1 2 3", "did you mean 'SOLAR_RADIATION'?"},
+        {"too few inputs", "MPUK_ 5 3 80 50", "MPUK_ takes 5 inputs (size series T1 T2 Tg), 4 given"},
+        {"too many inputs", "EXT_TUQ1 1", "EXT_TUQ1 takes 0 inputs, 1 given"},
+        {"not a number", "MPUK_ 5 3 hot 50 8", "argument 3 (T1 of MPUK_): 'hot' is not a number"},
+        {"trailing junk", "MPUK_ 5 3 80C 50 8", "'80C' is not a number"},
+        {"two signs", "MPUK_ 5 3 +-80 50 8", "'+-80' is not a number"},
+        {"bad active word", "--active x MPUK_ 5 3 80 50 8", "--active x: not a 32-bit integer"},
+        {"describe unknown", "describe BOREHOL", "did you mean 'BOREHOLE'?"},
+        {"no command", "", "no command"},
+        {"sweep without --vary", "sweep MPUK_ 5 3 80 50 8", "--vary K=FROM:TO:STEPS is required"},
+        {"sweep unknown input", "sweep MPUK_ --vary Tx=0:1:2 5 3 80 50 8",
+         "MPUK_ has no input 'Tx'; inputs: size series T1 T2 Tg"},
+        {"sweep bad range", "sweep MPUK_ --vary T1=0:1 5 3 80 50 8", "expected K=FROM:TO:STEPS"},
+        {"sweep fractional steps", "sweep MPUK_ --vary T1=0:1:2.5 5 3 80 50 8",
+         "STEPS must be a whole number"},
+        {"sweep placeholder not varied", "sweep MPUK_ --vary T1=0:1:2 5 _ 80 50 8",
+         "argument 2 (series of MPUK_): '_' is not a number"},
+        {"sweep unknown output", "sweep MPUK_ --vary T1=0:1:2 --plot-outputs q3 --plot x.png 5 3 _ 50 8",
+         "has no output 'q3'"},
+        {"sweep plot format", "sweep MPUK_ --vary T1=0:1:2 --plot x.pdf 5 3 _ 50 8",
+         "must end in .png or .svg"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, 2) << c.regime;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.regime << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.regime << ": " << r.out;
+    }
+}
+
+TEST(Tool, LibraryThatCannotBeLoadedFailsWithStatus1) {
+    const ToolRun r = tool("--lib /nonexistent/libext_tuq.so MPUK_ 5 3 80 50 8");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot load the library /nonexistent/libext_tuq.so"), std::string::npos)
+        << r.err;
+}
+
+// ---- domain warnings ---------------------------------------------------------------------
+
+TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
+    struct Case {
+        const char *regime;
+        const char *args;
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"pair size beyond the table", "MPUK_ 17 3 80 50 8", "size index 17 is outside the table"},
+        {"pair series beyond the table", "MPUK_ 5 5 80 50 8", "insulation series 5 is outside the table (1 to 4)"},
+        {"pair NaN selector", "MPUK_ nan 3 80 50 8", "size index nan is outside the table"},
+        {"twin series 2", "MPUK 5 2 80 50 8", "insulation series 2 is outside the table (3 or 4)"},
+        {"twin pipes do not fit", "MPUK 16 3 80 50 8", "do not fit inside the series 3 casing"},
+        {"twin pipes do not fit, series 4", "MPUK 15 4 80 50 8", "size 15 do not fit"},
+        {"legs overlap", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.03 1500", "the legs overlap"},
+        {"legs do not fit", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.09 1500",
+         "the legs do not fit in the borehole"},
+        {"Di not below Dp", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.032 0.032 0.11 0.06 1500", "is not below Dp"},
+        {"zero conductivity", "BOREHOLE 10 4 2 0.4 0 2.5 0.0262 0.032 0.11 0.06 1500",
+         "non-positive conductivity lambda_f"},
+        {"negative ground conductivity", "BOREHOLE 10 4 2 0.4 1.5 -1 0.0262 0.032 0.11 0.06 1500",
+         "non-positive conductivity lambda_g"},
+        {"floor fraction above 1", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1.5",
+         "floor fraction f = 1.5 is outside 0 to 1"},
+        {"floor fraction below 0", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 -0.1", "outside 0 to 1"},
+        {"polar day", "SOLAR_RADIATION 172 12 80", "polar day on day 172"},
+        {"polar night", "SOLAR_RADIATION 355 12 80", "polar night on day 355"},
+        {"south pole in June", "SOLAR_RADIATION 172 12 -90", "polar night"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, 0) << c.regime;
+        EXPECT_NE(r.err.find("warning"), std::string::npos) << c.regime;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.regime << ": " << r.err;
+        EXPECT_FALSE(r.out.empty()) << c.regime;
+        EXPECT_TRUE(tool("--quiet " + std::string(c.args)).err.empty()) << c.regime;
+    }
+    // In range: silent. Inactive: nothing is computed, nothing to warn of.
+    for (const char *quiet : {"MPUK_ 16 1 80 50 8", "MPUK 13 3 80 50 8", "MPUK 14 4 80 50 8",
+                              "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 1500",
+                              "SOLAR_RADIATION 172 12 66", "--inactive SOLAR_RADIATION 172 12 80",
+                              "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1"})
+        EXPECT_TRUE(tool(quiet).err.empty()) << quiet << ": " << tool(quiet).err;
+}
+
+// ---- batch -------------------------------------------------------------------------------
+
+TEST(Tool, BatchOfThousandsOfRowsMatchesDirectCalls) {
+    // Mixed stateless exports with inputs across and beyond their ranges.
+    std::mt19937_64 rng(20240611);
+    auto u = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    const char *names[] = {"MPUK_", "MPUK", "BOREHOLE", "SOLAR_RADIATION", "TUQ_TRANSM_IRRAD_CALC",
+                           "TRANSMRAD_4WALLDISTRIB", "TUQ_RADIATOR_CALC"};
+    struct Row {
+        const char *name;
+        std::vector<double> in;
+        std::size_t n_out;
+    };
+    std::vector<Row> rows;
+    std::string input = "export,inputs...\n";
+    char buf[40];
+    for (int i = 0; i < 3500; ++i) {
+        // Runs of one export of varying length, so headers repeat.
+        const char *name = names[(i / 7 + i / 50) % 7];
+        std::size_t n_in = 0, n_out = 0;
+        for (const auto &s : ext_tuq::test::kShapes)
+            if (std::string(s.name) == name) n_in = s.inputs, n_out = s.outputs;
+        std::vector<double> in(n_in);
+        for (std::size_t k = 0; k < n_in; ++k) in[k] = u(-20, 120);
+        const std::string_view n = name;
+        if (n == "MPUK_" || n == "MPUK") in[0] = u(-1, 18), in[1] = u(0, 5.5);
+        if (n == "BOREHOLE")
+            in = {u(0, 15), u(-5, 20), u(-5, 20), u(0.2, 0.6), u(0.5, 3), u(0.5, 4), u(0.02, 0.03),
+                  0.032, u(0.1, 0.16), u(0.04, 0.09), u(200, 3000)};
+        if (n == "SOLAR_RADIATION") in = {u(1, 365), u(-30, 60), u(-90, 90)};
+        rows.push_back({name, in, n_out});
+        input += name;
+        for (double v : in) {
+            std::snprintf(buf, sizeof buf, ",%.17g", v);
+            input += buf;
+        }
+        input += '\n';
+    }
+    const ToolRun r = tool("--quiet batch -", input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::size_t row = 0;
+    const char *previous = nullptr;
+    for (const std::string &line : lines(r.out)) {
+        const auto f = fields(line);
+        ASSERT_LT(row, rows.size());
+        if (f[0] == "export") {
+            EXPECT_NE(previous, rows[row].name) << "header only where the export changes";
+            EXPECT_EQ(f.size(), rows[row].n_out + 1);
+            previous = rows[row].name;
+            continue;
+        }
+        ASSERT_EQ(f[0], rows[row].name) << "row " << row;
+        ASSERT_EQ(f.size(), rows[row].n_out + 1) << line;
+        const auto direct = call(rows[row].name, rows[row].in, rows[row].n_out);
+        for (std::size_t k = 0; k < rows[row].n_out; ++k)
+            ASSERT_TRUE(same(number(f[k + 1]), direct.out[k]))
+                << "row " << row << " " << line << " output " << k;
+        ++row;
+    }
+    EXPECT_EQ(row, rows.size());
+}
+
+TEST(Tool, BatchDrawsFromOneLoadOfTheLibrary) {
+    // A fresh process: the generator's first three draws, in sequence.
+    const ToolRun r = tool("batch -", "EXT_TUQ1\nEXT_TUQ1\nEXT_TUQ1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "export,u\nEXT_TUQ1,0.05380315429242475\nEXT_TUQ1,0.13206084963495882\n"
+              "EXT_TUQ1,0.70927272909752681\n");
+    // An inactive SOLAR_RADIATION leaves outputs 1 to 4 empty.
+    EXPECT_EQ(tool("--inactive batch -", "SOLAR_RADIATION,172,12,50\n").out,
+              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,0,,,,\n");
+}
+
+TEST(Tool, BatchStopsAtABadLineWithoutAPartialRow) {
+    const std::string good = "MPUK_,5,3,80,50,8\n";
+    const std::string good_out = "MPUK_,11.415523941453877,6.5075742899770992\n";
+    struct Case {
+        const char *regime;
+        const char *bad_line;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"not a number", "MPUK_,5,3,80,fifty,8", "<stdin>:4: column 5 (T2 of MPUK_): 'fifty' is not a number"},
+        {"empty field", "MPUK_,5,3,80,,8", "<stdin>:4: column 5 (T2 of MPUK_): '' is not a number"},
+        {"too few inputs", "MPUK_,5,3,80,50", "<stdin>:4: MPUK_ takes 5 inputs, 4 given"},
+        {"too many inputs", "MPUK_,5,3,80,50,8,9", "<stdin>:4: MPUK_ takes 5 inputs, 6 given"},
+        {"unknown export", "MPUK-,5,3,80,50,8", "<stdin>:4: column 1: unknown export 'MPUK-'; did you mean 'MPUK_'?"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool("batch -", "# comment\n" + good + good + c.bad_line + "\n" + good);
+        EXPECT_EQ(r.status, 2) << c.regime;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.regime << ": " << r.err;
+        EXPECT_EQ(r.out, "export,q1,q2\n" + good_out + good_out) << c.regime;
+    }
+    // A file by name: the message names the file.
+    const fs::path file = scratch() / "bad.csv";
+    std::ofstream(file) << good << "MPUK_,5,x,80,50,8\n";
+    const ToolRun r = tool("batch \"" + file.string() + "\"");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(file.string() + ":2: column 3 (series of MPUK_)"), std::string::npos) << r.err;
+    const ToolRun missing = tool("batch /nonexistent/rows.csv");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot open /nonexistent/rows.csv"), std::string::npos);
+}
+
+// ---- sweep -------------------------------------------------------------------------------
+
+TEST(Tool, SweepWritesOneCsvRowPerPoint) {
+    const ToolRun r = tool("sweep MPUK_ --vary size=0:16:17 _ 3 80 50 8");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines(r.out);
+    ASSERT_EQ(l.size(), 18u);
+    EXPECT_EQ(l[0], "size,series,T1,T2,Tg,q1,q2");
+    for (int i = 0; i < 17; ++i) {
+        const auto f = fields(l[static_cast<std::size_t>(i) + 1]);
+        ASSERT_EQ(f.size(), 7u);
+        EXPECT_EQ(number(f[0]), i);
+        const auto direct = call("MPUK_", {double(i), 3, 80, 50, 8}, 2);
+        EXPECT_TRUE(same(number(f[5]), direct.out[0])) << l[static_cast<std::size_t>(i) + 1];
+        EXPECT_TRUE(same(number(f[6]), direct.out[1]));
+    }
+
+    // Both ends exact, the grid by position number; --each repeats it.
+    const fs::path csv = scratch() / "sweep.csv";
+    const ToolRun each = tool("sweep TUQ_RADIATOR_CALC --vary 0=20:90:8 --each n=1.1,1.3 --output \"" +
+                          csv.string() + "\" _ 20 1000 50 _");
+    ASSERT_EQ(each.status, 0) << each.err;
+    EXPECT_TRUE(each.out.empty());
+    const auto e = lines(slurp(csv));
+    ASSERT_EQ(e.size(), 17u);
+    EXPECT_EQ(e[0], "Tw,Tr,Phi_n,dT_n,n,dT,Phi,Phi_plus");
+    EXPECT_EQ(e[1].substr(0, e[1].find(',')), "20");
+    EXPECT_EQ(e[8].substr(0, 19), "90,20,1000,50,1.1,7");
+    EXPECT_EQ(e[9].substr(0, 18), "20,20,1000,50,1.3,");
+    const auto f = fields(e[14]);  // Tw = 70 with n = 1.3: the nominal point
+    EXPECT_EQ(number(f[0]), 70);
+    EXPECT_EQ(number(f[6]), 1000);
+}
+
+TEST(Tool, SweepPlotsWithGnuplot) {
+    if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
+    for (const char *ext : {".png", ".svg"}) {
+        const fs::path plot = scratch() / (std::string("sun") + ext);
+        const ToolRun r = tool("sweep SOLAR_RADIATION --vary hour=0:24:49 --each n=172,355 --plot \"" +
+                           plot.string() + "\" _ _ 50");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(lines(r.out).size(), 99u) << "the CSV still goes to standard output";
+        const std::string image = slurp(plot);
+        ASSERT_FALSE(image.empty()) << ext;
+        if (std::string(ext) == ".png") EXPECT_EQ(image.substr(0, 4), "\x89PNG");
+        else EXPECT_NE(image.find("<svg"), std::string::npos);
+    }
+}
+
+TEST(Tool, SweepSaysClearlyWhenGnuplotIsMissing) {
+    const fs::path plot = scratch() / "never.png";
+    const ToolRun r = tool("sweep MPUK_ --vary T1=50:90:5 --plot \"" + plot.string() + "\" 5 3 _ 50 8",
+                       "", "PATH=/nonexistent");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--plot needs gnuplot, which is not installed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("apt-get install gnuplot-nox"), std::string::npos);
+    EXPECT_FALSE(fs::exists(plot));
+}
+
+}  // namespace

@@ -1,0 +1,446 @@
+#include "metadata.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace ext_tuq::tool {
+
+namespace {
+
+// ---- Buried pipes ------------------------------------------------------------
+
+constexpr Slot kPairIn[] = {
+    {"size", "size index: nominal size DN15 (0) to DN600 (16), truncated toward zero", "-",
+     "0 to 16"},
+    {"series", "insulation series, truncated toward zero", "-", "1 to 4"},
+    {"T1", "fluid temperature in pipe 1", "°C", ""},
+    {"T2", "fluid temperature in pipe 2", "°C", ""},
+    {"Tg", "ground temperature", "°C", ""},
+};
+constexpr Slot kPairOut[] = {
+    {"q1", "heat loss of pipe 1 per metre of pipe, positive when heat leaves the pipe", "W/m",
+     ""},
+    {"q2", "heat loss of pipe 2 per metre of pipe", "W/m", ""},
+};
+constexpr const char *kPairNotes[] = {
+    "A size index outside 0 to 16 or a series outside 1 to 4 (NaN and values beyond the "
+    "32-bit range included) reads no table: both outputs are NaN.",
+    "Only temperature differences matter: any scale with kelvin steps gives the same "
+    "results.",
+    "Exchanging T1 and T2 exchanges q1 and q2 exactly; T1 = T2 gives q1 = q2 bit for bit.",
+};
+
+constexpr Slot kTwinIn[] = {
+    {"size", "size index: nominal size DN15 (0) to DN600 (16), truncated toward zero", "-",
+     "0 to 16; the pipes fit the casing up to 13 in series 3 and up to 14 in series 4"},
+    {"series", "insulation series, truncated toward zero", "-", "3 or 4"},
+    {"T1", "fluid temperature in pipe 1", "°C", ""},
+    {"T2", "fluid temperature in pipe 2", "°C", ""},
+    {"Tg", "ground temperature", "°C", ""},
+};
+constexpr Slot kTwinOut[] = {
+    {"q1", "heat loss of pipe 1 per metre of twin pipe, qs + qa", "W/m", ""},
+    {"q2", "heat loss of pipe 2 per metre of twin pipe, qs - qa", "W/m", ""},
+    {"Sg", "ground term of the symmetric resistance (resistance times 2 pi lambda_i)", "-", ""},
+    {"Sp", "pair term of the symmetric resistance", "-", ""},
+    {"Sc", "casing term of the symmetric resistance (always negative)", "-", ""},
+};
+constexpr const char *kTwinNotes[] = {
+    "A size index outside 0 to 16 or a series other than 3 and 4 (NaN and values beyond the "
+    "32-bit range included) reads no table: all five outputs are NaN.",
+    "Where the two service pipes do not fit inside the casing (sizes 14 to 16 in series 3, "
+    "15 and 16 in series 4) all five outputs are NaN.",
+    "Sg, Sp and Sc depend on size and series only, not on the temperatures.",
+};
+
+constexpr Slot kBoreholeIn[] = {
+    {"Tb", "temperature of the borehole wall", "°C", ""},
+    {"T1", "fluid temperature in leg 1", "°C", ""},
+    {"T2", "fluid temperature in leg 2", "°C", ""},
+    {"lambda_p", "thermal conductivity of the pipe wall", "W/(m·K)", "> 0"},
+    {"lambda_f", "thermal conductivity of the borehole filling", "W/(m·K)", "> 0"},
+    {"lambda_g", "thermal conductivity of the surrounding ground", "W/(m·K)", "> 0"},
+    {"Di", "inner diameter of the pipe", "m", "0 < Di < Dp"},
+    {"Dp", "outer diameter of the pipe", "m", "Dp <= E"},
+    {"Db", "diameter of the borehole", "m", "E + Dp <= Db"},
+    {"E", "shank spacing: distance between the centres of the two legs", "m",
+     "Dp <= E <= Db - Dp"},
+    {"h", "heat transfer coefficient between the fluid and the inner pipe wall", "W/(m²·K)",
+     "> 0"},
+};
+constexpr Slot kBoreholeOut[] = {
+    {"q1",
+     "heat flow per metre of borehole from the wall into the fluid of leg 1 (positive when the "
+     "wall is warmer)",
+     "W/m", ""},
+    {"q2", "the same for leg 2", "W/m", ""},
+    {"R11", "resistance between the fluid of one leg and the borehole wall, per metre", "m·K/W",
+     ""},
+    {"R12", "coupling resistance between the two legs, per metre", "m·K/W", ""},
+};
+constexpr const char *kBoreholeNotes[] = {
+    "No input is tested: outside the ranges the outputs are what double arithmetic gives "
+    "(E >= Db makes a logarithm's argument infinite or negative).",
+    "A negative R12 (whenever 2 E exceeds Db and the image term does not outweigh it) is a "
+    "valid result.",
+    "Exchanging T1 and T2 exchanges q1 and q2 exactly; R11 and R12 do not depend on the "
+    "temperatures.",
+};
+
+// ---- Sun, windows, radiator ----------------------------------------------------
+
+constexpr Slot kSolarIn[] = {
+    {"n", "day of the year, 1 for the first of January; used as a real number", "day",
+     "1 to 365"},
+    {"hour", "time of day, reduced modulo 24 (the remainder keeps its sign); 12 is noon", "h",
+     "0 to 24"},
+    {"lat", "geographic latitude, positive north", "°", "-90 to 90"},
+};
+constexpr Slot kSolarOut[] = {
+    {"G0",
+     "extraterrestrial irradiance on a horizontal surface, (1366/pi) E0 S, clamped at 0 "
+     "(not the instantaneous irradiance: see the notes)",
+     "W/m²", ""},
+    {"E0", "eccentricity factor of the Earth's orbit", "-", "0.967 to 1.033"},
+    {"delta", "solar declination", "°", "-23.45 to 23.45"},
+    {"H0",
+     "daily extraterrestrial radiation on a horizontal surface, (24/pi) 1366 E0 S = 24 G0, "
+     "clamped at 0; changes with the hour",
+     "Wh/m²", ""},
+    {"N", "day length, sunrise to sunset", "h", "0 to 24"},
+};
+constexpr const char *kSolarNotes[] = {
+    "S = cos(phi) cos(delta) sin(x_h) + omega_s sin(phi) sin(delta) mixes an hour term with "
+    "the day's sunset-angle term, so G0 is not the textbook instantaneous irradiance: it is "
+    "above zero at summer midnight at high latitudes, and H0 = 24 G0 changes with the hour.",
+    "Polar day and night: where |tan(phi) tan(delta)| > 1 the arc cosine's argument is "
+    "clamped to [-1, 1], so omega_s is 0 (polar night, N = 0 h) or pi (polar day, "
+    "N = 24 h) instead of NaN; a NaN input still gives NaN.",
+    "The clamps of G0 and H0 are strict (< 0): a NaN or a negative zero passes.",
+};
+
+constexpr Slot kTransmIn[] = {
+    {"I0", "solar irradiance on facade 0", "W/m²", ""},
+    {"I1", "solar irradiance on facade 1", "W/m²", ""},
+    {"I2", "solar irradiance on facade 2", "W/m²", ""},
+    {"I3", "solar irradiance on facade 3", "W/m²", ""},
+    {"A0", "window area of facade 0", "m²", ">= 0"},
+    {"A1", "window area of facade 1", "m²", ">= 0"},
+    {"A2", "window area of facade 2", "m²", ">= 0"},
+    {"A3", "window area of facade 3", "m²", ">= 0"},
+    {"tau", "transmittance of the glazing, common to the four facades", "-", "0 to 1"},
+};
+constexpr Slot kTransmOut[] = {
+    {"Q0", "radiation transmitted through the windows of facade 0, (I0 A0) tau", "W", ""},
+    {"Q1", "radiation transmitted through the windows of facade 1", "W", ""},
+    {"Q2", "radiation transmitted through the windows of facade 2", "W", ""},
+    {"Q3", "radiation transmitted through the windows of facade 3", "W", ""},
+    {"Qsum", "total transmitted radiation, ((Q0 + Q1) + Q2) + Q3", "W", ""},
+};
+constexpr const char *kTransmNotes[] = {
+    "Only the product of a facade's irradiance and window area counts: the two blocks may be "
+    "swapped.",
+    "Outputs 0 to 3 have the facade order of TRANSMRAD_4WALLDISTRIB's inputs 0 to 3.",
+};
+
+constexpr Slot kDistribIn[] = {
+    {"Q0", "radiation transmitted through the windows of facade 0", "W", ""},
+    {"Q1", "radiation transmitted through the windows of facade 1", "W", ""},
+    {"Q2", "radiation transmitted through the windows of facade 2", "W", ""},
+    {"Q3", "radiation transmitted through the windows of facade 3", "W", ""},
+    {"Aw0", "area of wall 0", "m²", "> 1e-7 to be divided by"},
+    {"Aw1", "area of wall 1", "m²", "> 1e-7 to be divided by"},
+    {"Aw2", "area of wall 2", "m²", "> 1e-7 to be divided by"},
+    {"Aw3", "area of wall 3", "m²", "> 1e-7 to be divided by"},
+    {"Af", "floor area", "m²", "> 1e-7 to be divided by"},
+    {"f", "floor fraction: the part of the total that falls on the floor", "-", "0 to 1"},
+};
+constexpr Slot kDistribOut[] = {
+    {"qw0", "radiation per unit area of wall 0, from facade 2: (Q2 (1 - f)) / Aw0", "W/m²", ""},
+    {"qw1", "radiation per unit area of wall 1, from facade 3", "W/m²", ""},
+    {"qw2", "radiation per unit area of wall 2, from facade 0", "W/m²", ""},
+    {"qw3", "radiation per unit area of wall 3, from facade 1", "W/m²", ""},
+    {"qf", "radiation per unit area of the floor: (sum of Q f) / Af", "W/m²", ""},
+};
+constexpr const char *kDistribNotes[] = {
+    "An area of 1e-7 m² or less (zero, negative and NaN included) is not divided by: that "
+    "surface's output is its share itself, in W rather than W/m².",
+    "A floor fraction outside 0 to 1 is used unchanged: above 1 the walls receive negative "
+    "values, below 0 the floor does.",
+};
+
+constexpr Slot kRadiatorIn[] = {
+    {"Tw", "water temperature of the radiator", "°C", ""},
+    {"Tr", "room temperature", "°C", ""},
+    {"Phi_n", "nominal output, at the nominal temperature difference", "W", "> 0"},
+    {"dT_n", "nominal temperature difference", "K", ">= 1e-13 to compute"},
+    {"n", "radiator exponent", "-", "used unchanged (typically 1.2 to 1.4)"},
+};
+constexpr Slot kRadiatorOut[] = {
+    {"dT", "temperature difference Tw - Tr", "K", ""},
+    {"Phi", "output with its sign: Phi_n (dT/dT_n)^n, linear Phi_n dT/dT_n for dT < 1e-13", "W",
+     ""},
+    {"Phi_plus", "output clamped at zero (never NaN, never negative)", "W", ""},
+};
+constexpr const char *kRadiatorNotes[] = {
+    "A nominal difference below 1e-13 (zero, negative, tiny) gives Phi = Phi_plus = 0; dT is "
+    "still reported.",
+    "A difference dT below 1e-13 skips the exponent: the output is linear in dT and the power "
+    "function never sees a negative ratio.",
+    "A NaN difference passes both guards; Phi is then NaN and Phi_plus 0.",
+};
+
+// ---- Random numbers ---------------------------------------------------------------
+
+constexpr Slot kExtTuq1Out[] = {
+    {"u",
+     "uniform number; active: one draw of the library's Lehmer generator, 0 < u < 1; inactive: "
+     "1 + r/32768 with r from the runtime's rand",
+     "-", "(0, 1) active; [1, 2) inactive"},
+};
+constexpr const char *kExtTuq1Notes[] = {
+    "The generator starts from 123456789 at every load of the library, so the first active "
+    "call after loading writes 0.05380315429242475.",
+    "Drawing calls are atomic with respect to each other: concurrent calls give the results of "
+    "some serial order.",
+};
+constexpr Slot kRandomOut[] = {
+    {"u", "uniform number; active: r/32767 with r from the runtime's rand (0 and 1 included); "
+     "inactive: 1.0", "-",
+     "[0, 1]"},
+};
+constexpr const char *kRandomNotes[] = {
+    "The runtime's integer source is 0 to 32767 and never seeded by the library; on Linux the "
+    "library maps rand's 31 bits to that range without bias.",
+};
+
+constexpr Slot kWaterIn[] = {
+    {"N", "number of trials, truncated toward zero", "-", ">= 0"},
+    {"unused", "not read", "-", "any value"},
+    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1"},
+    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1"},
+};
+constexpr Slot kWater2In[] = {
+    {"N", "number of trials, truncated toward zero", "-", ">= 0"},
+    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1"},
+    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1"},
+    {"k1", "reduction of the number of trials of the first kind, truncated", "-", ""},
+    {"k2", "reduction of the number of trials of the second kind, truncated", "-", ""},
+};
+constexpr Slot kWaterOut[] = {
+    {"N", "the converted number of trials", "-", ""},
+    {"c1", "number of events of the first kind", "-", "0 to N"},
+    {"c2", "number of events of the second kind", "-", "0 to N"},
+};
+constexpr const char *kWaterNotes[] = {
+    "Each call draws from the library's generator: one discarded draw, then 2 N + 2 more when "
+    "N > 0; a trial counts when p >= the draw.",
+    "N that is NaN or beyond the 32-bit range becomes -2147483648; N <= 0 makes no trial.",
+};
+constexpr const char *kWater2Notes[] = {
+    "Trials: m1 = N - k1 and m2 = N - k2 (32-bit wrap-around); a kind with m <= 0 makes no "
+    "trial, and a negative reduction raises the number of trials above N.",
+    "One discarded draw, then 2 + max(0, m1) + max(0, m2) more when N > 0.",
+};
+
+constexpr std::uint32_t kAllOutputs = 0xffffffffu;
+
+const ExportInfo kExports[] = {
+    {"TUQ_RADIATOR_CALC", 1, "radiator output from water and room temperatures", kRadiatorIn,
+     kRadiatorOut, true, "dT, Phi and Phi_plus all 0.0", kAllOutputs, kRadiatorNotes},
+    {"TUQ_TRANSM_IRRAD_CALC", 2, "solar radiation transmitted through the windows of four facades",
+     kTransmIn, kTransmOut, true, "all five outputs 0.0", kAllOutputs, kTransmNotes},
+    {"BOREHOLE", 3, "borehole U-pipe: leg and coupling resistances and the two leg heat flows",
+     kBoreholeIn, kBoreholeOut, false, "", 0, kBoreholeNotes},
+    {"EXT_TUQ1", 4, "one uniform draw from the library's Lehmer generator", {}, kExtTuq1Out, true,
+     "u = 1 + r/32768 with r from one call of the runtime's rand; the generator does not move",
+     kAllOutputs, kExtTuq1Notes},
+    {"MPUK", 5, "heat loss of a buried twin pipe, with its symmetric resistance terms", kTwinIn,
+     kTwinOut, false, "", 0, kTwinNotes},
+    {"MPUK_", 6, "heat loss of a buried pair of single pre-insulated pipes", kPairIn, kPairOut,
+     false, "", 0, kPairNotes},
+    {"RANDOM_UNIFORM", 7, "a uniform number from the C runtime's rand", {}, kRandomOut, true,
+     "u = 1.0; rand is not called", kAllOutputs, kRandomNotes},
+    {"SOLAR_RADIATION", 8,
+     "extraterrestrial radiation on a horizontal surface, eccentricity, declination, day length",
+     kSolarIn, kSolarOut, true,
+     "G0 = 0.0 only; outputs 1 to 4 keep what the host left there", 0x1u, kSolarNotes},
+    {"TRANSMRAD_4WALLDISTRIB", 9,
+     "transmitted radiation per unit area of four walls and the floor", kDistribIn, kDistribOut,
+     true, "all five outputs 0.0", kAllOutputs, kDistribNotes},
+    {"WATER", 10, "counts of random water-draw events of two kinds among N trials", kWaterIn,
+     kWaterOut, false, "", 0, kWaterNotes},
+    {"WATER2", 11, "counts of random water-draw events with reduced trials per kind", kWater2In,
+     kWaterOut, false, "", 0, kWater2Notes},
+};
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char &c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diag = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + cost});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string fmt(const char *format, double a, double b = 0, double c = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, a, b, c);
+    return buf;
+}
+
+void check_pipe_selectors(const double *in, int series_lo, int series_hi, bool twin,
+                          std::vector<std::string> &w) {
+    const std::int32_t size = to_count(in[0]);
+    const std::int32_t series = to_count(in[1]);
+    const bool size_ok = size >= 0 && size <= 16;
+    const bool series_ok = series >= series_lo && series <= series_hi;
+    if (!size_ok)
+        w.push_back(fmt("size index %.17g is outside the table (0 to 16): the outputs are NaN",
+                        in[0]));
+    if (!series_ok)
+        w.push_back(series_lo == 1
+                        ? fmt("insulation series %.17g is outside the table (1 to 4): the "
+                              "outputs are NaN",
+                              in[1])
+                        : fmt("insulation series %.17g is outside the table (3 or 4): the "
+                              "outputs are NaN",
+                              in[1]));
+    // With the tabulated gap the two service pipes are wider than the common
+    // casing at these pairs: e + rp >= rc.
+    if (twin && size_ok && series_ok && ((series == 3 && size >= 14) || (series == 4 && size >= 15)))
+        w.push_back(fmt("the two service pipes of size %.0f do not fit inside the series %.0f "
+                        "casing: the outputs are NaN",
+                        size, series));
+}
+
+void check_borehole(const double *in, std::vector<std::string> &w) {
+    static const char *const kConductivity[] = {"lambda_p (pipe wall)", "lambda_f (filling)",
+                                                "lambda_g (ground)"};
+    for (int k = 0; k < 3; ++k)
+        if (!(in[3 + k] > 0))
+            w.push_back(std::string("non-positive conductivity ") + kConductivity[k] + " = " +
+                        fmt("%.17g", in[3 + k]));
+    const double Di = in[6], Dp = in[7], Db = in[8], E = in[9], h = in[10];
+    if (!(h > 0)) w.push_back(fmt("non-positive film coefficient h = %.17g", h));
+    if (!(Di > 0)) w.push_back(fmt("non-positive inner diameter Di = %.17g", Di));
+    if (!(Di < Dp)) w.push_back(fmt("Di = %.17g is not below Dp = %.17g", Di, Dp));
+    if (Dp > E) w.push_back(fmt("the legs overlap: Dp = %.17g > E = %.17g", Dp, E));
+    if (E + Dp > Db)
+        w.push_back(fmt("the legs do not fit in the borehole: E + Dp = %.17g > Db = %.17g", E + Dp,
+                        Db));
+}
+
+void check_solar(const double *in, std::vector<std::string> &w) {
+    constexpr double PI = 3.141592653589793;
+    const double n = in[0], lat = in[2];
+    if (lat < -90 || lat > 90) {
+        w.push_back(fmt("latitude %.17g is outside -90 to 90", lat));
+        return;
+    }
+    // The declination and the sunset-angle argument as the library forms them.
+    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
+    const double delta = ((std::sin(x_d) * 23.45) * PI) / 180;
+    const double c = -(std::tan((lat * PI) / 180) * std::tan(delta));
+    if (c > 1)
+        w.push_back(fmt("latitude %.17g lies in the polar night on day %.17g: the sunset angle is "
+                        "clamped, day length 0 h",
+                        lat, n));
+    else if (c < -1)
+        w.push_back(fmt("latitude %.17g lies in the polar day on day %.17g: the sunset angle is "
+                        "clamped, day length 24 h",
+                        lat, n));
+}
+
+}  // namespace
+
+std::int32_t to_count(double x) {
+    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<std::int32_t>(x);
+    return INT32_MIN;
+}
+
+std::string short_meaning(const Slot &s) {
+    const std::string m = s.meaning;
+    std::string r = m.substr(0, m.find_first_of(",;:("));
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+}
+
+std::span<const ExportInfo> exports() { return kExports; }
+
+const ExportInfo *find_export(std::string_view name) {
+    for (const ExportInfo &e : kExports)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+std::string closest_export(std::string_view name) {
+    const std::string u = upper(name);
+    const ExportInfo *best = &kExports[0];
+    // Fewest edits; among equals the name of the nearest length ("MPUK-"
+    // is one edit from MPUK and from MPUK_, and meant the latter).
+    std::size_t best_d = SIZE_MAX, best_len = SIZE_MAX;
+    for (const ExportInfo &e : kExports) {
+        const std::size_t d = edit_distance(u, e.name);
+        const std::size_t n = std::strlen(e.name);
+        const std::size_t len = n > u.size() ? n - u.size() : u.size() - n;
+        if (d < best_d || (d == best_d && len < best_len)) best_d = d, best_len = len, best = &e;
+    }
+    return best->name;
+}
+
+namespace {
+int slot_index(std::span<const Slot> slots, std::string_view key) {
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        if (key == slots[k].symbol) return static_cast<int>(k);
+    int k = -1;
+    const auto r = std::from_chars(key.data(), key.data() + key.size(), k);
+    if (r.ec == std::errc() && r.ptr == key.data() + key.size() && k >= 0 &&
+        k < static_cast<int>(slots.size()))
+        return k;
+    return -1;
+}
+}  // namespace
+
+int input_index(const ExportInfo &e, std::string_view key) { return slot_index(e.inputs, key); }
+int output_index(const ExportInfo &e, std::string_view key) { return slot_index(e.outputs, key); }
+
+std::vector<std::string> domain_warnings(const ExportInfo &e, const double *in,
+                                         std::int32_t active) {
+    std::vector<std::string> w;
+    if (e.active && active == 0) return w;
+    const std::string_view name = e.name;
+    if (name == "MPUK_") {
+        check_pipe_selectors(in, 1, 4, false, w);
+    } else if (name == "MPUK") {
+        check_pipe_selectors(in, 3, 4, true, w);
+    } else if (name == "BOREHOLE") {
+        check_borehole(in, w);
+    } else if (name == "SOLAR_RADIATION") {
+        check_solar(in, w);
+    } else if (name == "TRANSMRAD_4WALLDISTRIB") {
+        if (!(in[9] >= 0 && in[9] <= 1))
+            w.push_back(fmt("floor fraction f = %.17g is outside 0 to 1", in[9]));
+    }
+    return w;
+}
+
+}  // namespace ext_tuq::tool
