@@ -24,7 +24,7 @@ if(TARGET ext-tuq)
   # MPUK_ (DN50, series 3, 80/50 degC over 8 degC ground), resolved once by
   # name and once through its ordinal 6.
   set(pipe_pair_outputs
-    "outputs\\[0\\] = 11\\.415523941[0-9]*[\r\n]+outputs\\[1\\] = 6\\.507574289[0-9]*")
+    "outputs\\[0\\] +q1 = 11\\.415523941[0-9]* +W/m[^\r\n]*[\r\n]+outputs\\[1\\] +q2 = 6\\.507574289[0-9]*")
   add_test(NAME windows.tool_pipe_pair COMMAND ext-tuq MPUK_ 5 3 80 50 8)
   add_test(NAME windows.tool_pipe_pair_by_ordinal COMMAND ext-tuq --by-ordinal MPUK_ 5 3 80 50 8)
   set_tests_properties(windows.tool_pipe_pair windows.tool_pipe_pair_by_ordinal PROPERTIES
