@@ -38,6 +38,10 @@ SEEDS = [
     ("twin_not_fitting", "MPUK", NULL_WORDS, 0, [16, 3, 80, 50, 8]),
     ("pair_dn50", "MPUK_", 0, 0, [5, 3, 80, 50, 8]),
     ("pair_largest", "MPUK_", NULL_WORDS, 0, [16, 4, 80, 50, 8]),
+    # T1 = T2 = -0 over Tg = +0: the flows come out +0 and -0.
+    ("pair_signed_zero", "MPUK_", 0, 0, [5, 3, -0.0, -0.0, 0.0]),
+    ("borehole_signed_zero", "BOREHOLE", 0, 0,
+     [-0.0, 0.0, 0.0, 0.4, 1.5, 2.5, 0.0262, 0.032, 0.11, 0.06, 1500]),
     ("runiform_active", "RANDOM_UNIFORM", ACTIVE_M1, 0, []),
     ("solar_summer_noon", "SOLAR_RADIATION", ACTIVE1, 0, [172, 12, 50]),
     ("solar_winter_midnight", "SOLAR_RADIATION", ACTIVE1, 0, [355, 0, 50]),
