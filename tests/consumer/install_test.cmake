@@ -60,7 +60,7 @@ if(PKG_CONFIG)
   separate_arguments(extra UNIX_COMMAND "${C_FLAGS} ${LINKER_FLAGS}")
   run(${C_COMPILER} ${extra} "${SOURCE_DIR}/tests/consumer/consumer.c" ${flags}
       -o "${WORK_DIR}/consumer_pc")
-  set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
+  set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}:$ENV{LD_LIBRARY_PATH}")
   run("${WORK_DIR}/consumer_pc")
   if(NOT run_output MATCHES "q1 = 11\\.4155239415 W/m")
     message(FATAL_ERROR "pkg-config consumer printed:\n${run_output}")
