@@ -47,8 +47,6 @@ namespace detail {
 namespace {
 
 constexpr std::uint32_t A = static_cast<std::uint32_t>(MULTIPLIER);
-constexpr std::uint32_t LANES = 8;
-constexpr std::uint32_t LANE_STEP = multiplier_power(LANES);
 
 // One position: its depth stride images counted against T.
 inline std::uint32_t count_images(std::uint32_t y, std::uint32_t depth, std::uint32_t T) noexcept {
@@ -60,6 +58,27 @@ inline std::uint32_t count_images(std::uint32_t y, std::uint32_t depth, std::uin
     return c;
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+
+// Sixteen lanes as four generic vectors of four 32-bit lanes, which the
+// compiler maps onto whatever vector unit the target's baseline has (SSE2 on
+// x86-64, NEON on AArch64) or onto scalar code. The images are compared as
+// signed integers, every value being below 2^31.
+typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
+typedef std::int32_t i32x4 __attribute__((vector_size(16)));
+constexpr std::uint32_t LANES = 16;
+constexpr std::uint32_t LANE_STEP = multiplier_power(LANES);
+
+inline u32x4 stride_step4(u32x4 y) noexcept {
+    const u32x4 rotated = (y << STRIDE_ROTATION) | (y >> (31 - STRIDE_ROTATION));
+    return ~rotated & static_cast<std::uint32_t>(MERSENNE);
+}
+
+inline std::uint64_t lane_sum(i32x4 a) noexcept {
+    return std::uint64_t{static_cast<std::uint32_t>(a[0])} + static_cast<std::uint32_t>(a[1]) +
+           static_cast<std::uint32_t>(a[2]) + static_cast<std::uint32_t>(a[3]);
+}
+
 }  // namespace
 
 std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
@@ -68,23 +87,40 @@ std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std
     std::uint32_t lane[LANES];
     lane[0] = x;
     for (std::uint32_t i = 1; i < LANES; ++i) lane[i] = mul_mod(lane[i - 1], A);
+    const i32x4 limit = {static_cast<std::int32_t>(T), static_cast<std::int32_t>(T),
+                         static_cast<std::int32_t>(T), static_cast<std::int32_t>(T)};
+    i32x4 a0 = {}, a1 = {}, a2 = {}, a3 = {};  // minus the counts of each lane
+    std::uint32_t pending = 0;                  // the most a lane can hold
     std::uint32_t done = 0;
+    if (depth == 0) positions = 0;
     while (positions - done >= LANES) {
-        std::uint32_t c[LANES] = {};
-        std::uint32_t y[LANES];
-        for (std::uint32_t i = 0; i < LANES; ++i) y[i] = lane[i];
-        for (std::uint32_t k = 0; k < depth; ++k) {
-            for (std::uint32_t i = 0; i < LANES; ++i) {
-                c[i] += y[i] <= T ? 1u : 0u;
-                y[i] = stride_step(y[i]);
-            }
+        if (pending > 0x7FFFFFFFu - depth) {
+            total += lane_sum(-a0) + lane_sum(-a1) + lane_sum(-a2) + lane_sum(-a3);
+            a0 = a1 = a2 = a3 = i32x4{};
+            pending = 0;
         }
-        for (std::uint32_t i = 0; i < LANES; ++i) {
-            total += c[i];
-            lane[i] = mul_mod(lane[i], LANE_STEP);
+        u32x4 y0 = {lane[0], lane[1], lane[2], lane[3]};
+        u32x4 y1 = {lane[4], lane[5], lane[6], lane[7]};
+        u32x4 y2 = {lane[8], lane[9], lane[10], lane[11]};
+        u32x4 y3 = {lane[12], lane[13], lane[14], lane[15]};
+        std::uint32_t k = 0;
+        for (;;) {
+            // A true vector comparison is -1 in its lane.
+            a0 += reinterpret_cast<i32x4>(y0) <= limit;
+            a1 += reinterpret_cast<i32x4>(y1) <= limit;
+            a2 += reinterpret_cast<i32x4>(y2) <= limit;
+            a3 += reinterpret_cast<i32x4>(y3) <= limit;
+            if (++k == depth) break;
+            y0 = stride_step4(y0);
+            y1 = stride_step4(y1);
+            y2 = stride_step4(y2);
+            y3 = stride_step4(y3);
         }
+        for (std::uint32_t i = 0; i < LANES; ++i) lane[i] = mul_mod(lane[i], LANE_STEP);
+        pending += depth;
         done += LANES;
     }
+    total += lane_sum(-a0) + lane_sum(-a1) + lane_sum(-a2) + lane_sum(-a3);
     // Fewer than LANES positions remain; lane[0] is the first of them.
     std::uint32_t y = lane[0];
     for (; done < positions; ++done) {
@@ -93,6 +129,23 @@ std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std
     }
     return total;
 }
+
+#else
+
+}  // namespace
+
+// One position at a time.
+std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
+                                   std::uint32_t T) noexcept {
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < positions; ++i) {
+        total += count_images(x, depth, T);
+        x = mul_mod(x, A);
+    }
+    return total;
+}
+
+#endif
 
 }  // namespace detail
 
