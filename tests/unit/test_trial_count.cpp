@@ -2,6 +2,7 @@
 // and final generator states, over both lane kernels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
