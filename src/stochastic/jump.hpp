@@ -30,13 +30,39 @@ constexpr std::uint32_t mul_mod(std::uint32_t x, std::uint32_t y) noexcept {
 }
 
 // 48271^k mod (2^31 - 1), by square and multiply.
-constexpr std::uint32_t multiplier_power(std::uint64_t k) noexcept {
+constexpr std::uint32_t multiplier_power_slow(std::uint64_t k) noexcept {
     std::uint32_t result = 1;
     std::uint32_t base = static_cast<std::uint32_t>(MULTIPLIER);
     while (k != 0) {
         if (k & 1u) result = mul_mod(result, base);
         base = mul_mod(base, base);
         k >>= 1;
+    }
+    return result;
+}
+
+// 48271^(2^i) mod (2^31 - 1) for i = 0 .. 30, so that a power is at most 31
+// multiplications and no squarings. Exponents are reduced modulo the period
+// first (48271^PERIOD = 1), which leaves them below 2^31.
+struct PowerTable {
+    std::uint32_t of_two[31];
+};
+inline constexpr PowerTable POWERS = [] {
+    PowerTable t{};
+    std::uint32_t base = static_cast<std::uint32_t>(MULTIPLIER);
+    for (std::uint32_t &p : t.of_two) {
+        p = base;
+        base = mul_mod(base, base);
+    }
+    return t;
+}();
+
+// 48271^k mod (2^31 - 1).
+constexpr std::uint32_t multiplier_power(std::uint64_t k) noexcept {
+    std::uint64_t e = k % PERIOD;
+    std::uint32_t result = 1;
+    for (unsigned i = 0; e != 0; ++i, e >>= 1) {
+        if (e & 1u) result = mul_mod(result, POWERS.of_two[i]);
     }
     return result;
 }
@@ -48,6 +74,9 @@ constexpr std::int32_t jump(std::int32_t state, std::uint64_t k) noexcept {
 }
 
 static_assert(multiplier_power(1) == 48271u);
+static_assert(multiplier_power(0) == 1u);
+static_assert(multiplier_power(123456789012ull) == multiplier_power_slow(123456789012ull));
+static_assert(multiplier_power(2147483647u) == multiplier_power_slow(2147483647u));
 static_assert(jump(SEED, 1) == lehmer_step(SEED));
 static_assert(jump(SEED, 2) == lehmer_step(lehmer_step(SEED)));
 static_assert(multiplier_power(PERIOD) == 1u);

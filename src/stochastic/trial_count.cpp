@@ -68,6 +68,15 @@ typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
 typedef std::int32_t i32x4 __attribute__((vector_size(16)));
 constexpr std::uint32_t LANES = 16;
 constexpr std::uint32_t LANE_STEP = multiplier_power(LANES);
+// 48271^i for the starting lanes, each one multiplication from x.
+struct StartPowers {
+    std::uint32_t power[LANES];
+};
+constexpr StartPowers START = [] {
+    StartPowers t{};
+    for (std::uint32_t i = 0; i < LANES; ++i) t.power[i] = multiplier_power(i);
+    return t;
+}();
 
 inline u32x4 stride_step4(u32x4 y) noexcept {
     const u32x4 rotated = (y << STRIDE_ROTATION) | (y >> (31 - STRIDE_ROTATION));
@@ -85,8 +94,7 @@ std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std
                                    std::uint32_t T) noexcept {
     std::uint64_t total = 0;
     std::uint32_t lane[LANES];
-    lane[0] = x;
-    for (std::uint32_t i = 1; i < LANES; ++i) lane[i] = mul_mod(lane[i - 1], A);
+    for (std::uint32_t i = 0; i < LANES; ++i) lane[i] = mul_mod(x, START.power[i]);
     const i32x4 limit = {static_cast<std::int32_t>(T), static_cast<std::int32_t>(T),
                          static_cast<std::int32_t>(T), static_cast<std::int32_t>(T)};
     i32x4 a0 = {}, a1 = {}, a2 = {}, a3 = {};  // minus the counts of each lane

@@ -21,6 +21,15 @@ namespace {
 
 constexpr std::uint32_t GROUP = 32;  // positions per pass
 constexpr std::uint32_t GROUP_STEP = multiplier_power(GROUP);
+// 48271^i for the starting lanes, each one multiplication from x.
+struct StartPowers {
+    std::uint32_t power[GROUP];
+};
+constexpr StartPowers START = [] {
+    StartPowers t{};
+    for (std::uint32_t i = 0; i < GROUP; ++i) t.power[i] = multiplier_power(i);
+    return t;
+}();
 
 // x a mod (2^31 - 1) in each 64-bit lane, x and a in the low halves: the same
 // two folds as mul_mod.
@@ -71,11 +80,7 @@ __attribute__((target("avx2"))) std::uint64_t count_block_avx2(std::uint32_t x,
     __m256i w0, w1, w2, w3, w4, w5, w6, w7;
     {
         alignas(32) std::uint64_t start[GROUP];
-        std::uint32_t y = x;
-        for (std::uint32_t i = 0; i < GROUP; ++i) {
-            start[i] = y;
-            y = mul_mod(y, static_cast<std::uint32_t>(MULTIPLIER));
-        }
+        for (std::uint32_t i = 0; i < GROUP; ++i) start[i] = mul_mod(x, START.power[i]);
         const auto *lanes = reinterpret_cast<const __m256i *>(start);
         w0 = _mm256_load_si256(lanes + 0), w1 = _mm256_load_si256(lanes + 1);
         w2 = _mm256_load_si256(lanes + 2), w3 = _mm256_load_si256(lanes + 3);
