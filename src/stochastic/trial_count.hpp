@@ -16,9 +16,10 @@
 
 // The AVX2 lane kernel is built on x86-64 with GCC or Clang, as functions of
 // their own compiled for that instruction set and called only after the
-// processor has been asked; the rest of the library stays plain x86-64. Not
-// on Windows: GCC there does not align the stack for 32-byte vector spills.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+// processor has been asked; the rest of the library stays plain x86-64.
+// (For Windows, where GCC cannot align the stack for 32-byte vector spills,
+// the build has the assembler turn aligned vector moves into unaligned ones.)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EXT_TUQ_COUNT_AVX2 1
 #endif
 
