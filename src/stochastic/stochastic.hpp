@@ -32,6 +32,89 @@ constexpr std::int32_t lehmer_step(std::int32_t x) noexcept {
     return t;
 }
 
+// ---- Jumping ahead ---------------------------------------------------------
+//
+// k steps of the generator are one multiplication by 48271^k mod (2^31 - 1).
+// Products of two residues are below 2^62 and are reduced with the Mersenne
+// identity 2^31 = 1 (mod 2^31 - 1): x = hi 2^31 + lo is congruent to hi + lo.
+
+inline constexpr std::uint64_t MERSENNE = 2147483647u;  // 2^31 - 1
+// Length of the generator's period: 48271 is a primitive root modulo the
+// prime 2^31 - 1, so every state 1 .. 2^31 - 2 appears once per period.
+inline constexpr std::uint32_t PERIOD = 2147483646u;
+
+// x y mod (2^31 - 1) for x, y in 1 .. 2^31 - 2; the result is in that range.
+// With p = x y <= (M - 1)^2, hi = p >> 31 <= M - 3, so the first fold s is at
+// most 2 M - 3 < 2^32. The second fold gives (s & M) + (s >> 31): when bit 31
+// of s is set that is at most 2^31 - 3, otherwise it is s <= M, and s = M
+// would mean p = 0 (mod M), impossible for a product of units. So the result
+// is the canonical residue, never 0 and never M.
+constexpr std::uint32_t mul_mod(std::uint32_t x, std::uint32_t y) noexcept {
+    const std::uint64_t p = static_cast<std::uint64_t>(x) * y;
+    const std::uint64_t s = (p & MERSENNE) + (p >> 31);
+    return static_cast<std::uint32_t>((s & MERSENNE) + (s >> 31));
+}
+
+// 48271^k mod (2^31 - 1), by square and multiply.
+constexpr std::uint32_t multiplier_power_slow(std::uint64_t k) noexcept {
+    std::uint32_t result = 1;
+    std::uint32_t base = static_cast<std::uint32_t>(MULTIPLIER);
+    while (k != 0) {
+        if (k & 1u) result = mul_mod(result, base);
+        base = mul_mod(base, base);
+        k >>= 1;
+    }
+    return result;
+}
+
+// 48271^(2^i) mod (2^31 - 1) for i = 0 .. 30, so that a power is at most 31
+// multiplications and no squarings. Exponents are reduced modulo the period
+// first (48271^PERIOD = 1), which leaves them below 2^31.
+struct PowerTable {
+    std::uint32_t of_two[31];
+};
+inline constexpr PowerTable POWERS = [] {
+    PowerTable t{};
+    std::uint32_t base = static_cast<std::uint32_t>(MULTIPLIER);
+    for (std::uint32_t &p : t.of_two) {
+        p = base;
+        base = mul_mod(base, base);
+    }
+    return t;
+}();
+
+// 48271^k mod (2^31 - 1).
+constexpr std::uint32_t multiplier_power(std::uint64_t k) noexcept {
+    std::uint64_t e = k % PERIOD;
+    std::uint32_t result = 1;
+    for (unsigned i = 0; e != 0; ++i, e >>= 1) {
+        if (e & 1u) result = mul_mod(result, POWERS.of_two[i]);
+    }
+    return result;
+}
+
+// The state k steps after `state`.
+constexpr std::int32_t jump(std::int32_t state, std::uint64_t k) noexcept {
+    return static_cast<std::int32_t>(
+        mul_mod(static_cast<std::uint32_t>(state), multiplier_power(k)));
+}
+
+static_assert(multiplier_power(1) == 48271u);
+static_assert(multiplier_power(0) == 1u);
+static_assert(multiplier_power(123456789012ull) == multiplier_power_slow(123456789012ull));
+static_assert(multiplier_power(2147483647u) == multiplier_power_slow(2147483647u));
+static_assert(jump(SEED, 1) == lehmer_step(SEED));
+static_assert(jump(SEED, 2) == lehmer_step(lehmer_step(SEED)));
+static_assert(multiplier_power(PERIOD) == 1u);
+// -1 is 48271^(PERIOD / 2): the multiplier is not a square, as a primitive
+// root must not be.
+static_assert(multiplier_power(PERIOD / 2) == MERSENNE - 1u);
+
+// The state after `state` for a multiplier from multiplier_power.
+constexpr std::int32_t jump_by(std::int32_t state, std::uint32_t power) noexcept {
+    return static_cast<std::int32_t>(mul_mod(static_cast<std::uint32_t>(state), power));
+}
+
 // The uniform number of a state: exact conversion, one division.
 constexpr double state_to_uniform(std::int32_t t) noexcept {
     return static_cast<double>(t) / 2147483647.0;
@@ -81,30 +164,6 @@ auto with_generator(Call &&call) noexcept {
     }
 }
 
-// 48271^n mod (2^31 - 1), by square and multiply: the multiplier that
-// moves any state n steps on in one go. Every product of two residues is
-// below 2^62, so 64 unsigned bits hold it.
-constexpr std::uint32_t lehmer_power(std::uint64_t n) noexcept {
-    constexpr std::uint64_t m = 2147483647u;
-    std::uint64_t result = 1u;
-    std::uint64_t base = static_cast<std::uint64_t>(MULTIPLIER);
-    for (; n != 0; n >>= 1) {
-        if (n & 1u) result = result * base % m;
-        base = base * base % m;
-    }
-    return static_cast<std::uint32_t>(result);
-}
-
-// x times such a multiplier, mod 2^31 - 1.
-constexpr std::int32_t lehmer_advance(std::int32_t x, std::uint32_t power) noexcept {
-    return static_cast<std::int32_t>(static_cast<std::uint64_t>(x) * power % 2147483647u);
-}
-
-// The state n steps on from x.
-constexpr std::int32_t lehmer_jump(std::int32_t x, std::uint64_t n) noexcept {
-    return lehmer_advance(x, lehmer_power(n));
-}
-
 // As with_generator, for a call that makes a number of draws known before it
 // starts. The first attempt is as above. If it loses the race, the call
 // reserves its block of `count` draws by publishing the state `count` steps
@@ -125,8 +184,8 @@ auto with_generator_block(std::uint64_t count, Call &&call) noexcept {
             return result;
         }
     }
-    const std::uint32_t power = lehmer_power(count);
-    while (!generator_state.compare_exchange_weak(seen, lehmer_advance(seen, power),
+    const std::uint32_t power = multiplier_power(count);
+    while (!generator_state.compare_exchange_weak(seen, jump_by(seen, power),
                                                   std::memory_order_relaxed,
                                                   std::memory_order_relaxed)) {
     }

@@ -11,25 +11,13 @@
 //   3. the trials of kind 1, each followed by a new a;
 //   4. the trials of kind 2, each followed by a new b.
 // The draw after each kind's last trial is never compared.
+//
+// count_trials gives the counts and the generator state of these draws made
+// one at a time, without making them one at a time (trial_count.hpp).
 #include "stochastic/stochastic.hpp"
+#include "stochastic/trial_count.hpp"
 
 namespace ext_tuq::stochastic {
-
-namespace {
-
-// Internal: m trials against p, the first comparand given, each trial
-// followed by a fresh draw.
-std::int32_t count_trials(Draws &draws, std::int32_t m, double p, double first) noexcept {
-    std::int32_t count = 0;
-    double d = first;
-    for (std::int32_t i = 0; i < m; ++i) {
-        if (p >= d) ++count;
-        d = draws.draw_uniform();
-    }
-    return count;
-}
-
-}  // namespace
 
 WaterCounts water(Draws &draws, std::int32_t N, double p1, double p2) noexcept {
     draws.draw_uniform();  // discarded

@@ -171,7 +171,7 @@ TEST(WithGenerator, RetriesFromThePublishedState) {
 TEST(WithGenerator, BlockCallReservesAfterLosingTheRace) {
     constexpr std::uint64_t kCount = 5;
     st::generator_state.store(st::SEED);
-    const std::int32_t other = st::lehmer_jump(st::SEED, 1000);  // published meanwhile
+    const std::int32_t other = st::jump(st::SEED, 1000);  // published meanwhile
     int runs = 0;
     std::int32_t first_state = 0;
     const std::int32_t last = st::with_generator_block(kCount, [&](st::Draws &d) {
@@ -182,7 +182,7 @@ TEST(WithGenerator, BlockCallReservesAfterLosingTheRace) {
     });
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(first_state, other);
-    EXPECT_EQ(last, st::lehmer_jump(other, kCount));
+    EXPECT_EQ(last, st::jump(other, kCount));
     EXPECT_EQ(st::generator_state.load(), last);
 
     // Uncontended: one run, published directly.
@@ -194,7 +194,7 @@ TEST(WithGenerator, BlockCallReservesAfterLosingTheRace) {
         return d.state();
     });
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(again, st::lehmer_jump(last, 2));
+    EXPECT_EQ(again, st::jump(last, 2));
     EXPECT_EQ(st::generator_state.load(), again);
     st::generator_state.store(st::SEED);
 }
@@ -203,12 +203,12 @@ TEST(Generator, JumpIsRepeatedSteps) {
     for (const std::int32_t from : {st::SEED, std::int32_t{1}, std::int32_t{2147483646}}) {
         std::int32_t x = from;
         for (std::uint64_t n = 0; n <= 3000; ++n) {
-            ASSERT_EQ(st::lehmer_jump(from, n), x) << "from " << from << ", " << n << " steps";
+            ASSERT_EQ(st::jump(from, n), x) << "from " << from << ", " << n << " steps";
             x = st::lehmer_step(x);
         }
     }
-    EXPECT_EQ(st::lehmer_jump(st::SEED, 2147483646), st::SEED) << "one whole period";
-    EXPECT_EQ(st::lehmer_jump(st::SEED, 4294967297u), st::lehmer_jump(st::SEED, 5))
+    EXPECT_EQ(st::jump(st::SEED, 2147483646), st::SEED) << "one whole period";
+    EXPECT_EQ(st::jump(st::SEED, 4294967297u), st::jump(st::SEED, 5))
         << "the most draws of one water call, 2 (2^31 - 1) + 3";
 }
 
@@ -243,7 +243,7 @@ TEST(Water, DrawCountsMatchTheDrawsMade) {
             st::water(d, row.N, 0.5, 0.5);
             count = st::water_draw_count(row.N);
         }
-        EXPECT_EQ(d.state(), st::lehmer_jump(st::SEED, count)) << row.regime << ": " << count;
+        EXPECT_EQ(d.state(), st::jump(st::SEED, count)) << row.regime << ": " << count;
     }
     EXPECT_EQ(st::water_draw_count(kMax), 4294967297u);
     EXPECT_EQ(st::water2_draw_count(kMax, kMin + 1, kMin + 1), 3u) << "N - k wraps to -1";
