@@ -9,6 +9,19 @@
 
 namespace ext_tuq::stochastic {
 
+// 48271^i for i = 0 .. N - 1: the multipliers that start N lanes on N
+// consecutive states, each one multiplication from the first.
+template <std::uint32_t N>
+struct LeadingPowers {
+    std::uint32_t power[N];
+};
+template <std::uint32_t N>
+inline constexpr LeadingPowers<N> LEADING_POWERS = [] {
+    LeadingPowers<N> t{};
+    for (std::uint32_t i = 0; i < N; ++i) t.power[i] = multiplier_power(i);
+    return t;
+}();
+
 // ---- The cheap subgroup ----------------------------------------------------
 //
 // Modulo 2^31 - 1, multiplying a 31-bit residue by 2^k is a rotation of its

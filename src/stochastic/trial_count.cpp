@@ -74,14 +74,7 @@ typedef std::int32_t i32x4 __attribute__((vector_size(16)));
 constexpr std::uint32_t LANES = 16;
 constexpr std::uint32_t LANE_STEP = multiplier_power(LANES);
 // 48271^i for the starting lanes, each one multiplication from x.
-struct StartPowers {
-    std::uint32_t power[LANES];
-};
-constexpr StartPowers START = [] {
-    StartPowers t{};
-    for (std::uint32_t i = 0; i < LANES; ++i) t.power[i] = multiplier_power(i);
-    return t;
-}();
+constexpr const LeadingPowers<LANES> &START = LEADING_POWERS<LANES>;
 
 inline u32x4 stride_step4(u32x4 y) noexcept {
     const u32x4 rotated = (y << STRIDE_ROTATION) | (y >> (31 - STRIDE_ROTATION));

@@ -22,14 +22,7 @@ namespace {
 constexpr std::uint32_t GROUP = 32;  // positions per pass
 constexpr std::uint32_t GROUP_STEP = multiplier_power(GROUP);
 // 48271^i for the starting lanes, each one multiplication from x.
-struct StartPowers {
-    std::uint32_t power[GROUP];
-};
-constexpr StartPowers START = [] {
-    StartPowers t{};
-    for (std::uint32_t i = 0; i < GROUP; ++i) t.power[i] = multiplier_power(i);
-    return t;
-}();
+constexpr const LeadingPowers<GROUP> &START = LEADING_POWERS<GROUP>;
 
 // x a mod (2^31 - 1) in each 64-bit lane, x and a in the low halves: the same
 // two folds as mul_mod.
