@@ -37,7 +37,7 @@ EXT_TUQ_EXPORT(MPUK_) {
         outputs[PAIR_Q2] = kNaN;
         return;
     }
-    const ground::PairLoss q = ground::pair_loss(ground::pair_factors(size, series), T1, T2, Tg);
+    const ground::PairLoss q = ground::pair_loss(ground::pair_factors_cached(size, series), T1, T2, Tg);
     outputs[PAIR_Q1] = q.q1;
     outputs[PAIR_Q2] = q.q2;
 }
@@ -54,7 +54,7 @@ EXT_TUQ_EXPORT(MPUK) {
         for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
         return;
     }
-    const ground::TwinFactors f = ground::twin_factors(size, series);
+    const ground::TwinFactors f = ground::twin_factors_cached(size, series);
     const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
     outputs[TWIN_Q1] = q.q1;
     outputs[TWIN_Q2] = q.q2;

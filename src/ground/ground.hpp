@@ -21,6 +21,10 @@ bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
 // Fs and Fm for a valid selector pair.
 PairFactors pair_factors(std::int32_t size, std::int32_t series) noexcept;
 
+// The same bits as pair_factors, evaluated once per selector pair and then
+// read from a table; safe to call from any number of threads at once.
+PairFactors pair_factors_cached(std::int32_t size, std::int32_t series) noexcept;
+
 struct PairLoss {
     double q1;  // heat loss of pipe 1, W/m
     double q2;  // heat loss of pipe 2, W/m
@@ -46,6 +50,10 @@ bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
 
 // The factors for a valid selector pair.
 TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept;
+
+// The same bits as twin_factors, evaluated once per selector pair and then
+// read from a table; safe to call from any number of threads at once.
+TwinFactors twin_factors_cached(std::int32_t size, std::int32_t series) noexcept;
 
 struct TwinLoss {
     double q1;  // heat loss of pipe 1, qa + qs, W/m
