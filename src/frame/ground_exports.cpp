@@ -3,7 +3,9 @@
 // dereferenced and may be null.
 #include "frame/convert.hpp"
 #include "frame/export.hpp"
+#include "ground/factor_cache.hpp"
 #include "ground/ground.hpp"
+#include "ground/pipe_loss.hpp"
 
 namespace {
 
@@ -50,11 +52,12 @@ EXT_TUQ_EXPORT(MPUK) {
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    if (!ground::twin_selectors_valid(size, series)) {
+    ground::TwinFactors f;
+    if (!ground::twin_selectors_in_table(size, series) ||
+        !ground::twin_factors_cached(size, series, f)) {
         for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
         return;
     }
-    const ground::TwinFactors f = ground::twin_factors_cached(size, series);
     const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
     outputs[TWIN_Q1] = q.q1;
     outputs[TWIN_Q2] = q.q2;

@@ -16,22 +16,20 @@ struct PairFactors {
 };
 
 // True when (size, series) names an entry of the pair tables.
-bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
+inline bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
+    return size >= 0 && size <= 16 && series >= 1 && series <= 4;
+}
 
 // Fs and Fm for a valid selector pair.
 PairFactors pair_factors(std::int32_t size, std::int32_t series) noexcept;
-
-// The same bits as pair_factors, evaluated once per selector pair and then
-// read from a table; safe to call from any number of threads at once.
-PairFactors pair_factors_cached(std::int32_t size, std::int32_t series) noexcept;
 
 struct PairLoss {
     double q1;  // heat loss of pipe 1, W/m
     double q2;  // heat loss of pipe 2, W/m
 };
 
-// Heat losses from the factors and the three temperatures (degC).
-PairLoss pair_loss(const PairFactors &f, double T1, double T2, double Tg) noexcept;
+// Heat losses from the factors and the three temperatures: pair_loss in
+// ground/pipe_loss.hpp.
 
 // ---- Twin pipe (two service pipes in one casing) ------------------------
 
@@ -48,19 +46,21 @@ struct TwinFactors {
 // service pipes fit inside the casing (e + rp < rc).
 bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
 
+// True when (size, series) names an entry of the twin tables, fitting or not.
+inline bool twin_selectors_in_table(std::int32_t size, std::int32_t series) noexcept {
+    return size >= 0 && size <= 16 && (series == 3 || series == 4);
+}
+
 // The factors for a valid selector pair.
 TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept;
-
-// The same bits as twin_factors, evaluated once per selector pair and then
-// read from a table; safe to call from any number of threads at once.
-TwinFactors twin_factors_cached(std::int32_t size, std::int32_t series) noexcept;
 
 struct TwinLoss {
     double q1;  // heat loss of pipe 1, qa + qs, W/m
     double q2;  // heat loss of pipe 2, qs - qa, W/m
 };
 
-TwinLoss twin_loss(const TwinFactors &f, double T1, double T2, double Tg) noexcept;
+// The two heat flows from the factors and the three temperatures:
+// twin_loss in ground/pipe_loss.hpp.
 
 // ---- Borehole with one U-pipe --------------------------------------------
 

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "ground/factor_cache.hpp"
 #include "ground/ground.hpp"
+#include "ground/pipe_loss.hpp"
 #include "support/harness.hpp"
 
 namespace ground = ext_tuq::ground;
@@ -110,8 +112,11 @@ TEST(FactorCache, CoreTablesHoldTheLiteralBits) {
     for (std::int32_t series = 3; series <= 4; ++series)
         for (std::int32_t size = 0; size <= 16; ++size) {
             const ground::TwinFactors want = ground::twin_factors(size, series);
+            const bool fits = ground::twin_selectors_valid(size, series);
             for (int pass = 0; pass < 2; ++pass) {
-                const ground::TwinFactors got = ground::twin_factors_cached(size, series);
+                ground::TwinFactors got{};
+                EXPECT_EQ(ground::twin_factors_cached(size, series, got), fits)
+                    << "twin size " << size << " series " << series << " pass " << pass;
                 EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
                     << "twin size " << size << " series " << series << " pass " << pass;
             }

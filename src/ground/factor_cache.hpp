@@ -1,0 +1,78 @@
+// Selector-only factors of the pipe pair and twin pipe, computed once per
+// selector pair and reused. Internal to the library: the exports read it.
+//
+// Everything in MPUK_ and MPUK that depends only on the size index and the
+// insulation series (the logarithms and powers of the resistances, Fs and Fm,
+// 1/Rs, 1/Ra, Sg, Sp, Sc) is the same on every call with those selectors. A
+// call that finds its entry filled reads the stored doubles instead of
+// evaluating pair_factors or twin_factors again. The stored doubles are what
+// those functions returned on this platform (same code, same mathematical
+// library), so the results are bit-identical to evaluating every call afresh.
+//
+// Filling without locks and without data races. Each entry has a state byte:
+// 0 empty, 1 being filled, 2 ready. A caller that does not see 2 (acquire
+// load) evaluates the factors itself; it then tries to move the state from 0
+// to 1, and only the one caller that succeeds stores the doubles and
+// publishes them by a release store of 2. Nobody waits: a caller that loses
+// the exchange, or sees 1, just uses its own result. The doubles are read
+// only after an acquire load has seen 2, so every read happens after the one
+// write.
+//
+// The tables are static data initialised to zero (constant initialisation,
+// no start-up code, nothing to release at unload): 17 sizes x 4 series for
+// the pair, 17 sizes x 2 series for the twin pipe, indexed like the casing
+// tables. The read is inline so that a call of MPUK_ or MPUK is the selector
+// conversion, one load of the state, and the temperature formulas.
+#ifndef EXT_TUQ_GROUND_FACTOR_CACHE_HPP
+#define EXT_TUQ_GROUND_FACTOR_CACHE_HPP
+
+#include <atomic>
+#include <cstdint>
+
+#include "ground/ground.hpp"
+#include "ground/tables.hpp"
+
+namespace ext_tuq::ground {
+
+enum : std::uint8_t { FACTORS_EMPTY = 0, FACTORS_FILLING = 1, FACTORS_READY = 2 };
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+
+struct PairCacheEntry {
+    std::atomic<std::uint8_t> state;
+    PairFactors factors;
+};
+
+struct TwinCacheEntry {
+    std::atomic<std::uint8_t> state;
+    bool fits;  // twin_selectors_valid: the two service pipes fit the casing
+    TwinFactors factors;
+};
+
+extern PairCacheEntry pair_factor_cache[4 * kSizeCount];
+extern TwinCacheEntry twin_factor_cache[2 * kSizeCount];
+
+// The slow paths: evaluate, offer the result to the table, return it.
+PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept;
+bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept;
+
+// pair_factors(size, series), bit for bit. Selectors as for pair_factors.
+inline PairFactors pair_factors_cached(std::int32_t size, std::int32_t series) noexcept {
+    const PairCacheEntry &e = pair_factor_cache[casing_index(series, size)];
+    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) return e.factors;
+    return fill_pair_factors(size, series);
+}
+
+// For size 0 .. 16 and series 3 or 4: twin_selectors_valid(size, series),
+// and, when true, twin_factors(size, series) bit for bit in `out`.
+inline bool twin_factors_cached(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept {
+    const TwinCacheEntry &e = twin_factor_cache[casing_index(series, size)];
+    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) {
+        out = e.factors;
+        return e.fits;
+    }
+    return fill_twin_factors(size, series, out);
+}
+
+}  // namespace ext_tuq::ground
+
+#endif
