@@ -174,6 +174,7 @@ void SOLAR_RADIATION(void *, void *, const double *in, const std::int32_t *activ
         if (c > 1) c = 1;
         if (c < -1) c = -1;
         const double ws = std::acos(c);
+        const double N = (((ws * 2) / 15) * 180) / PI;
         const double x_h = (((18 - std::fmod(hour, 24)) * 15) * PI) / 180;
         const double S =
             (std::cos(phi) * std::cos(delta)) * std::sin(x_h) + (std::sin(phi) * ws) * std::sin(delta);
@@ -185,7 +186,7 @@ void SOLAR_RADIATION(void *, void *, const double *in, const std::int32_t *activ
         out[1] = E0;
         out[2] = delta_deg;
         out[3] = H0;
-        out[4] = (((ws * 2) / 15) * 180) / PI;
+        out[4] = N;
     } else {
         out[0] = 0.0;
     }

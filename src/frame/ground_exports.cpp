@@ -3,6 +3,7 @@
 // dereferenced and may be null.
 #include "frame/convert.hpp"
 #include "frame/export.hpp"
+#include "ground/borehole.hpp"
 #include "ground/factor_cache.hpp"
 #include "ground/ground.hpp"
 #include "ground/pipe_loss.hpp"

@@ -85,7 +85,7 @@ struct BoreholeResult {
     double R12;  // coupling between the legs, m K/W
 };
 
-BoreholeResult borehole(const BoreholeInput &in) noexcept;
+// borehole(in): inline in ground/borehole.hpp.
 
 }  // namespace ext_tuq::ground
 
