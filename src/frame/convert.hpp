@@ -24,6 +24,17 @@ constexpr std::int32_t to_count(double x) noexcept {
     return kInvalidCount;
 }
 
+// Whether to_count(x) lies in lo .. hi, for 0 <= lo <= hi < 2^31 - 1, by
+// the two comparisons that decide it: truncation toward zero gives at least
+// lo exactly when x >= lo (x > -1 for lo = 0), and at most hi exactly when
+// x < hi + 1. NaN fails. When true, static_cast<std::int32_t>(x) is defined
+// and equals to_count(x). A selector that only indexes a small table needs
+// no more than this.
+constexpr bool count_within(double x, std::int32_t lo, std::int32_t hi) noexcept {
+    const bool above = lo == 0 ? x > -1.0 : x >= static_cast<double>(lo);
+    return above && x < static_cast<double>(hi) + 1.0;
+}
+
 }  // namespace ext_tuq::frame
 
 #endif

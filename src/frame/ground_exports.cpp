@@ -10,8 +10,8 @@
 
 namespace {
 
+using ext_tuq::frame::count_within;
 using ext_tuq::frame::kNaN;
-using ext_tuq::frame::to_count;
 namespace ground = ext_tuq::ground;
 
 // Slots shared by MPUK_ and MPUK.
@@ -28,19 +28,24 @@ enum BoreholeOut { BH_Q1, BH_Q2, BH_R11, BH_R12 };
 }  // namespace
 
 // Pipe pair heat loss. A selector outside the tables reads no table: both
-// outputs are NaN.
+// outputs are NaN. The selectors are tested as doubles (count_within) and
+// then truncated; the factors come from the table of cached factors.
 EXT_TUQ_EXPORT(MPUK_) {
-    const std::int32_t size = to_count(inputs[PIPE_SIZE]);
-    const std::int32_t series = to_count(inputs[PIPE_SERIES]);
+    const double size_in = inputs[PIPE_SIZE];
+    const double series_in = inputs[PIPE_SERIES];
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    if (!ground::pair_selectors_valid(size, series)) {
+    if (!(count_within(size_in, 0, 16) && count_within(series_in, 1, 4))) [[unlikely]] {
         outputs[PAIR_Q1] = kNaN;
         outputs[PAIR_Q2] = kNaN;
         return;
     }
-    const ground::PairLoss q = ground::pair_loss(ground::pair_factors_cached(size, series), T1, T2, Tg);
+    const std::int32_t size = static_cast<std::int32_t>(size_in);
+    const std::int32_t series = static_cast<std::int32_t>(series_in);
+    ground::PairFactors scratch;
+    const ground::PairLoss q =
+        ground::pair_loss(ground::pair_factors_cached(size, series, scratch), T1, T2, Tg);
     outputs[PAIR_Q1] = q.q1;
     outputs[PAIR_Q2] = q.q2;
 }
@@ -48,23 +53,27 @@ EXT_TUQ_EXPORT(MPUK_) {
 // Twin pipe heat loss. A selector outside the tables, or a pair of service
 // pipes that does not fit inside its casing, gives NaN in all five outputs.
 EXT_TUQ_EXPORT(MPUK) {
-    const std::int32_t size = to_count(inputs[PIPE_SIZE]);
-    const std::int32_t series = to_count(inputs[PIPE_SERIES]);
+    const double size_in = inputs[PIPE_SIZE];
+    const double series_in = inputs[PIPE_SERIES];
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    ground::TwinFactors f;
-    if (!ground::twin_selectors_in_table(size, series) ||
-        !ground::twin_factors_cached(size, series, f)) {
+    const ground::TwinFactors *f = nullptr;
+    ground::TwinFactors scratch;
+    if (count_within(size_in, 0, 16) && count_within(series_in, 3, 4)) [[likely]] {
+        f = ground::twin_factors_cached(static_cast<std::int32_t>(size_in),
+                                        static_cast<std::int32_t>(series_in), scratch);
+    }
+    if (!f) [[unlikely]] {
         for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
         return;
     }
-    const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
+    const ground::TwinLoss q = ground::twin_loss(*f, T1, T2, Tg);
     outputs[TWIN_Q1] = q.q1;
     outputs[TWIN_Q2] = q.q2;
-    outputs[TWIN_SG] = f.Sg;
-    outputs[TWIN_SP] = f.Sp;
-    outputs[TWIN_SC] = f.Sc;
+    outputs[TWIN_SG] = f->Sg;
+    outputs[TWIN_SP] = f->Sp;
+    outputs[TWIN_SC] = f->Sc;
 }
 
 // Borehole U-pipe resistances and leg heat flows.

@@ -55,22 +55,27 @@ extern TwinCacheEntry twin_factor_cache[2 * kSizeCount];
 PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept;
 bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept;
 
-// pair_factors(size, series), bit for bit. Selectors as for pair_factors.
-inline PairFactors pair_factors_cached(std::int32_t size, std::int32_t series) noexcept {
+// pair_factors(size, series), bit for bit, selectors as for pair_factors:
+// the table's copy once filled, else a fresh evaluation stored in `scratch`.
+inline const PairFactors &pair_factors_cached(std::int32_t size, std::int32_t series,
+                                              PairFactors &scratch) noexcept {
     const PairCacheEntry &e = pair_factor_cache[casing_index(series, size)];
-    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) return e.factors;
-    return fill_pair_factors(size, series);
+    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) [[likely]] return e.factors;
+    scratch = fill_pair_factors(size, series);
+    return scratch;
 }
 
-// For size 0 .. 16 and series 3 or 4: twin_selectors_valid(size, series),
-// and, when true, twin_factors(size, series) bit for bit in `out`.
-inline bool twin_factors_cached(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept {
+// For size 0 .. 16 and series 3 or 4: null when the two service pipes do not
+// fit the casing (twin_selectors_valid false); otherwise twin_factors(size,
+// series) bit for bit, the table's copy once filled, else a fresh evaluation
+// stored in `scratch`.
+inline const TwinFactors *twin_factors_cached(std::int32_t size, std::int32_t series,
+                                              TwinFactors &scratch) noexcept {
     const TwinCacheEntry &e = twin_factor_cache[casing_index(series, size)];
-    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) {
-        out = e.factors;
-        return e.fits;
+    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) [[likely]] {
+        return e.fits ? &e.factors : nullptr;
     }
-    return fill_twin_factors(size, series, out);
+    return fill_twin_factors(size, series, scratch) ? &scratch : nullptr;
 }
 
 }  // namespace ext_tuq::ground

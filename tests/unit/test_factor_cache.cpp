@@ -9,13 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frame/convert.hpp"
 #include "ground/factor_cache.hpp"
 #include "ground/ground.hpp"
 #include "ground/pipe_loss.hpp"
@@ -104,7 +107,8 @@ TEST(FactorCache, CoreTablesHoldTheLiteralBits) {
     for (const Selector s : pair_selectors()) {
         const ground::PairFactors want = ground::pair_factors(s.size, s.series);
         for (int pass = 0; pass < 2; ++pass) {
-            const ground::PairFactors got = ground::pair_factors_cached(s.size, s.series);
+            ground::PairFactors scratch{};
+            const ground::PairFactors got = ground::pair_factors_cached(s.size, s.series, scratch);
             EXPECT_TRUE(same_bits(got.Fs, want.Fs) && same_bits(got.Fm, want.Fm))
                 << "pair size " << s.size << " series " << s.series << " pass " << pass;
         }
@@ -114,11 +118,14 @@ TEST(FactorCache, CoreTablesHoldTheLiteralBits) {
             const ground::TwinFactors want = ground::twin_factors(size, series);
             const bool fits = ground::twin_selectors_valid(size, series);
             for (int pass = 0; pass < 2; ++pass) {
-                ground::TwinFactors got{};
-                EXPECT_EQ(ground::twin_factors_cached(size, series, got), fits)
+                ground::TwinFactors scratch{};
+                const ground::TwinFactors *got = ground::twin_factors_cached(size, series, scratch);
+                EXPECT_EQ(got != nullptr, fits)
                     << "twin size " << size << " series " << series << " pass " << pass;
-                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
-                    << "twin size " << size << " series " << series << " pass " << pass;
+                if (got) {
+                    EXPECT_EQ(std::memcmp(got, &want, sizeof want), 0)
+                        << "twin size " << size << " series " << series << " pass " << pass;
+                }
             }
         }
 }
@@ -129,6 +136,58 @@ TEST(FactorCache, ExportsMatchLiteralEvaluationOverTemperatureGrid) {
         EXPECT_EQ(compare_grid(fn("MPUK_"), pair_selectors(), 2, literal_pair, "MPUK_"), 0);
         EXPECT_EQ(compare_grid(fn("MPUK"), twin_selectors(), 5, literal_twin, "MPUK"), 0);
     }
+}
+
+TEST(FactorCache, SelectorRangeTestAgreesWithCountConversion) {
+    // The exports test a selector as a double against the range of its table
+    // before truncating it; that must accept exactly the values whose
+    // conversion to a count lands in the range.
+    using ext_tuq::frame::count_within;
+    using ext_tuq::frame::to_count;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {
+        -inf, -2147483649.0, -17.0, -1.0, std::nextafter(-1.0, 0.0), -0.5, -0.0, 0.0,
+        std::nextafter(1.0, 0.0), 1.0, 2.9, 3.0, std::nextafter(3.0, 0.0), 3.9, 4.0,
+        std::nextafter(5.0, 0.0), 5.0, 5.7, 16.0, std::nextafter(17.0, 0.0), 17.0, 17.5,
+        2147483647.5, 2e10, inf, std::numeric_limits<double>::quiet_NaN()};
+    const std::int32_t ranges[][2] = {{0, 16}, {1, 4}, {3, 4}};
+    for (const auto &r : ranges)
+        for (double x : values) {
+            const std::int32_t c = to_count(x);
+            EXPECT_EQ(count_within(x, r[0], r[1]), c >= r[0] && c <= r[1])
+                << "x " << x << " range " << r[0] << " .. " << r[1];
+        }
+}
+
+TEST(FactorCache, ExportsRejectExactlyTheSelectorsOutsideTheTables) {
+    // Just inside and just outside each end of both selector ranges: inside
+    // gives the literal bits, outside NaN in every output.
+    const double sizes[] = {std::nextafter(-1.0, 0.0), -1.0, 16.99, 17.0};
+    const double pair_series[] = {std::nextafter(1.0, 0.0), 1.0, 4.99, 5.0};
+    const double twin_series[] = {std::nextafter(3.0, 0.0), 3.0, 4.99, 5.0};
+    for (double sz : sizes)
+        for (int twin = 0; twin < 2; ++twin)
+            for (double se : twin ? twin_series : pair_series) {
+                const std::int32_t size = ext_tuq::frame::to_count(sz);
+                const std::int32_t series = ext_tuq::frame::to_count(se);
+                const bool inside = twin ? ground::twin_selectors_valid(size, series)
+                                         : ground::pair_selectors_valid(size, series);
+                const double in[5] = {sz, se, 80.0, 50.0, 8.0};
+                double out[5] = {};
+                fn(twin ? "MPUK" : "MPUK_")(nullptr, nullptr, in, nullptr, out, nullptr);
+                const Expected want = !inside ? Expected{}
+                                      : twin  ? literal_twin({size, series}, 80.0, 50.0, 8.0)
+                                              : literal_pair({size, series}, 80.0, 50.0, 8.0);
+                for (int k = 0; k < (twin ? 5 : 2); ++k) {
+                    if (inside) {
+                        EXPECT_TRUE(same_bits(out[k], want.out[k]))
+                            << (twin ? "MPUK" : "MPUK_") << " size " << sz << " series " << se;
+                    } else {
+                        EXPECT_TRUE(std::isnan(out[k]))
+                            << (twin ? "MPUK" : "MPUK_") << " size " << sz << " series " << se;
+                    }
+                }
+            }
 }
 
 // A private copy of the library file, loaded as a separate image: its tables
