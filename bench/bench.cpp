@@ -180,6 +180,7 @@ struct Row {
     Target target = Target::NoSlower;
     double goal = 1.05;
     bool same_bits = true;  // both sides gave the same outputs in the check
+    std::string note;
 };
 
 std::vector<Row> g_rows;
@@ -191,7 +192,7 @@ class TableReporter : public benchmark::ConsoleReporter {
         std::vector<Run> shown;
         for (const Run &run : runs) {
             if (run.error_occurred) continue;
-            const std::string name = run.run_name.str();
+            const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Iteration) {
                 samples_[name].push_back(run.GetAdjustedRealTime() /
                                          benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
@@ -218,8 +219,12 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
 
     void print_table() {
-        std::printf("\n%-34s %8s %14s %14s %10s  %-26s %-4s %-5s %s\n", "export / case", "unit",
-                    "fast", "literal", "speed-up", "target", "met", "bits", "fast per call");
+        std::printf("\nMedian times; fast = the library's export, literal = the baseline of\n"
+                    "bench/literal.cpp, both called through a function pointer in the same run.\n"
+                    "speed-up = literal / fast; bits = both gave the same outputs before timing.\n");
+        std::printf("\n%-34s %8s %14s %14s %10s  %-26s %-4s %-5s %-13s %s\n", "export / case",
+                    "unit", "fast", "literal", "speed-up", "target", "met", "bits",
+                    "fast per call", "note");
         for (const Row &r : g_rows) {
             const double f = median(r.fast), l = median(r.literal);
             if (std::isnan(f) || std::isnan(l)) continue;
@@ -253,9 +258,10 @@ class TableReporter : public benchmark::ConsoleReporter {
             } else {
                 std::snprintf(call, sizeof call, "%.3g ns", f);
             }
-            std::printf("%-34s %8s %14.3f %14.3f %9.2fx  %-26s %-4s %-5s %s\n", r.label.c_str(),
-                        r.draws > 0 ? "ns/draw" : "ns/call", f / per, l / per, speed,
-                        target.c_str(), met ? "yes" : "NO", r.same_bits ? "same" : "DIFF", call);
+            std::printf("%-34s %8s %14.3f %14.3f %9.2fx  %-26s %-4s %-5s %-13s %s\n",
+                        r.label.c_str(), r.draws > 0 ? "ns/draw" : "ns/call", f / per, l / per,
+                        speed, target.c_str(), met ? "yes" : "NO", r.same_bits ? "same" : "DIFF",
+                        call, r.note.c_str());
         }
         std::fflush(stdout);
     }
@@ -367,7 +373,8 @@ int main(int argc, char **argv) {
 
     for (PerCall &p : per_call) {
         ExternalFunction *f = get(p.name);
-        Row row{p.name, std::string(p.name) + "/fast", std::string(p.name) + "/literal"};
+        Row row{p.name, std::string(p.name) + "/fast", std::string(p.name) + "/literal", 0,
+                Target::NoSlower, 1.05, true, ""};
         row.target = p.target;
         row.goal = p.goal;
         const bool uses_rand = std::strcmp(p.name, "RANDOM_UNIFORM") == 0;
@@ -401,13 +408,14 @@ int main(int argc, char **argv) {
             const double draws = two ? 3 + (N - k1) + (N - k2) : 2.0 * N + 3;
             const std::string base = std::string(name) + "/N:" + std::to_string(N);
             Row row{std::string(name) + " N=" + std::to_string(N), base + "/fast",
-                    base + "/literal", draws};
+                    base + "/literal", draws, Target::NoSlower, 1.05, true, ""};
             if (N == 100000000) {
                 row.target = Target::WaterSpeedUp;
                 row.goal = 25;
             } else if (N == 2147483647) {
                 row.target = Target::WaterCallTime;
                 row.goal = 1e-3;
+                row.note = "literal: one run of one call";
             } else {
                 row.target = Target::WaterCallTime;
                 row.goal = 0.5;
@@ -423,11 +431,12 @@ int main(int argc, char **argv) {
                 b->Unit(benchmark::kMillisecond)->UseRealTime();
                 if (N >= 100000000) b->Iterations(1);
             }
-            // The literal loop at N = 2^31 - 1 makes 4.3e9 draws (several
-            // seconds): one iteration, three repetitions.
+            // The literal loop at N = 2^31 - 1 makes 4.3e9 draws, tens of
+            // seconds: it is measured, not extrapolated, in one single run of
+            // one iteration. The library's call gets three.
             if (N == 2147483647) {
                 bf->Repetitions(3);
-                bl->Repetitions(3);
+                bl->Repetitions(1);
             } else if (N == 100000000) {
                 bf->Repetitions(5);
                 bl->Repetitions(5);
