@@ -43,9 +43,12 @@ EXT_TUQ_EXPORT(MPUK_) {
     }
     const std::int32_t size = static_cast<std::int32_t>(size_in);
     const std::int32_t series = static_cast<std::int32_t>(series_in);
-    ground::PairFactors scratch;
-    const ground::PairLoss q =
-        ground::pair_loss(ground::pair_factors_cached(size, series, scratch), T1, T2, Tg);
+    ground::PairLoss q;
+    if (const ground::PairFactors *f = ground::pair_factors_ready(size, series)) [[likely]] {
+        q = ground::pair_loss(*f, T1, T2, Tg);
+    } else {
+        q = ground::pair_loss(ground::fill_pair_factors(size, series), T1, T2, Tg);
+    }
     outputs[PAIR_Q1] = q.q1;
     outputs[PAIR_Q2] = q.q2;
 }
@@ -58,13 +61,22 @@ EXT_TUQ_EXPORT(MPUK) {
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    const ground::TwinFactors *f = nullptr;
-    ground::TwinFactors scratch;
-    if (count_within(size_in, 0, 16) && count_within(series_in, 3, 4)) [[likely]] {
-        f = ground::twin_factors_cached(static_cast<std::int32_t>(size_in),
-                                        static_cast<std::int32_t>(series_in), scratch);
+    if (!(count_within(size_in, 0, 16) && count_within(series_in, 3, 4))) [[unlikely]] {
+        for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
+        return;
     }
-    if (!f) [[unlikely]] {
+    const std::int32_t size = static_cast<std::int32_t>(size_in);
+    const std::int32_t series = static_cast<std::int32_t>(series_in);
+    ground::TwinFactors fresh;
+    const ground::TwinFactors *f = &fresh;
+    bool fits;
+    if (const ground::TwinCacheEntry *e = ground::twin_entry_ready(size, series)) [[likely]] {
+        fits = e->fits;
+        f = &e->factors;
+    } else {
+        fits = ground::fill_twin_factors(size, series, fresh);
+    }
+    if (!fits) {
         for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
         return;
     }

@@ -37,12 +37,14 @@ namespace ext_tuq::ground {
 enum : std::uint8_t { FACTORS_EMPTY = 0, FACTORS_FILLING = 1, FACTORS_READY = 2 };
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
 
-struct PairCacheEntry {
+// Entries padded to a power of two, so that the address of an entry is one
+// shift of its index.
+struct alignas(32) PairCacheEntry {
     std::atomic<std::uint8_t> state;
     PairFactors factors;
 };
 
-struct TwinCacheEntry {
+struct alignas(64) TwinCacheEntry {
     std::atomic<std::uint8_t> state;
     bool fits;  // twin_selectors_valid: the two service pipes fit the casing
     TwinFactors factors;
@@ -51,32 +53,29 @@ struct TwinCacheEntry {
 extern PairCacheEntry pair_factor_cache[4 * kSizeCount];
 extern TwinCacheEntry twin_factor_cache[2 * kSizeCount];
 
-// The slow paths: evaluate, offer the result to the table, return it.
-PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept;
-bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept;
-
-// pair_factors(size, series), bit for bit, selectors as for pair_factors:
-// the table's copy once filled, else a fresh evaluation stored in `scratch`.
-inline const PairFactors &pair_factors_cached(std::int32_t size, std::int32_t series,
-                                              PairFactors &scratch) noexcept {
+// The filled factors of a selector pair, or null while its entry is not
+// ready. Selectors as for pair_factors.
+inline const PairFactors *pair_factors_ready(std::int32_t size, std::int32_t series) noexcept {
     const PairCacheEntry &e = pair_factor_cache[casing_index(series, size)];
-    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) [[likely]] return e.factors;
-    scratch = fill_pair_factors(size, series);
-    return scratch;
+    return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e.factors : nullptr;
 }
 
-// For size 0 .. 16 and series 3 or 4: null when the two service pipes do not
-// fit the casing (twin_selectors_valid false); otherwise twin_factors(size,
-// series) bit for bit, the table's copy once filled, else a fresh evaluation
-// stored in `scratch`.
-inline const TwinFactors *twin_factors_cached(std::int32_t size, std::int32_t series,
-                                              TwinFactors &scratch) noexcept {
+// The first use of a selector pair (entry not ready): pair_factors(size,
+// series), offered to the table. Out of line, so the exports' common path
+// stays small.
+PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept;
+
+// The twin pipe's table entry once ready, else null. Selectors: size 0 .. 16,
+// series 3 or 4. A ready entry says whether the two service pipes fit the
+// casing (twin_selectors_valid) and holds twin_factors(size, series).
+inline const TwinCacheEntry *twin_entry_ready(std::int32_t size, std::int32_t series) noexcept {
     const TwinCacheEntry &e = twin_factor_cache[casing_index(series, size)];
-    if (e.state.load(std::memory_order_acquire) == FACTORS_READY) [[likely]] {
-        return e.fits ? &e.factors : nullptr;
-    }
-    return fill_twin_factors(size, series, scratch) ? &scratch : nullptr;
+    return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e : nullptr;
 }
+
+// The first use of a twin selector pair: twin_selectors_valid(size, series)
+// and twin_factors(size, series) into `out`, both offered to the table.
+bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept;
 
 }  // namespace ext_tuq::ground
 

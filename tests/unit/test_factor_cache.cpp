@@ -103,12 +103,17 @@ int compare_grid(ExternalFunction *f, const std::vector<Selector> &selectors, in
 
 TEST(FactorCache, CoreTablesHoldTheLiteralBits) {
     // Every entry of both tables, the twin pipe's non-fitting geometries
-    // included; the first call fills, the second reads.
+    // included; the first pass fills (in a process of its own, as CTest runs
+    // it), the second must find every entry ready.
     for (const Selector s : pair_selectors()) {
         const ground::PairFactors want = ground::pair_factors(s.size, s.series);
         for (int pass = 0; pass < 2; ++pass) {
-            ground::PairFactors scratch{};
-            const ground::PairFactors got = ground::pair_factors_cached(s.size, s.series, scratch);
+            const ground::PairFactors *ready = ground::pair_factors_ready(s.size, s.series);
+            if (pass == 1) {
+                EXPECT_TRUE(ready) << "pair size " << s.size << " series " << s.series;
+            }
+            const ground::PairFactors got =
+                ready ? *ready : ground::fill_pair_factors(s.size, s.series);
             EXPECT_TRUE(same_bits(got.Fs, want.Fs) && same_bits(got.Fm, want.Fm))
                 << "pair size " << s.size << " series " << s.series << " pass " << pass;
         }
@@ -118,14 +123,17 @@ TEST(FactorCache, CoreTablesHoldTheLiteralBits) {
             const ground::TwinFactors want = ground::twin_factors(size, series);
             const bool fits = ground::twin_selectors_valid(size, series);
             for (int pass = 0; pass < 2; ++pass) {
-                ground::TwinFactors scratch{};
-                const ground::TwinFactors *got = ground::twin_factors_cached(size, series, scratch);
-                EXPECT_EQ(got != nullptr, fits)
-                    << "twin size " << size << " series " << series << " pass " << pass;
-                if (got) {
-                    EXPECT_EQ(std::memcmp(got, &want, sizeof want), 0)
-                        << "twin size " << size << " series " << series << " pass " << pass;
+                const ground::TwinCacheEntry *ready = ground::twin_entry_ready(size, series);
+                if (pass == 1) {
+                    EXPECT_TRUE(ready) << "twin size " << size << " series " << series;
                 }
+                ground::TwinFactors got{};
+                const bool got_fits =
+                    ready ? (got = ready->factors, ready->fits) : ground::fill_twin_factors(size, series, got);
+                EXPECT_EQ(got_fits, fits)
+                    << "twin size " << size << " series " << series << " pass " << pass;
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
+                    << "twin size " << size << " series " << series << " pass " << pass;
             }
         }
 }
