@@ -25,6 +25,32 @@ enum BoreholeIn {
 };
 enum BoreholeOut { BH_Q1, BH_Q2, BH_R11, BH_R12 };
 
+void write_twin_nan(double *outputs) noexcept {
+    for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
+}
+
+void write_twin(const ground::TwinFactors &f, double T1, double T2, double Tg,
+                double *outputs) noexcept {
+    const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
+    outputs[TWIN_Q1] = q.q1;
+    outputs[TWIN_Q2] = q.q2;
+    outputs[TWIN_SG] = f.Sg;
+    outputs[TWIN_SP] = f.Sp;
+    outputs[TWIN_SC] = f.Sc;
+}
+
+// MPUK for a selector pair whose table entry is not ready, or whose pipes do
+// not fit: apart from the common path, so that path needs no stack frame.
+[[gnu::noinline]] void twin_first_use(std::int32_t size, std::int32_t series, double T1,
+                                      double T2, double Tg, double *outputs) noexcept {
+    ground::TwinFactors f;
+    if (!ground::fill_twin_factors(size, series, f)) {
+        write_twin_nan(outputs);
+        return;
+    }
+    write_twin(f, T1, T2, Tg, outputs);
+}
+
 }  // namespace
 
 // Pipe pair heat loss. A selector outside the tables reads no table: both
@@ -62,30 +88,16 @@ EXT_TUQ_EXPORT(MPUK) {
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
     if (!(count_within(size_in, 0, 16) && count_within(series_in, 3, 4))) [[unlikely]] {
-        for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
+        write_twin_nan(outputs);
         return;
     }
     const std::int32_t size = static_cast<std::int32_t>(size_in);
     const std::int32_t series = static_cast<std::int32_t>(series_in);
-    ground::TwinFactors fresh;
-    const ground::TwinFactors *f = &fresh;
-    bool fits;
-    if (const ground::TwinCacheEntry *e = ground::twin_entry_ready(size, series)) [[likely]] {
-        fits = e->fits;
-        f = &e->factors;
-    } else {
-        fits = ground::fill_twin_factors(size, series, fresh);
-    }
-    if (!fits) {
-        for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
+    if (const ground::TwinFactors *f = ground::twin_factors_ready(size, series)) [[likely]] {
+        write_twin(*f, T1, T2, Tg, outputs);
         return;
     }
-    const ground::TwinLoss q = ground::twin_loss(*f, T1, T2, Tg);
-    outputs[TWIN_Q1] = q.q1;
-    outputs[TWIN_Q2] = q.q2;
-    outputs[TWIN_SG] = f->Sg;
-    outputs[TWIN_SP] = f->Sp;
-    outputs[TWIN_SC] = f->Sc;
+    twin_first_use(size, series, T1, T2, Tg, outputs);
 }
 
 // Borehole U-pipe resistances and leg heat flows.

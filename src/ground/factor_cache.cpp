@@ -30,15 +30,15 @@ PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept {
 }
 
 bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept {
-    const bool fits = twin_selectors_valid(size, series);
-    // Every table entry has factors, fitting or not; only fitting ones are
-    // handed out by the export.
-    const TwinFactors f = twin_factors(size, series);
     TwinCacheEntry &e = twin_factor_cache[casing_index(series, size)];
+    if (e.state.load(std::memory_order_relaxed) == FACTORS_READY_UNFIT) return false;
+    const bool fits = twin_selectors_valid(size, series);
+    // Every table entry gets its factors, fitting or not; only fitting ones
+    // are handed out.
+    const TwinFactors f = twin_factors(size, series);
     if (claim(e.state)) {
-        e.fits = fits;
         e.factors = f;
-        e.state.store(FACTORS_READY, std::memory_order_release);
+        e.state.store(fits ? FACTORS_READY : FACTORS_READY_UNFIT, std::memory_order_release);
     }
     out = f;
     return fits;

@@ -10,10 +10,11 @@
 // library), so the results are bit-identical to evaluating every call afresh.
 //
 // Filling without locks and without data races. Each entry has a state byte:
-// 0 empty, 1 being filled, 2 ready. A caller that does not see 2 (acquire
+// 0 empty, 1 being filled, 2 ready (for the twin pipe: 2 ready and the
+// service pipes fit the casing, 3 ready and they do not). A caller that does not see 2 (acquire
 // load) evaluates the factors itself; it then tries to move the state from 0
 // to 1, and only the one caller that succeeds stores the doubles and
-// publishes them by a release store of 2. Nobody waits: a caller that loses
+// publishes them by a release store of 2 (or 3). Nobody waits: a caller that loses
 // the exchange, or sees 1, just uses its own result. The doubles are read
 // only after an acquire load has seen 2, so every read happens after the one
 // write.
@@ -34,7 +35,12 @@
 
 namespace ext_tuq::ground {
 
-enum : std::uint8_t { FACTORS_EMPTY = 0, FACTORS_FILLING = 1, FACTORS_READY = 2 };
+enum : std::uint8_t {
+    FACTORS_EMPTY = 0,
+    FACTORS_FILLING = 1,
+    FACTORS_READY = 2,
+    FACTORS_READY_UNFIT = 3,  // twin pipe: ready, the service pipes do not fit
+};
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
 
 // Entries padded to a power of two, so that the address of an entry is one
@@ -46,7 +52,6 @@ struct alignas(32) PairCacheEntry {
 
 struct alignas(64) TwinCacheEntry {
     std::atomic<std::uint8_t> state;
-    bool fits;  // twin_selectors_valid: the two service pipes fit the casing
     TwinFactors factors;
 };
 
@@ -65,16 +70,18 @@ inline const PairFactors *pair_factors_ready(std::int32_t size, std::int32_t ser
 // stays small.
 PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept;
 
-// The twin pipe's table entry once ready, else null. Selectors: size 0 .. 16,
-// series 3 or 4. A ready entry says whether the two service pipes fit the
-// casing (twin_selectors_valid) and holds twin_factors(size, series).
-inline const TwinCacheEntry *twin_entry_ready(std::int32_t size, std::int32_t series) noexcept {
+// The filled factors of a twin selector pair whose service pipes fit the
+// casing, or null (entry not ready, or the pipes do not fit). Selectors: size
+// 0 .. 16, series 3 or 4.
+inline const TwinFactors *twin_factors_ready(std::int32_t size, std::int32_t series) noexcept {
     const TwinCacheEntry &e = twin_factor_cache[casing_index(series, size)];
-    return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e : nullptr;
+    return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e.factors : nullptr;
 }
 
-// The first use of a twin selector pair: twin_selectors_valid(size, series)
-// and twin_factors(size, series) into `out`, both offered to the table.
+// Whenever twin_factors_ready gives null: twin_selectors_valid(size,
+// series), and when true twin_factors(size, series) in `out`. Evaluates and
+// offers the result to the table unless the entry already records that the
+// pipes do not fit.
 bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept;
 
 }  // namespace ext_tuq::ground

@@ -123,17 +123,21 @@ TEST(FactorCache, CoreTablesHoldTheLiteralBits) {
             const ground::TwinFactors want = ground::twin_factors(size, series);
             const bool fits = ground::twin_selectors_valid(size, series);
             for (int pass = 0; pass < 2; ++pass) {
-                const ground::TwinCacheEntry *ready = ground::twin_entry_ready(size, series);
+                // Ready (and handed out) exactly for the fitting pairs once
+                // filled; the slow path answers the others.
+                const ground::TwinFactors *ready = ground::twin_factors_ready(size, series);
                 if (pass == 1) {
-                    EXPECT_TRUE(ready) << "twin size " << size << " series " << series;
+                    EXPECT_EQ(ready != nullptr, fits) << "twin size " << size << " series " << series;
                 }
                 ground::TwinFactors got{};
-                const bool got_fits =
-                    ready ? (got = ready->factors, ready->fits) : ground::fill_twin_factors(size, series, got);
+                const bool got_fits = ready ? (got = *ready, true)
+                                            : ground::fill_twin_factors(size, series, got);
                 EXPECT_EQ(got_fits, fits)
                     << "twin size " << size << " series " << series << " pass " << pass;
-                EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
-                    << "twin size " << size << " series " << series << " pass " << pass;
+                if (got_fits) {
+                    EXPECT_EQ(std::memcmp(&got, &want, sizeof want), 0)
+                        << "twin size " << size << " series " << series << " pass " << pass;
+                }
             }
         }
 }
@@ -226,7 +230,11 @@ class FreshLibrary {
 TEST(FactorCache, ThreadsRacingOnFirstUseGetTheLiteralBits) {
     const unsigned n_threads = std::max(4u, std::min(16u, std::thread::hardware_concurrency()));
     const std::vector<Selector> pairs = pair_selectors();
-    const std::vector<Selector> twins = twin_selectors();
+    // Every entry of the twin table, the geometries that do not fit
+    // included (their answer, NaN, is recorded in the table too).
+    std::vector<Selector> twins;
+    for (std::int32_t series = 3; series <= 4; ++series)
+        for (std::int32_t size = 0; size <= 16; ++size) twins.push_back({size, series});
     for (int round = 0; round < 3; ++round) {
         FreshLibrary lib(round);
         ExternalFunction *mpuk_ = lib.function("MPUK_");
@@ -251,9 +259,14 @@ TEST(FactorCache, ThreadsRacingOnFirstUseGetTheLiteralBits) {
                     for (std::size_t i = 0; i < twins.size(); ++i) {
                         const Selector s = twins[(i + t * 3) % twins.size()];
                         const double T1 = kTemperatures[(i + t) % 10];
-                        const Expected want = literal_twin(s, T1, 50.0, 8.0);
                         const Expected got = call_export(mpuk, s, T1, 50.0, 8.0);
-                        for (int k = 0; k < 5; ++k) bad[t] += !same_bits(got.out[k], want.out[k]);
+                        if (ground::twin_selectors_valid(s.size, s.series)) {
+                            const Expected want = literal_twin(s, T1, 50.0, 8.0);
+                            for (int k = 0; k < 5; ++k)
+                                bad[t] += !same_bits(got.out[k], want.out[k]);
+                        } else {
+                            for (int k = 0; k < 5; ++k) bad[t] += !std::isnan(got.out[k]);
+                        }
                     }
                 }
             });
