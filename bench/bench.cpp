@@ -170,7 +170,7 @@ void time_one_call(benchmark::State &state, ExternalFunction *f, std::vector<dou
 
 // ---- The table -------------------------------------------------------------
 
-enum class Target { SpeedUp, NoSlower, AtMostTwice, WaterSpeedUp, WaterCallTime };
+enum class Target { SpeedUp, NoSlower, AtMostTwice, WaterSpeedUp, WaterCallTime, None };
 
 struct Row {
     std::string label;   // export and case
@@ -244,6 +244,10 @@ class TableReporter : public benchmark::ConsoleReporter {
                 std::snprintf(buf, sizeof buf, "fast/literal <= %g", r.goal);
                 met = f / l <= r.goal;
                 break;
+            case Target::None:
+                std::snprintf(buf, sizeof buf, "-");
+                met = true;
+                break;
             case Target::WaterCallTime:
                 std::snprintf(buf, sizeof buf, "call < %g ms", r.goal * 1e3);
                 met = f * 1e-9 < r.goal;
@@ -260,7 +264,8 @@ class TableReporter : public benchmark::ConsoleReporter {
             }
             std::printf("%-34s %8s %14.3f %14.3f %9.2fx  %-26s %-4s %-5s %-13s %s\n",
                         r.label.c_str(), r.draws > 0 ? "ns/draw" : "ns/call", f / per, l / per,
-                        speed, target.c_str(), met ? "yes" : "NO", r.same_bits ? "same" : "DIFF",
+                        speed, target.c_str(), r.target == Target::None ? "-" : met ? "yes" : "NO",
+                        r.same_bits ? "same" : "DIFF",
                         call, r.note.c_str());
         }
         std::fflush(stdout);
@@ -388,6 +393,20 @@ int main(int argc, char **argv) {
         })->Unit(benchmark::kNanosecond);
         benchmark::RegisterBenchmark(row.literal.c_str(), [lit = p.lit, in](benchmark::State &s) {
             time_calls(s, lit, *in);
+        })->Unit(benchmark::kNanosecond);
+        g_rows.push_back(row);
+    }
+
+    // The floor: an empty function through the same loop, on both sides.
+    {
+        static const Inputs floor_in = pipe_inputs(false);
+        Row row{"(empty call: the loop's floor)", "EMPTY/a", "EMPTY/b", 0, Target::None, 0, true,
+                "same empty function on both sides"};
+        benchmark::RegisterBenchmark(row.fast.c_str(), [](benchmark::State &s) {
+            time_calls(s, literal::EMPTY, floor_in);
+        })->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(row.literal.c_str(), [](benchmark::State &s) {
+            time_calls(s, literal::EMPTY, floor_in);
         })->Unit(benchmark::kNanosecond);
         g_rows.push_back(row);
     }

@@ -308,4 +308,8 @@ void WATER2(void *, void *, const double *in, const std::int32_t *, double *out,
     out[2] = c2;
 }
 
+void EMPTY(void *, void *, const double *in, const std::int32_t *, double *out, std::int32_t *) {
+    out[0] = in[0];
+}
+
 }  // namespace ext_tuq::bench::literal

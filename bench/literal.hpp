@@ -22,6 +22,10 @@ ExternalFunction RANDOM_UNIFORM;
 ExternalFunction WATER;           // one draw at a time, a division and a compare per trial
 ExternalFunction WATER2;
 
+// No formula at all: copies inputs[0] to outputs[0]. The cost of the call and
+// the loop alone, the floor under every per-call figure.
+ExternalFunction EMPTY;
+
 // The literal generator's state; starts at the library's seed.
 extern std::int32_t state;
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-using ext_tuq::frame::count_within;
 using ext_tuq::frame::kNaN;
+using ext_tuq::frame::to_count;
 namespace ground = ext_tuq::ground;
 
 // Slots shared by MPUK_ and MPUK.
@@ -54,21 +54,18 @@ void write_twin(const ground::TwinFactors &f, double T1, double T2, double Tg,
 }  // namespace
 
 // Pipe pair heat loss. A selector outside the tables reads no table: both
-// outputs are NaN. The selectors are tested as doubles (count_within) and
-// then truncated; the factors come from the table of cached factors.
+// outputs are NaN. The factors come from the table of cached factors.
 EXT_TUQ_EXPORT(MPUK_) {
-    const double size_in = inputs[PIPE_SIZE];
-    const double series_in = inputs[PIPE_SERIES];
+    const std::int32_t size = to_count(inputs[PIPE_SIZE]);
+    const std::int32_t series = to_count(inputs[PIPE_SERIES]);
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    if (!(count_within(size_in, 0, 16) && count_within(series_in, 1, 4))) [[unlikely]] {
+    if (!ground::pair_selectors_valid(size, series)) [[unlikely]] {
         outputs[PAIR_Q1] = kNaN;
         outputs[PAIR_Q2] = kNaN;
         return;
     }
-    const std::int32_t size = static_cast<std::int32_t>(size_in);
-    const std::int32_t series = static_cast<std::int32_t>(series_in);
     ground::PairLoss q;
     if (const ground::PairFactors *f = ground::pair_factors_ready(size, series)) [[likely]] {
         q = ground::pair_loss(*f, T1, T2, Tg);
@@ -82,17 +79,15 @@ EXT_TUQ_EXPORT(MPUK_) {
 // Twin pipe heat loss. A selector outside the tables, or a pair of service
 // pipes that does not fit inside its casing, gives NaN in all five outputs.
 EXT_TUQ_EXPORT(MPUK) {
-    const double size_in = inputs[PIPE_SIZE];
-    const double series_in = inputs[PIPE_SERIES];
+    const std::int32_t size = to_count(inputs[PIPE_SIZE]);
+    const std::int32_t series = to_count(inputs[PIPE_SERIES]);
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    if (!(count_within(size_in, 0, 16) && count_within(series_in, 3, 4))) [[unlikely]] {
+    if (!ground::twin_selectors_in_table(size, series)) [[unlikely]] {
         write_twin_nan(outputs);
         return;
     }
-    const std::int32_t size = static_cast<std::int32_t>(size_in);
-    const std::int32_t series = static_cast<std::int32_t>(series_in);
     if (const ground::TwinFactors *f = ground::twin_factors_ready(size, series)) [[likely]] {
         write_twin(*f, T1, T2, Tg, outputs);
         return;

@@ -16,8 +16,10 @@ struct PairFactors {
 };
 
 // True when (size, series) names an entry of the pair tables.
+// (Unsigned comparisons: one test per range, no overflow.)
 inline bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
-    return size >= 0 && size <= 16 && series >= 1 && series <= 4;
+    return static_cast<std::uint32_t>(size) <= 16u &&
+           static_cast<std::uint32_t>(series) - 1u <= 3u;
 }
 
 // Fs and Fm for a valid selector pair.
@@ -48,7 +50,8 @@ bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
 
 // True when (size, series) names an entry of the twin tables, fitting or not.
 inline bool twin_selectors_in_table(std::int32_t size, std::int32_t series) noexcept {
-    return size >= 0 && size <= 16 && (series == 3 || series == 4);
+    return static_cast<std::uint32_t>(size) <= 16u &&
+           static_cast<std::uint32_t>(series) - 3u <= 1u;
 }
 
 // The factors for a valid selector pair.

@@ -150,25 +150,44 @@ TEST(FactorCache, ExportsMatchLiteralEvaluationOverTemperatureGrid) {
     }
 }
 
-TEST(FactorCache, SelectorRangeTestAgreesWithCountConversion) {
-    // The exports test a selector as a double against the range of its table
-    // before truncating it; that must accept exactly the values whose
-    // conversion to a count lands in the range.
-    using ext_tuq::frame::count_within;
+TEST(CountConversion, RuntimeConversionFollowsTheTruncationRule) {
+    // At run time to_count may use the processor's conversion; it must give
+    // truncation toward zero, and -2147483648 for NaN and out-of-range values,
+    // exactly as the rule evaluated at compile time.
     using ext_tuq::frame::to_count;
     const double inf = std::numeric_limits<double>::infinity();
-    const double values[] = {
-        -inf, -2147483649.0, -17.0, -1.0, std::nextafter(-1.0, 0.0), -0.5, -0.0, 0.0,
-        std::nextafter(1.0, 0.0), 1.0, 2.9, 3.0, std::nextafter(3.0, 0.0), 3.9, 4.0,
-        std::nextafter(5.0, 0.0), 5.0, 5.7, 16.0, std::nextafter(17.0, 0.0), 17.0, 17.5,
-        2147483647.5, 2e10, inf, std::numeric_limits<double>::quiet_NaN()};
-    const std::int32_t ranges[][2] = {{0, 16}, {1, 4}, {3, 4}};
-    for (const auto &r : ranges)
-        for (double x : values) {
-            const std::int32_t c = to_count(x);
-            EXPECT_EQ(count_within(x, r[0], r[1]), c >= r[0] && c <= r[1])
-                << "x " << x << " range " << r[0] << " .. " << r[1];
-        }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char *regime;
+        double x;
+        std::int32_t want;
+    };
+    constexpr double below_min = -2147483649.0;
+    const Row rows[] = {
+        {"zero and negative zero", -0.0, 0},
+        {"small negative truncates to zero", std::nextafter(-1.0, 0.0), 0},
+        {"negative integer", -1.0, -1},
+        {"fraction below one", std::nextafter(1.0, 0.0), 0},
+        {"selector 3.9", 3.9, 3},
+        {"just below 17", std::nextafter(17.0, 0.0), 16},
+        {"largest count", 2147483647.0, 2147483647},
+        {"fraction above the largest", 2147483647.75, 2147483647},
+        {"2^31 is out of range", 2147483648.0, INT32_MIN},
+        {"2e10", 2e10, INT32_MIN},
+        {"smallest count", -2147483648.0, INT32_MIN},
+        {"fraction below the smallest truncates into range", -2147483648.5, INT32_MIN},
+        {"-2^31 - 1 is out of range", below_min, INT32_MIN},
+        {"infinity", inf, INT32_MIN},
+        {"minus infinity", -inf, INT32_MIN},
+        {"NaN", nan, INT32_MIN},
+        {"largest subnormal", std::nextafter(std::numeric_limits<double>::min(), 0.0), 0},
+    };
+    static_assert(to_count(3.9) == 3 && to_count(-2147483649.0) == INT32_MIN &&
+                  to_count(2147483648.0) == INT32_MIN);
+    for (const Row &r : rows) {
+        volatile double x = r.x;  // a value known only at run time
+        EXPECT_EQ(to_count(x), r.want) << r.regime;
+    }
 }
 
 TEST(FactorCache, ExportsRejectExactlyTheSelectorsOutsideTheTables) {
