@@ -21,7 +21,7 @@ bool claim(std::atomic<std::uint8_t> &state) noexcept {
 
 PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept {
     const PairFactors f = pair_factors(size, series);
-    PairCacheEntry &e = pair_factor_cache[casing_index(series, size)];
+    PairCacheEntry &e = pair_factor_cache[pair_cache_index(size, series)];
     if (claim(e.state)) {
         e.factors = f;
         e.state.store(FACTORS_READY, std::memory_order_release);
@@ -30,7 +30,7 @@ PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept {
 }
 
 bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept {
-    TwinCacheEntry &e = twin_factor_cache[casing_index(series, size)];
+    TwinCacheEntry &e = twin_factor_cache[twin_cache_index(size, series)];
     if (e.state.load(std::memory_order_relaxed) == FACTORS_READY_UNFIT) return false;
     const bool fits = twin_selectors_valid(size, series);
     // Every table entry gets its factors, fitting or not; only fitting ones

@@ -21,13 +21,14 @@
 //
 // The tables are static data initialised to zero (constant initialisation,
 // no start-up code, nothing to release at unload): 17 sizes x 4 series for
-// the pair, 17 sizes x 2 series for the twin pipe, indexed like the casing
-// tables. The read is inline so that a call of MPUK_ or MPUK is the selector
+// the pair, 17 sizes x 2 series for the twin pipe, one row of 17 sizes per
+// series, lowest series first. The read is inline so that a call of MPUK_ or MPUK is the selector
 // conversion, one load of the state, and the temperature formulas.
 #ifndef EXT_TUQ_GROUND_FACTOR_CACHE_HPP
 #define EXT_TUQ_GROUND_FACTOR_CACHE_HPP
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "ground/ground.hpp"
@@ -58,10 +59,18 @@ struct alignas(64) TwinCacheEntry {
 extern PairCacheEntry pair_factor_cache[4 * kSizeCount];
 extern TwinCacheEntry twin_factor_cache[2 * kSizeCount];
 
+// Entry of (size, series): series 1 .. 4 for the pair, 3 or 4 for the twin.
+inline std::size_t pair_cache_index(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::size_t>((series - 1) * kSizeCount + size);
+}
+inline std::size_t twin_cache_index(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::size_t>((series - 3) * kSizeCount + size);
+}
+
 // The filled factors of a selector pair, or null while its entry is not
 // ready. Selectors as for pair_factors.
 inline const PairFactors *pair_factors_ready(std::int32_t size, std::int32_t series) noexcept {
-    const PairCacheEntry &e = pair_factor_cache[casing_index(series, size)];
+    const PairCacheEntry &e = pair_factor_cache[pair_cache_index(size, series)];
     return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e.factors : nullptr;
 }
 
@@ -74,7 +83,7 @@ PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept;
 // casing, or null (entry not ready, or the pipes do not fit). Selectors: size
 // 0 .. 16, series 3 or 4.
 inline const TwinFactors *twin_factors_ready(std::int32_t size, std::int32_t series) noexcept {
-    const TwinCacheEntry &e = twin_factor_cache[casing_index(series, size)];
+    const TwinCacheEntry &e = twin_factor_cache[twin_cache_index(size, series)];
     return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e.factors : nullptr;
 }
 
