@@ -142,8 +142,11 @@ Inputs no_inputs() { return Inputs{1, std::vector<double>(kVectors, 0.0)}; }
 // ---- The timed loops -------------------------------------------------------
 
 // Calls f on the input vectors in turn. The pointer is hidden from the
-// optimiser, so both sides make the same indirect call.
-void time_calls(benchmark::State &state, ExternalFunction *f, const Inputs &in) {
+// optimiser, so both sides make the same indirect call; and the loop is one
+// function, not inlined into each benchmark, so both sides run the very same
+// loop code at the same address (its alignment alone moves tiny calls by
+// half a nanosecond).
+[[gnu::noinline]] void time_calls(benchmark::State &state, ExternalFunction *f, const Inputs &in) {
     benchmark::DoNotOptimize(f);
     const std::int32_t active = 1;
     std::int32_t echo = 0;
@@ -158,7 +161,7 @@ void time_calls(benchmark::State &state, ExternalFunction *f, const Inputs &in) 
 }
 
 // One call with one input vector per iteration (the water draws).
-void time_one_call(benchmark::State &state, ExternalFunction *f, std::vector<double> in) {
+[[gnu::noinline]] void time_one_call(benchmark::State &state, ExternalFunction *f, std::vector<double> in) {
     benchmark::DoNotOptimize(f);
     double out[3] = {};
     for (auto _ : state) {
