@@ -321,10 +321,11 @@ int main(int argc, char **argv) {
     };
 
     // Interleave repetitions of all benchmarks in random order, so load from
-    // other processes falls on both sides alike; medians of 9 unless told.
+    // other processes falls on both sides alike; medians of 25 short
+    // repetitions unless told.
     std::vector<std::string> defaults = {"--benchmark_enable_random_interleaving=true",
-                                         "--benchmark_repetitions=9",
-                                         "--benchmark_min_time=0.05"};
+                                         "--benchmark_repetitions=25",
+                                         "--benchmark_min_time=0.02"};
     std::vector<char *> all{args[0]};
     for (std::string &d : defaults) all.push_back(d.data());
     all.insert(all.end(), args.begin() + 1, args.end());
