@@ -29,8 +29,9 @@ void write_twin_nan(double *outputs) noexcept {
     for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
 }
 
-void write_twin(const ground::TwinFactors &f, double T1, double T2, double Tg,
-                double *outputs) noexcept {
+// Always inlined: in MPUK's common path it is the whole call.
+[[gnu::always_inline]] inline void write_twin(const ground::TwinFactors &f, double T1, double T2,
+                                              double Tg, double *outputs) noexcept {
     const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
     outputs[TWIN_Q1] = q.q1;
     outputs[TWIN_Q2] = q.q2;
