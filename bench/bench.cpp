@@ -8,13 +8,16 @@
 // sides. Per-call exports cycle through a small array of realistic input
 // vectors; WATER and WATER2 are timed per call and reported per draw.
 //
-// Figures are medians over repetitions, which run interleaved in random order
-// so that both sides of a pair see the same machine load.
+// Per-call figures are medians over repetitions of paired runs: chunks of
+// calls of the export and of its baseline alternate within one benchmark
+// (time_pair). Repetitions of all benchmarks run interleaved in random
+// order.
 //
 //   ext_tuq_bench [--library=PATH] [google-benchmark flags]
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -141,23 +144,60 @@ Inputs no_inputs() { return Inputs{1, std::vector<double>(kVectors, 0.0)}; }
 
 // ---- The timed loops -------------------------------------------------------
 
-// Calls f on the input vectors in turn. The pointer is hidden from the
-// optimiser, so both sides make the same indirect call; and the loop is one
-// function, not inlined into each benchmark, so both sides run the very same
-// loop code at the same address (its alignment alone moves tiny calls by
-// half a nanosecond).
-[[gnu::noinline]] void time_calls(benchmark::State &state, ExternalFunction *f, const Inputs &in) {
+// Per-call exports are timed in pairs: each iteration makes a chunk of calls
+// of one side, then a chunk of the other (the order alternating), each chunk
+// timed on its own. Both sides thus run at the same moments, through the same
+// loop code at the same address, with the same stack and output buffer; only
+// the function called differs. (Timed as separate benchmarks, two runs of one
+// and the same empty function came out up to a third apart on this shared
+// machine: the position of the loop and of its buffers alone moves calls of a
+// few nanoseconds.)
+constexpr std::size_t kChunk = 2048;
+
+// kChunk calls of f on the input vectors in turn, from vector i; returns the
+// next i. The pointer is hidden from the optimiser: every call is an
+// indirect call, as a host makes it.
+[[gnu::noinline]] std::size_t call_chunk(ExternalFunction *f, const Inputs &in, std::size_t i,
+                                         double *out, std::int32_t *echo) {
     benchmark::DoNotOptimize(f);
     const std::int32_t active = 1;
-    std::int32_t echo = 0;
-    double out[8] = {};
-    std::size_t i = 0;
-    for (auto _ : state) {
-        f(nullptr, nullptr, in.at(i), &active, out, &echo);
+    for (std::size_t k = 0; k < kChunk; ++k) {
+        f(nullptr, nullptr, in.at(i), &active, out, echo);
         benchmark::ClobberMemory();
         i = (i + 1) & (kVectors - 1);
     }
+    return i;
+}
+
+// Counters fast_ns and literal_ns: the mean time per call of each side over
+// the run (one repetition).
+void time_pair(benchmark::State &state, ExternalFunction *fast, ExternalFunction *lit,
+               const Inputs &in) {
+    using clock = std::chrono::steady_clock;
+    double out[8] = {};
+    std::int32_t echo = 0;
+    std::size_t i = 0;
+    double t_fast = 0, t_lit = 0;
+    double calls = 0;
+    bool fast_first = true;
+    for (auto _ : state) {
+        ExternalFunction *first = fast_first ? fast : lit;
+        ExternalFunction *second = fast_first ? lit : fast;
+        const clock::time_point t0 = clock::now();
+        i = call_chunk(first, in, i, out, &echo);
+        const clock::time_point t1 = clock::now();
+        i = call_chunk(second, in, i, out, &echo);
+        const clock::time_point t2 = clock::now();
+        const double d1 = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        const double d2 = std::chrono::duration<double, std::nano>(t2 - t1).count();
+        (fast_first ? t_fast : t_lit) += d1;
+        (fast_first ? t_lit : t_fast) += d2;
+        calls += kChunk;
+        fast_first = !fast_first;
+    }
     benchmark::DoNotOptimize(out);
+    state.counters["fast_ns"] = t_fast / calls;
+    state.counters["literal_ns"] = t_lit / calls;
 }
 
 // One call with one input vector per iteration (the water draws).
@@ -197,8 +237,16 @@ class TableReporter : public benchmark::ConsoleReporter {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Iteration) {
-                samples_[name].push_back(run.GetAdjustedRealTime() /
-                                         benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
+                const auto fast = run.counters.find("fast_ns");
+                const auto lit = run.counters.find("literal_ns");
+                if (fast != run.counters.end() && lit != run.counters.end()) {
+                    // A paired benchmark: one sample per side.
+                    samples_[name + "#fast"].push_back(fast->second.value);
+                    samples_[name + "#literal"].push_back(lit->second.value);
+                } else {
+                    samples_[name].push_back(run.GetAdjustedRealTime() /
+                                             benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
+                }
                 if (run.repetitions <= 1) shown.push_back(run);
             } else if (run.aggregate_name == "median") {
                 shown.push_back(run);
@@ -382,8 +430,9 @@ int main(int argc, char **argv) {
 
     for (PerCall &p : per_call) {
         ExternalFunction *f = get(p.name);
-        Row row{p.name, std::string(p.name) + "/fast", std::string(p.name) + "/literal", 0,
-                Target::NoSlower, 1.05, true, ""};
+        const std::string bench_name = std::string(p.name) + "/pair";
+        Row row{p.name, bench_name + "#fast", bench_name + "#literal", 0, Target::NoSlower, 1.05,
+                true, ""};
         row.target = p.target;
         row.goal = p.goal;
         const bool uses_rand = std::strcmp(p.name, "RANDOM_UNIFORM") == 0;
@@ -392,26 +441,20 @@ int main(int argc, char **argv) {
         // generator draws were compared above.
         row.same_bits = draws ? draws_same : uses_rand ? true : same_outputs(f, p.lit, p.in, p.n_out);
         const Inputs *in = &p.in;
-        benchmark::RegisterBenchmark(row.fast.c_str(), [f, in](benchmark::State &s) {
-            time_calls(s, f, *in);
-        })->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark(row.literal.c_str(), [lit = p.lit, in](benchmark::State &s) {
-            time_calls(s, lit, *in);
-        })->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(bench_name.c_str(), [f, lit = p.lit, in](benchmark::State &s) {
+            time_pair(s, f, lit, *in);
+        })->Unit(benchmark::kMicrosecond);
         g_rows.push_back(row);
     }
 
     // The floor: an empty function through the same loop, on both sides.
     {
         static const Inputs floor_in = pipe_inputs(false);
-        Row row{"(empty call: the loop's floor)", "EMPTY/a", "EMPTY/b", 0, Target::None, 0, true,
-                "same empty function on both sides"};
-        benchmark::RegisterBenchmark(row.fast.c_str(), [](benchmark::State &s) {
-            time_calls(s, literal::EMPTY, floor_in);
-        })->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark(row.literal.c_str(), [](benchmark::State &s) {
-            time_calls(s, literal::EMPTY, floor_in);
-        })->Unit(benchmark::kNanosecond);
+        Row row{"(empty call: the loop's floor)", "EMPTY/pair#fast", "EMPTY/pair#literal", 0,
+                Target::None, 0, true, "same empty function on both sides"};
+        benchmark::RegisterBenchmark("EMPTY/pair", [](benchmark::State &s) {
+            time_pair(s, literal::EMPTY, literal::EMPTY, floor_in);
+        })->Unit(benchmark::kMicrosecond);
         g_rows.push_back(row);
     }
 
