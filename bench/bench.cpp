@@ -313,7 +313,7 @@ class TableReporter : public benchmark::ConsoleReporter {
             } else {
                 std::snprintf(call, sizeof call, "%.3g ns", f);
             }
-            std::printf("%-34s %8s %14.3f %14.3f %9.2fx  %-26s %-4s %-5s %-13s %s\n",
+            std::printf("%-34s %8s %14.4g %14.4g %9.4gx  %-26s %-4s %-5s %-13s %s\n",
                         r.label.c_str(), r.draws > 0 ? "ns/draw" : "ns/call", f / per, l / per,
                         speed, target.c_str(), r.target == Target::None ? "-" : met ? "yes" : "NO",
                         r.same_bits ? "same" : "DIFF",
