@@ -10,6 +10,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace ext_tuq::frame {
 
@@ -17,7 +22,17 @@ constexpr std::int32_t kInvalidCount = std::numeric_limits<std::int32_t>::min();
 
 // Both bounds are exact doubles: -2^31 - 1 and 2^31. Every x strictly between
 // them truncates to a value in [-2^31, 2^31 - 1]; NaN fails both comparisons.
+//
+// On x86-64 the processor's truncating conversion (cvttsd2si, through its
+// intrinsic, so its behaviour is defined) is this rule in one instruction:
+// it truncates toward zero and returns 0x80000000, which is -2147483648, for
+// NaN and for every value whose truncation does not fit 32 bits.
 constexpr std::int32_t to_count(double x) noexcept {
+#if defined(__x86_64__) || defined(_M_X64)
+    if (!std::is_constant_evaluated()) {
+        return _mm_cvttsd_si32(_mm_set_sd(x));
+    }
+#endif
     if (x > -2147483649.0 && x < 2147483648.0) {
         return static_cast<std::int32_t>(x);
     }

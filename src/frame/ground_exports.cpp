@@ -3,7 +3,10 @@
 // dereferenced and may be null.
 #include "frame/convert.hpp"
 #include "frame/export.hpp"
+#include "ground/borehole.hpp"
+#include "ground/factor_cache.hpp"
 #include "ground/ground.hpp"
+#include "ground/pipe_loss.hpp"
 
 namespace {
 
@@ -22,22 +25,54 @@ enum BoreholeIn {
 };
 enum BoreholeOut { BH_Q1, BH_Q2, BH_R11, BH_R12 };
 
+void write_twin_nan(double *outputs) noexcept {
+    for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
+}
+
+// Always inlined: in MPUK's common path it is the whole call.
+[[gnu::always_inline]] inline void write_twin(const ground::TwinFactors &f, double T1, double T2,
+                                              double Tg, double *outputs) noexcept {
+    const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
+    outputs[TWIN_Q1] = q.q1;
+    outputs[TWIN_Q2] = q.q2;
+    outputs[TWIN_SG] = f.Sg;
+    outputs[TWIN_SP] = f.Sp;
+    outputs[TWIN_SC] = f.Sc;
+}
+
+// MPUK for a selector pair whose table entry is not ready, or whose pipes do
+// not fit: apart from the common path, so that path needs no stack frame.
+[[gnu::noinline]] void twin_first_use(std::int32_t size, std::int32_t series, double T1,
+                                      double T2, double Tg, double *outputs) noexcept {
+    ground::TwinFactors f;
+    if (!ground::fill_twin_factors(size, series, f)) {
+        write_twin_nan(outputs);
+        return;
+    }
+    write_twin(f, T1, T2, Tg, outputs);
+}
+
 }  // namespace
 
 // Pipe pair heat loss. A selector outside the tables reads no table: both
-// outputs are NaN.
+// outputs are NaN. The factors come from the table of cached factors.
 EXT_TUQ_EXPORT(MPUK_) {
     const std::int32_t size = to_count(inputs[PIPE_SIZE]);
     const std::int32_t series = to_count(inputs[PIPE_SERIES]);
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    if (!ground::pair_selectors_valid(size, series)) {
+    if (!ground::pair_selectors_valid(size, series)) [[unlikely]] {
         outputs[PAIR_Q1] = kNaN;
         outputs[PAIR_Q2] = kNaN;
         return;
     }
-    const ground::PairLoss q = ground::pair_loss(ground::pair_factors(size, series), T1, T2, Tg);
+    ground::PairLoss q;
+    if (const ground::PairFactors *f = ground::pair_factors_ready(size, series)) [[likely]] {
+        q = ground::pair_loss(*f, T1, T2, Tg);
+    } else {
+        q = ground::pair_loss(ground::fill_pair_factors(size, series), T1, T2, Tg);
+    }
     outputs[PAIR_Q1] = q.q1;
     outputs[PAIR_Q2] = q.q2;
 }
@@ -50,17 +85,15 @@ EXT_TUQ_EXPORT(MPUK) {
     const double T1 = inputs[PIPE_T1];
     const double T2 = inputs[PIPE_T2];
     const double Tg = inputs[PIPE_TG];
-    if (!ground::twin_selectors_valid(size, series)) {
-        for (int k = TWIN_Q1; k <= TWIN_SC; ++k) outputs[k] = kNaN;
+    if (!ground::twin_selectors_in_table(size, series)) [[unlikely]] {
+        write_twin_nan(outputs);
         return;
     }
-    const ground::TwinFactors f = ground::twin_factors(size, series);
-    const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
-    outputs[TWIN_Q1] = q.q1;
-    outputs[TWIN_Q2] = q.q2;
-    outputs[TWIN_SG] = f.Sg;
-    outputs[TWIN_SP] = f.Sp;
-    outputs[TWIN_SC] = f.Sc;
+    if (const ground::TwinFactors *f = ground::twin_factors_ready(size, series)) [[likely]] {
+        write_twin(*f, T1, T2, Tg, outputs);
+        return;
+    }
+    twin_first_use(size, series, T1, T2, Tg, outputs);
 }
 
 // Borehole U-pipe resistances and leg heat flows.

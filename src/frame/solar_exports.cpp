@@ -1,8 +1,11 @@
 // Exports of the solar, window and radiator functions. All four use the
 // active word: any nonzero word computes, 0 writes the fixed values and
-// evaluates no mathematical function; the word is echoed last.
+// evaluates no mathematical function; the word is echoed last. Hosts call
+// them active far more often than not, so that path is laid out straight.
 #include "frame/export.hpp"
+#include "solar/radiator.hpp"
 #include "solar/solar.hpp"
+#include "solar/window_radiation.hpp"
 
 namespace {
 
@@ -27,7 +30,7 @@ solar::Facades facades(const double *v) noexcept { return {{v[0], v[1], v[2], v[
 
 // Radiator output. Inactive: three zeros.
 EXT_TUQ_EXPORT(TUQ_RADIATOR_CALC) {
-    if (*active != 0) {
+    if (*active != 0) [[likely]] {
         const solar::RadiatorResult r =
             solar::radiator(inputs[RAD_WATER], inputs[RAD_ROOM], inputs[RAD_NOMINAL_OUTPUT],
                             inputs[RAD_NOMINAL_DT], inputs[RAD_EXPONENT]);
@@ -45,7 +48,7 @@ EXT_TUQ_EXPORT(TUQ_RADIATOR_CALC) {
 // Radiation transmitted through the windows of four facades. Inactive: five
 // zeros.
 EXT_TUQ_EXPORT(TUQ_TRANSM_IRRAD_CALC) {
-    if (*active != 0) {
+    if (*active != 0) [[likely]] {
         const solar::Transmitted t = solar::transmitted_irradiance(
             facades(inputs + TR_IRRADIANCE), facades(inputs + TR_AREA), inputs[TR_TRANSMITTANCE]);
         for (int k = 0; k < 4; ++k) outputs[TR_FACADE + k] = t.facade[k];
@@ -59,7 +62,7 @@ EXT_TUQ_EXPORT(TUQ_TRANSM_IRRAD_CALC) {
 // Extraterrestrial radiation. Inactive: outputs[0] = 0.0 only; the other four
 // keep what the host left there.
 EXT_TUQ_EXPORT(SOLAR_RADIATION) {
-    if (*active != 0) {
+    if (*active != 0) [[likely]] {
         const solar::SolarResult s =
             solar::solar_radiation(inputs[SUN_DAY], inputs[SUN_HOUR], inputs[SUN_LATITUDE]);
         outputs[SUN_G0] = s.G0;
@@ -76,7 +79,7 @@ EXT_TUQ_EXPORT(SOLAR_RADIATION) {
 // Transmitted radiation spread over four walls and the floor. Inactive: five
 // zeros.
 EXT_TUQ_EXPORT(TRANSMRAD_4WALLDISTRIB) {
-    if (*active != 0) {
+    if (*active != 0) [[likely]] {
         const solar::RoomShares r = solar::distribute_four_walls(
             facades(inputs + DI_RADIATION), facades(inputs + DI_WALL_AREA),
             inputs[DI_FLOOR_AREA], inputs[DI_FLOOR_FRACTION]);

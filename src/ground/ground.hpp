@@ -16,7 +16,11 @@ struct PairFactors {
 };
 
 // True when (size, series) names an entry of the pair tables.
-bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
+// (Unsigned comparisons: one test per range, no overflow.)
+inline bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::uint32_t>(size) <= 16u &&
+           static_cast<std::uint32_t>(series) - 1u <= 3u;
+}
 
 // Fs and Fm for a valid selector pair.
 PairFactors pair_factors(std::int32_t size, std::int32_t series) noexcept;
@@ -26,8 +30,8 @@ struct PairLoss {
     double q2;  // heat loss of pipe 2, W/m
 };
 
-// Heat losses from the factors and the three temperatures (degC).
-PairLoss pair_loss(const PairFactors &f, double T1, double T2, double Tg) noexcept;
+// Heat losses from the factors and the three temperatures: pair_loss in
+// ground/pipe_loss.hpp.
 
 // ---- Twin pipe (two service pipes in one casing) ------------------------
 
@@ -44,6 +48,12 @@ struct TwinFactors {
 // service pipes fit inside the casing (e + rp < rc).
 bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
 
+// True when (size, series) names an entry of the twin tables, fitting or not.
+inline bool twin_selectors_in_table(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::uint32_t>(size) <= 16u &&
+           static_cast<std::uint32_t>(series) - 3u <= 1u;
+}
+
 // The factors for a valid selector pair.
 TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept;
 
@@ -52,7 +62,8 @@ struct TwinLoss {
     double q2;  // heat loss of pipe 2, qs - qa, W/m
 };
 
-TwinLoss twin_loss(const TwinFactors &f, double T1, double T2, double Tg) noexcept;
+// The two heat flows from the factors and the three temperatures:
+// twin_loss in ground/pipe_loss.hpp.
 
 // ---- Borehole with one U-pipe --------------------------------------------
 
@@ -77,7 +88,7 @@ struct BoreholeResult {
     double R12;  // coupling between the legs, m K/W
 };
 
-BoreholeResult borehole(const BoreholeInput &in) noexcept;
+// borehole(in): inline in ground/borehole.hpp.
 
 }  // namespace ext_tuq::ground
 

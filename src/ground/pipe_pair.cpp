@@ -18,7 +18,8 @@
 // Order of operations fixes the last bits: each 1 / (2 pi lambda) is formed on
 // its own (pi times 2, times lambda, reciprocal) and multiplied by its
 // logarithm; squares go through pow. The selector-only part (Fs, Fm) is
-// separate from the temperature part so it can be reused unchanged.
+// separate from the temperature part (pair_loss, inline in ground.hpp) so it
+// can be computed once per selector pair and reused (factor_cache.hpp).
 //
 // Valid selectors: size 0 .. 16, series 1 .. 4. For those, every logarithm's
 // argument is positive and R exceeds Rm by more than 1 m K/W.
@@ -28,10 +29,6 @@
 #include "ground/tables.hpp"
 
 namespace ext_tuq::ground {
-
-bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
-    return size >= 0 && size < kSizeCount && series >= 1 && series <= 4;
-}
 
 PairFactors pair_factors(std::int32_t size, std::int32_t series) noexcept {
     const double Dp = SERVICE_PIPE_DIAMETER[size];
@@ -48,13 +45,6 @@ PairFactors pair_factors(std::int32_t size, std::int32_t series) noexcept {
     const double Fm = Rm / N;
     const double Fs = R / N - Fm;
     return {Fs, Fm};
-}
-
-PairLoss pair_loss(const PairFactors &f, double T1, double T2, double Tg) noexcept {
-    const double X = (T1 - T2) * f.Fm;
-    const double q1 = (T1 - Tg) * f.Fs + X;
-    const double q2 = (T2 - Tg) * f.Fs - X;
-    return {q1, q2};
 }
 
 }  // namespace ext_tuq::ground

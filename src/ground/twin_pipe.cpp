@@ -54,7 +54,7 @@ TwinGeometry twin_geometry(std::int32_t size, std::int32_t series) noexcept {
 }  // namespace
 
 bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
-    if (!(size >= 0 && size < kSizeCount && (series == 3 || series == 4))) return false;
+    if (!twin_selectors_in_table(size, series)) return false;
     const TwinGeometry g = twin_geometry(size, series);
     return g.e + g.rp < g.rc;
 }
@@ -94,15 +94,6 @@ TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept {
                       pow(e / TWO_H, 2) * gamma;
 
     return {1 / Rs, 1 / Ra, Sg, Sp, Sc};
-}
-
-TwinLoss twin_loss(const TwinFactors &f, double T1, double T2, double Tg) noexcept {
-    // Driving terms keep their factors 0.5 and 2 as separate multiplications.
-    const double Ws = ((((T2 + T1) * 0.5 - Tg) * 2) * PI) * LAMBDA_I;
-    const double qs = f.inv_Rs * Ws;
-    const double Wa = ((((T1 - T2) * 0.5) * 2) * PI) * LAMBDA_I;
-    const double qa = f.inv_Ra * Wa;
-    return {qa + qs, qs - qa};
 }
 
 }  // namespace ext_tuq::ground

@@ -29,9 +29,9 @@ struct Transmitted {
     double total;      // sum of the four, W
 };
 
-// irradiance (W/m^2) and window area (m^2) per facade, common transmittance.
-Transmitted transmitted_irradiance(const Facades &irradiance, const Facades &area,
-                                   double transmittance) noexcept;
+// transmitted_irradiance(irradiance, area, transmittance): irradiance (W/m^2)
+// and window area (m^2) per facade, common transmittance; inline in
+// solar/window_radiation.hpp.
 
 struct RoomShares {
     double wall[4];  // radiation per unit area of walls 0 .. 3, W/m^2
@@ -42,14 +42,13 @@ struct RoomShares {
 // return the share undivided.
 inline constexpr double SMALLEST_AREA = 1e-7;
 
-// (value * fraction) / area when area > smallest_area, else value * fraction.
-double share_per_area(double value, double area, double fraction,
-                      double smallest_area) noexcept;
+// share_per_area(value, area, fraction, smallest_area): (value * fraction) /
+// area when area > smallest_area, else value * fraction; inline in
+// solar/window_radiation.hpp.
 
+// distribute_four_walls(radiation, wall_area, floor_area, floor_fraction):
 // radiation (W) through facades 0 .. 3, wall areas (m^2), floor area (m^2)
-// and the floor fraction of the total.
-RoomShares distribute_four_walls(const Facades &radiation, const Facades &wall_area,
-                                 double floor_area, double floor_fraction) noexcept;
+// and the floor fraction of the total; inline in solar/window_radiation.hpp.
 
 // ---- Radiator characteristic ----------------------------------------------
 
@@ -62,8 +61,8 @@ struct RadiatorResult {
     double phi_plus;  // output clamped at zero (never NaN)
 };
 
-RadiatorResult radiator(double water, double room, double nominal_output,
-                        double nominal_difference, double exponent) noexcept;
+// radiator(water, room, nominal_output, nominal_difference, exponent):
+// inline in solar/radiator.hpp.
 
 }  // namespace ext_tuq::solar
 

@@ -19,18 +19,27 @@
 // q1 and q2 bit for bit. Meaningful for positive conductivities and h,
 // 0 < Di < Dp, Dp <= E and E + Dp <= Db; nothing is tested, and outside that
 // range the result is what the arithmetic gives.
+//
+// Defined inline so that the export evaluates it in place: passing the
+// eleven inputs and four results through memory to another translation unit
+// costs a measurable part of the call.
+#ifndef EXT_TUQ_GROUND_BOREHOLE_HPP
+#define EXT_TUQ_GROUND_BOREHOLE_HPP
+
 #include <cmath>
 
 #include "ground/ground.hpp"
 
 namespace ext_tuq::ground {
 
-namespace {
+namespace borehole_detail {
 constexpr double PI = 3.141592653589793;
 constexpr double square(double x) noexcept { return x * x; }
-}  // namespace
+}  // namespace borehole_detail
 
-BoreholeResult borehole(const BoreholeInput &in) noexcept {
+inline BoreholeResult borehole(const BoreholeInput &in) noexcept {
+    using borehole_detail::PI;
+    using borehole_detail::square;
     using std::log;
     const double L_self = log(square(in.Db) / (square(in.Db) - square(in.E)));
     const double sigma = (in.lambda_f - in.lambda_g) / (in.lambda_g + in.lambda_f);
@@ -52,3 +61,5 @@ BoreholeResult borehole(const BoreholeInput &in) noexcept {
 }
 
 }  // namespace ext_tuq::ground
+
+#endif

@@ -9,14 +9,20 @@
 // The ratio is formed before the exponent. A NaN passes both guards (it is
 // not less than 1e-13) into the division and pow. Phi+ is Phi when Phi > 0
 // and +0.0 otherwise, so it is never NaN and never negative.
+//
+// Defined inline so that the export evaluates it in place rather than
+// through a call into another translation unit.
+#ifndef EXT_TUQ_SOLAR_RADIATOR_HPP
+#define EXT_TUQ_SOLAR_RADIATOR_HPP
+
 #include <cmath>
 
 #include "solar/solar.hpp"
 
 namespace ext_tuq::solar {
 
-RadiatorResult radiator(double water, double room, double nominal_output,
-                        double nominal_difference, double exponent) noexcept {
+inline RadiatorResult radiator(double water, double room, double nominal_output,
+                               double nominal_difference, double exponent) noexcept {
     const double dT = water - room;
     if (nominal_difference < SMALLEST_DIFFERENCE) {
         return {dT, 0.0, 0.0};
@@ -31,3 +37,5 @@ RadiatorResult radiator(double water, double room, double nominal_output,
 }
 
 }  // namespace ext_tuq::solar
+
+#endif

@@ -14,13 +14,21 @@
 // undivided (in W rather than W/m^2). The floor fraction is not limited.
 // When every area is usable the surfaces receive, up to rounding, exactly
 // the radiation that came in.
+//
+// These are a handful of multiplications each, defined inline so that the
+// exports evaluate them in place: a call into another translation unit, with
+// the facades copied into structures and the results returned through
+// memory, would cost more than the arithmetic.
+#ifndef EXT_TUQ_SOLAR_WINDOW_RADIATION_HPP
+#define EXT_TUQ_SOLAR_WINDOW_RADIATION_HPP
+
 #include "solar/solar.hpp"
 
 namespace ext_tuq::solar {
 
-Transmitted transmitted_irradiance(const Facades &irradiance, const Facades &area,
-                                   double transmittance) noexcept {
-    Transmitted out{};
+inline Transmitted transmitted_irradiance(const Facades &irradiance, const Facades &area,
+                                          double transmittance) noexcept {
+    Transmitted out;
     for (int k = 0; k < 4; ++k) {
         // The facade's two factors first, the common factor last.
         out.facade[k] = (irradiance.v[k] * area.v[k]) * transmittance;
@@ -30,20 +38,24 @@ Transmitted transmitted_irradiance(const Facades &irradiance, const Facades &are
 }
 
 // Internal: the product first, then the guarded division.
-double share_per_area(double value, double area, double fraction,
-                      double smallest_area) noexcept {
+inline double share_per_area(double value, double area, double fraction,
+                             double smallest_area) noexcept {
     const double share = value * fraction;
     if (area > smallest_area) return share / area;
     return share;
 }
 
-RoomShares distribute_four_walls(const Facades &radiation, const Facades &wall_area,
-                                 double floor_area, double floor_fraction) noexcept {
-    RoomShares out{};
+inline RoomShares distribute_four_walls(const Facades &radiation, const Facades &wall_area,
+                                        double floor_area, double floor_fraction) noexcept {
+    RoomShares out;
     const double w = 1.0 - floor_fraction;
-    for (int k = 0; k < 4; ++k) {
-        out.wall[k] = share_per_area(radiation.v[(k + 2) % 4], wall_area.v[k], w, SMALLEST_AREA);
-    }
+    // Wall k receives what came through the opposite facade (k + 2) mod 4;
+    // written out, so the shares stay in registers rather than going through
+    // an indexed copy on the stack.
+    out.wall[0] = share_per_area(radiation.v[2], wall_area.v[0], w, SMALLEST_AREA);
+    out.wall[1] = share_per_area(radiation.v[3], wall_area.v[1], w, SMALLEST_AREA);
+    out.wall[2] = share_per_area(radiation.v[0], wall_area.v[2], w, SMALLEST_AREA);
+    out.wall[3] = share_per_area(radiation.v[1], wall_area.v[3], w, SMALLEST_AREA);
     // This order of additions differs from transmitted_irradiance's total.
     const double total = ((radiation.v[3] + radiation.v[2]) + radiation.v[0]) + radiation.v[1];
     out.floor = share_per_area(total, floor_area, floor_fraction, SMALLEST_AREA);
@@ -51,3 +63,5 @@ RoomShares distribute_four_walls(const Facades &radiation, const Facades &wall_a
 }
 
 }  // namespace ext_tuq::solar
+
+#endif

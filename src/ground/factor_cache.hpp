@@ -1,0 +1,98 @@
+// Selector-only factors of the pipe pair and twin pipe, computed once per
+// selector pair and reused. Internal to the library: the exports read it.
+//
+// Everything in MPUK_ and MPUK that depends only on the size index and the
+// insulation series (the logarithms and powers of the resistances, Fs and Fm,
+// 1/Rs, 1/Ra, Sg, Sp, Sc) is the same on every call with those selectors. A
+// call that finds its entry filled reads the stored doubles instead of
+// evaluating pair_factors or twin_factors again. The stored doubles are what
+// those functions returned on this platform (same code, same mathematical
+// library), so the results are bit-identical to evaluating every call afresh.
+//
+// Filling without locks and without data races. Each entry has a state byte:
+// 0 empty, 1 being filled, 2 ready (for the twin pipe: 2 ready and the
+// service pipes fit the casing, 3 ready and they do not). A caller that does not see 2 (acquire
+// load) evaluates the factors itself; it then tries to move the state from 0
+// to 1, and only the one caller that succeeds stores the doubles and
+// publishes them by a release store of 2 (or 3). Nobody waits: a caller that loses
+// the exchange, or sees 1, just uses its own result. The doubles are read
+// only after an acquire load has seen 2, so every read happens after the one
+// write.
+//
+// The tables are static data initialised to zero (constant initialisation,
+// no start-up code, nothing to release at unload): 17 sizes x 4 series for
+// the pair, 17 sizes x 2 series for the twin pipe, one row of 17 sizes per
+// series, lowest series first. The read is inline so that a call of MPUK_ or MPUK is the selector
+// conversion, one load of the state, and the temperature formulas.
+#ifndef EXT_TUQ_GROUND_FACTOR_CACHE_HPP
+#define EXT_TUQ_GROUND_FACTOR_CACHE_HPP
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "ground/ground.hpp"
+#include "ground/tables.hpp"
+
+namespace ext_tuq::ground {
+
+enum : std::uint8_t {
+    FACTORS_EMPTY = 0,
+    FACTORS_FILLING = 1,
+    FACTORS_READY = 2,
+    FACTORS_READY_UNFIT = 3,  // twin pipe: ready, the service pipes do not fit
+};
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
+
+// Entries padded to a power of two, so that the address of an entry is one
+// shift of its index.
+struct alignas(32) PairCacheEntry {
+    std::atomic<std::uint8_t> state;
+    PairFactors factors;
+};
+
+struct alignas(64) TwinCacheEntry {
+    std::atomic<std::uint8_t> state;
+    TwinFactors factors;
+};
+
+extern PairCacheEntry pair_factor_cache[4 * kSizeCount];
+extern TwinCacheEntry twin_factor_cache[2 * kSizeCount];
+
+// Entry of (size, series): series 1 .. 4 for the pair, 3 or 4 for the twin.
+inline std::size_t pair_cache_index(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::size_t>((series - 1) * kSizeCount + size);
+}
+inline std::size_t twin_cache_index(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::size_t>((series - 3) * kSizeCount + size);
+}
+
+// The filled factors of a selector pair, or null while its entry is not
+// ready. Selectors as for pair_factors.
+inline const PairFactors *pair_factors_ready(std::int32_t size, std::int32_t series) noexcept {
+    const PairCacheEntry &e = pair_factor_cache[pair_cache_index(size, series)];
+    return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e.factors : nullptr;
+}
+
+// The first use of a selector pair (entry not ready): pair_factors(size,
+// series), offered to the table. Out of line, so the exports' common path
+// stays small.
+PairFactors fill_pair_factors(std::int32_t size, std::int32_t series) noexcept;
+
+// The filled factors of a twin selector pair whose service pipes fit the
+// casing, or null (entry not ready, or the pipes do not fit). Selectors: size
+// 0 .. 16, series 3 or 4.
+inline const TwinFactors *twin_factors_ready(std::int32_t size, std::int32_t series) noexcept {
+    const TwinCacheEntry &e = twin_factor_cache[twin_cache_index(size, series)];
+    return e.state.load(std::memory_order_acquire) == FACTORS_READY ? &e.factors : nullptr;
+}
+
+// Whenever twin_factors_ready gives null: twin_selectors_valid(size,
+// series), and when true twin_factors(size, series) in `out`. Evaluates and
+// offers the result to the table unless the entry already records that the
+// pipes do not fit.
+bool fill_twin_factors(std::int32_t size, std::int32_t series, TwinFactors &out) noexcept;
+
+}  // namespace ext_tuq::ground
+
+#endif
