@@ -4,6 +4,7 @@
 // shared generator.
 #include "frame/convert.hpp"
 #include "frame/export.hpp"
+#include "stochastic/runtime_rand.hpp"
 #include "stochastic/stochastic.hpp"
 
 namespace {

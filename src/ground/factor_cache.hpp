@@ -11,19 +11,21 @@
 //
 // Filling without locks and without data races. Each entry has a state byte:
 // 0 empty, 1 being filled, 2 ready (for the twin pipe: 2 ready and the
-// service pipes fit the casing, 3 ready and they do not). A caller that does not see 2 (acquire
-// load) evaluates the factors itself; it then tries to move the state from 0
-// to 1, and only the one caller that succeeds stores the doubles and
-// publishes them by a release store of 2 (or 3). Nobody waits: a caller that loses
-// the exchange, or sees 1, just uses its own result. The doubles are read
+// service pipes fit the casing, 3 ready and they do not). A caller that does
+// not see 2 (acquire load) evaluates the factors itself; it then tries to
+// move the state from 0 to 1, and only the one caller that succeeds stores
+// the doubles and publishes them by a release store of 2 (or 3). Nobody
+// waits: a caller that loses the exchange, or sees 1, just uses its own
+// result. The doubles are read
 // only after an acquire load has seen 2, so every read happens after the one
 // write.
 //
 // The tables are static data initialised to zero (constant initialisation,
 // no start-up code, nothing to release at unload): 17 sizes x 4 series for
 // the pair, 17 sizes x 2 series for the twin pipe, one row of 17 sizes per
-// series, lowest series first. The read is inline so that a call of MPUK_ or MPUK is the selector
-// conversion, one load of the state, and the temperature formulas.
+// series, lowest series first. The read is inline so that a call of MPUK_ or
+// MPUK is the selector conversion, one load of the state, and the
+// temperature formulas.
 #ifndef EXT_TUQ_GROUND_FACTOR_CACHE_HPP
 #define EXT_TUQ_GROUND_FACTOR_CACHE_HPP
 

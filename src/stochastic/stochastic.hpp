@@ -195,10 +195,9 @@ auto with_generator_block(std::uint64_t count, Call &&call) noexcept {
 
 // ---- The runtime's integer source ----------------------------------------
 
-// One integer uniformly from 0 .. 32767 from the C runtime's rand, which the
-// library never seeds. Where rand has another range the result is mapped
-// without bias.
-int runtime_rand15() noexcept;
+// runtime_rand15(): one integer uniformly from 0 .. 32767 from the C
+// runtime's rand, never seeded (runtime_rand.hpp).
+
 
 // EXT_TUQ1 inactive: r 2^-15 + 1.0, exact, from 1.0 to 1.999969482421875.
 constexpr double tuq1_inactive_value(int r) noexcept {

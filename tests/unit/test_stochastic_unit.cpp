@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "stochastic/runtime_rand.hpp"
 #include "stochastic/stochastic.hpp"
 
 namespace st = ext_tuq::stochastic;

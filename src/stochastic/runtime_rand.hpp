@@ -1,4 +1,4 @@
-// The runtime's integer source of 0 .. 32767.
+// The runtime's integer source of 0 .. 32767. Internal to the library.
 //
 // The C runtime's rand is used and never seeded. Where RAND_MAX is 32767
 // (the Windows runtime) it is taken as it is. Where rand has a larger range
@@ -7,13 +7,16 @@
 // divided by range / 32768, so the top 15 bits are taken: no bias. Any other
 // range rejects the incomplete last block of 32768 before taking the
 // remainder.
-#include <cstdlib>
+#ifndef EXT_TUQ_STOCHASTIC_RUNTIME_RAND_HPP
+#define EXT_TUQ_STOCHASTIC_RUNTIME_RAND_HPP
 
-#include "stochastic/stochastic.hpp"
+#include <cstdlib>
 
 namespace ext_tuq::stochastic {
 
-int runtime_rand15() noexcept {
+// Inline: on the calls of RANDOM_UNIFORM and the inactive EXT_TUQ1 it is the
+// whole work besides rand itself.
+inline int runtime_rand15() noexcept {
     constexpr unsigned long long range = static_cast<unsigned long long>(RAND_MAX) + 1;
     if constexpr (range == 32768) {
         return std::rand();
@@ -30,3 +33,5 @@ int runtime_rand15() noexcept {
 }
 
 }  // namespace ext_tuq::stochastic
+
+#endif
