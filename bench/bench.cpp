@@ -459,33 +459,51 @@ int main(int argc, char **argv) {
     }
 
     // Water draws: p1 and p2 as for a dwelling's tap and shower events in a
-    // time step; WATER2 with a few trials taken off each kind.
-    const std::int64_t kN[] = {1000, 1000000, 100000000, 2147483647};
+    // time step; WATER2 with a few trials taken off each kind. At
+    // N = 2147483647 WATER2 is timed twice: without reductions (the 1 ms
+    // target: a whole period and one draw per kind), and with k1 = N/10,
+    // which leaves 1.93e9 trials of the first kind: a period less a
+    // complement of 2e8 draws, held to the bound of every call, 0.5 s.
+    struct WaterCase {
+        std::int64_t N;
+        bool reduced;  // WATER2: k1 = N/10, k2 = 3 (else 0 and 0)
+    };
+    const WaterCase kCases[] = {
+        {1000, true}, {1000000, true}, {100000000, true}, {2147483647, false}, {2147483647, true},
+    };
     for (const char *name : {"WATER", "WATER2"}) {
         const bool two = std::strcmp(name, "WATER2") == 0;
         ExternalFunction *f = get(name);
         ExternalFunction *lit = two ? literal::WATER2 : literal::WATER;
-        for (std::int64_t N : kN) {
-            const double k1 = two ? std::floor(static_cast<double>(N) / 10) : 0;
-            const double k2 = two ? 3 : 0;
+        for (const WaterCase &c : kCases) {
+            const std::int64_t N = c.N;
+            if (!two && !c.reduced) continue;  // WATER has no reductions
+            const bool full = N == 2147483647 && (!two || !c.reduced);
+            const double k1 = two && c.reduced ? std::floor(static_cast<double>(N) / 10) : 0;
+            const double k2 = two && c.reduced ? 3 : 0;
             const std::vector<double> in =
                 two ? std::vector<double>{double(N), 0.3, 0.1, k1, k2}
                     : std::vector<double>{double(N), 0, 0.3, 0.1};
             const double draws = two ? 3 + (N - k1) + (N - k2) : 2.0 * N + 3;
-            const std::string base = std::string(name) + "/N:" + std::to_string(N);
-            Row row{std::string(name) + " N=" + std::to_string(N), base + "/fast",
-                    base + "/literal", draws, Target::NoSlower, 1.05, true, ""};
+            std::string label = std::string(name) + " N=" + std::to_string(N);
+            std::string base = std::string(name) + "/N:" + std::to_string(N);
+            if (two && N == 2147483647) {
+                label += c.reduced ? " k1=N/10" : " k=0";
+                base += c.reduced ? "/k1:N/10" : "/k:0";
+            }
+            Row row{label, base + "/fast", base + "/literal", draws, Target::NoSlower, 1.05, true,
+                    ""};
             if (N == 100000000) {
                 row.target = Target::WaterSpeedUp;
                 row.goal = 25;
-            } else if (N == 2147483647) {
+            } else if (full) {
                 row.target = Target::WaterCallTime;
                 row.goal = 1e-3;
-                row.note = "literal: one run of one call";
             } else {
                 row.target = Target::WaterCallTime;
                 row.goal = 0.5;
             }
+            if (N == 2147483647) row.note = "literal: one run of one call";
             row.same_bits = draws_same;
             auto *bf = benchmark::RegisterBenchmark(row.fast.c_str(), [f, in](benchmark::State &s) {
                 time_one_call(s, f, in);
