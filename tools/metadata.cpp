@@ -238,8 +238,15 @@ constexpr Slot kWater2In[] = {
 };
 constexpr Slot kWaterOut[] = {
     {"N", "the converted number of trials", "-", ""},
-    {"c1", "number of events of the first kind", "-", "0 to N"},
-    {"c2", "number of events of the second kind", "-", "0 to N"},
+    {"c1", "number of events of the first kind", "-", "0 to max(0, N)"},
+    {"c2", "number of events of the second kind", "-", "0 to max(0, N)"},
+};
+constexpr Slot kWater2Out[] = {
+    {"N", "the converted number of trials", "-", ""},
+    {"c1", "number of events of the first kind, among m1 = N - k1 trials", "-",
+     "0 to max(0, m1)"},
+    {"c2", "number of events of the second kind, among m2 = N - k2 trials", "-",
+     "0 to max(0, m2)"},
 };
 constexpr const char *kWaterNotes[] = {
     "Each call draws from the library's generator: one discarded draw, then 2 N + 2 more when "
@@ -286,7 +293,7 @@ const ExportInfo kExports[] = {
     {"WATER", 10, "counts of random water-draw events of two kinds among N trials", kWaterIn,
      kWaterOut, false, "", 0, kWaterNotes},
     {"WATER2", 11, "counts of random water-draw events with reduced trials per kind", kWater2In,
-     kWaterOut, false, "", 0, kWater2Notes},
+     kWater2Out, false, "", 0, kWater2Notes},
 };
 
 std::string upper(std::string_view s) {
