@@ -48,7 +48,12 @@ constexpr const char *kUsage =
     "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
     "batch lines: NAME,x0,x1,...  (blank lines and '#' comments skipped; a first\n"
     "             line starting with 'export' is a header); output: a header row\n"
-    "             'export,<outputs>' per run of one export, then NAME,y0,y1,...\n";
+    "             'export,<outputs>' per run of one export, then NAME,y0,y1,...\n"
+    "sweep:       --vary K=FROM:TO:STEPS  input K (symbol or position) over STEPS points,\n"
+    "             FROM and TO included; --each K=V1,V2,...  the sweep once per value;\n"
+    "             CSV to standard output, or to --output FILE; --plot FILE draws the\n"
+    "             outputs (or the --plot-outputs list, e.g. G0,N) with gnuplot\n"
+    "exit status: 0 success; 1 the library, gnuplot or a file failed; 2 bad input\n";
 
 int usage_error(const std::string &message) {
     std::fprintf(stderr, "ext-tuq: %s\n%s", message.c_str(), kUsage);

@@ -121,6 +121,10 @@ constexpr const char *kSolarNotes[] = {
     "Polar day and night: where |tan(phi) tan(delta)| > 1 the arc cosine's argument is "
     "clamped to [-1, 1], so omega_s is 0 (polar night, N = 0 h) or pi (polar day, "
     "N = 24 h) instead of NaN; a NaN input still gives NaN.",
+    "Only the sunset-angle term is clamped; the hour term stays. So G0 is above zero around "
+    "noon in the polar night (about 71.5 W/m² at latitude 80 on day 355 at 12 h, with "
+    "N = 0 h) and at midnight in the polar day (about 451 W/m² at latitude 80 on day 172 "
+    "at 0 h).",
     "The clamps of G0 and H0 are strict (< 0): a NaN or a negative zero passes.",
 };
 
@@ -234,18 +238,31 @@ constexpr Slot kWater2In[] = {
 };
 constexpr Slot kWaterOut[] = {
     {"N", "the converted number of trials", "-", ""},
-    {"c1", "number of events of the first kind", "-", "0 to N"},
-    {"c2", "number of events of the second kind", "-", "0 to N"},
+    {"c1", "number of events of the first kind", "-", "0 to max(0, N)"},
+    {"c2", "number of events of the second kind", "-", "0 to max(0, N)"},
+};
+constexpr Slot kWater2Out[] = {
+    {"N", "the converted number of trials", "-", ""},
+    {"c1", "number of events of the first kind, among m1 = N - k1 trials", "-",
+     "0 to max(0, m1)"},
+    {"c2", "number of events of the second kind, among m2 = N - k2 trials", "-",
+     "0 to max(0, m2)"},
 };
 constexpr const char *kWaterNotes[] = {
     "Each call draws from the library's generator: one discarded draw, then 2 N + 2 more when "
     "N > 0; a trial counts when p >= the draw.",
     "N that is NaN or beyond the 32-bit range becomes -2147483648; N <= 0 makes no trial.",
+    "The call's draws are atomic with respect to other drawing calls. A call that another "
+    "thread's call overtakes reserves its whole block of draws (the state jumped ahead by "
+    "their number) and runs once more on that block: a long call is never starved by short "
+    "ones and runs at most twice.",
 };
 constexpr const char *kWater2Notes[] = {
     "Trials: m1 = N - k1 and m2 = N - k2 (32-bit wrap-around); a kind with m <= 0 makes no "
     "trial, and a negative reduction raises the number of trials above N.",
     "One discarded draw, then 2 + max(0, m1) + max(0, m2) more when N > 0.",
+    "Atomic with respect to other drawing calls, with the block reservation of WATER for a "
+    "call that another thread's call overtakes.",
 };
 
 constexpr std::uint32_t kAllOutputs = 0xffffffffu;
@@ -276,7 +293,7 @@ const ExportInfo kExports[] = {
     {"WATER", 10, "counts of random water-draw events of two kinds among N trials", kWaterIn,
      kWaterOut, false, "", 0, kWaterNotes},
     {"WATER2", 11, "counts of random water-draw events with reduced trials per kind", kWater2In,
-     kWaterOut, false, "", 0, kWater2Notes},
+     kWater2Out, false, "", 0, kWater2Notes},
 };
 
 std::string upper(std::string_view s) {
@@ -362,11 +379,11 @@ void check_solar(const double *in, std::vector<std::string> &w) {
     const double c = -(std::tan((lat * PI) / 180) * std::tan(delta));
     if (c > 1)
         w.push_back(fmt("latitude %.17g lies in the polar night on day %.17g: the sunset angle is "
-                        "clamped, day length 0 h",
+                        "clamped, day length 0 h; G0 keeps its hour term",
                         lat, n));
     else if (c < -1)
         w.push_back(fmt("latitude %.17g lies in the polar day on day %.17g: the sunset angle is "
-                        "clamped, day length 24 h",
+                        "clamped, day length 24 h; G0 keeps its hour term",
                         lat, n));
 }
 
