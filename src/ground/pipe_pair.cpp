@@ -18,8 +18,8 @@
 // Order of operations fixes the last bits: each 1 / (2 pi lambda) is formed on
 // its own (pi times 2, times lambda, reciprocal) and multiplied by its
 // logarithm; squares go through pow. The selector-only part (Fs, Fm) is
-// separate from the temperature part (pair_loss, inline in ground.hpp) so it
-// can be computed once per selector pair and reused (factor_cache.hpp).
+// separate from the temperature part (pair_loss, inline in pipe_loss.hpp) so
+// it can be computed once per selector pair and reused (factor_cache.hpp).
 //
 // Valid selectors: size 0 .. 16, series 1 .. 4. For those, every logarithm's
 // argument is positive and R exceeds Rm by more than 1 m K/W.

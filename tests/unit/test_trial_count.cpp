@@ -135,7 +135,7 @@ void expect_same(const Case &c, CountPath path, const std::string &label) {
 }
 
 TEST(CountTrials, LaneMultiplesAndEdgeProbabilities) {
-    // Around the portable kernel's 8 lanes and the AVX2 kernel's 32-state
+    // Around the portable kernel's 16 lanes and the AVX2 kernel's 32-state
     // passes, and their tails.
     const std::int32_t ms[] = {0,  -5, 1,  2,  3,  7,  8,  9,  15, 16,  17,  31,  32,
                                33, 34, 39, 40, 41, 63, 64, 65, 66, 95,  96,  97,  127,
