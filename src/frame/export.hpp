@@ -4,6 +4,12 @@
 // that it has exactly the type ExternalFunction declared in the public
 // header, and then unpacks the host's vectors by named slots into a call of
 // a plain typed function of its subsystem.
+//
+// Every export starts on a 64-byte boundary. The small ones are a few
+// nanoseconds a call, and where such a function's few instructions fall
+// across cache lines decides whether the processor fetches them in one
+// window or two; aligned, the same code costs the same wherever the linker
+// happens to place it.
 #ifndef EXT_TUQ_FRAME_EXPORT_HPP
 #define EXT_TUQ_FRAME_EXPORT_HPP
 
@@ -16,10 +22,10 @@
 #define EXT_TUQ_EXPORT(name)                                                   \
     static_assert(std::is_same_v<decltype(name), ExternalFunction>,            \
                   #name " must have the type ExternalFunction");               \
-    extern "C" void name(void *, void *, [[maybe_unused]] const double *inputs, \
-                         [[maybe_unused]] const std::int32_t *active,          \
-                         double *outputs,                                      \
-                         [[maybe_unused]] std::int32_t *active_echo)
+    extern "C" [[gnu::aligned(64)]] void name(                                 \
+        void *, void *, [[maybe_unused]] const double *inputs,                 \
+        [[maybe_unused]] const std::int32_t *active, double *outputs,          \
+        [[maybe_unused]] std::int32_t *active_echo)
 
 namespace ext_tuq::frame {
 

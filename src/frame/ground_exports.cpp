@@ -1,6 +1,9 @@
 // Exports of the buried-pipe and borehole functions: MPUK_, MPUK, BOREHOLE.
 // None of them uses the active word; `active` and `active_echo` are never
 // dereferenced and may be null.
+#include <cstddef>
+#include <cstring>
+
 #include "frame/convert.hpp"
 #include "frame/export.hpp"
 #include "ground/borehole.hpp"
@@ -35,9 +38,12 @@ void write_twin_nan(double *outputs) noexcept {
     const ground::TwinLoss q = ground::twin_loss(f, T1, T2, Tg);
     outputs[TWIN_Q1] = q.q1;
     outputs[TWIN_Q2] = q.q2;
-    outputs[TWIN_SG] = f.Sg;
-    outputs[TWIN_SP] = f.Sp;
-    outputs[TWIN_SC] = f.Sc;
+    // Sg, Sp, Sc lie side by side in the factors as in the outputs: one
+    // block copy (a 16-byte and an 8-byte move).
+    static_assert(offsetof(ground::TwinFactors, Sp) == offsetof(ground::TwinFactors, Sg) + 8 &&
+                  offsetof(ground::TwinFactors, Sc) == offsetof(ground::TwinFactors, Sg) + 16);
+    static_assert(TWIN_SP == TWIN_SG + 1 && TWIN_SC == TWIN_SG + 2);
+    std::memcpy(outputs + TWIN_SG, &f.Sg, 3 * sizeof(double));
 }
 
 // MPUK for a selector pair whose table entry is not ready, or whose pipes do

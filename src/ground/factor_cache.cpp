@@ -5,8 +5,8 @@
 namespace ext_tuq::ground {
 
 // Zero-initialised static data: every entry starts empty.
-constinit PairCacheEntry pair_factor_cache[4 * kSizeCount] = {};
-constinit TwinCacheEntry twin_factor_cache[2 * kSizeCount] = {};
+constinit PairCacheEntry pair_factor_cache[4 * kCacheRow] = {};
+constinit TwinCacheEntry twin_factor_cache[2 * kCacheRow] = {};
 
 namespace {
 

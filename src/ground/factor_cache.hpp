@@ -21,9 +21,9 @@
 // write.
 //
 // The tables are static data initialised to zero (constant initialisation,
-// no start-up code, nothing to release at unload): 17 sizes x 4 series for
-// the pair, 17 sizes x 2 series for the twin pipe, one row of 17 sizes per
-// series, lowest series first. The read is inline so that a call of MPUK_ or
+// no start-up code, nothing to release at unload): 4 series for the pair, 2
+// for the twin pipe, one row per series, lowest series first, each row 32
+// entries long of which the 17 sizes use the first 17. The read is inline so that a call of MPUK_ or
 // MPUK is the selector conversion, one load of the state, and the
 // temperature formulas.
 #ifndef EXT_TUQ_GROUND_FACTOR_CACHE_HPP
@@ -58,15 +58,22 @@ struct alignas(64) TwinCacheEntry {
     TwinFactors factors;
 };
 
-extern PairCacheEntry pair_factor_cache[4 * kSizeCount];
-extern TwinCacheEntry twin_factor_cache[2 * kSizeCount];
+// Rows a power of two long, so that the index of an entry is a shift and an
+// or rather than a multiplication by 17.
+inline constexpr std::size_t kCacheRow = 32;
+static_assert(kSizeCount <= static_cast<int>(kCacheRow));
+
+extern PairCacheEntry pair_factor_cache[4 * kCacheRow];
+extern TwinCacheEntry twin_factor_cache[2 * kCacheRow];
 
 // Entry of (size, series): series 1 .. 4 for the pair, 3 or 4 for the twin.
 inline std::size_t pair_cache_index(std::int32_t size, std::int32_t series) noexcept {
-    return static_cast<std::size_t>((series - 1) * kSizeCount + size);
+    return (static_cast<std::size_t>(static_cast<std::uint32_t>(series) - 1u) * kCacheRow) |
+           static_cast<std::uint32_t>(size);
 }
 inline std::size_t twin_cache_index(std::int32_t size, std::int32_t series) noexcept {
-    return static_cast<std::size_t>((series - 3) * kSizeCount + size);
+    return (static_cast<std::size_t>(static_cast<std::uint32_t>(series) - 3u) * kCacheRow) |
+           static_cast<std::uint32_t>(size);
 }
 
 // The filled factors of a selector pair, or null while its entry is not
