@@ -93,8 +93,9 @@ std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std
     std::uint64_t total = 0;
     std::uint32_t lane[LANES];
     for (std::uint32_t i = 0; i < LANES; ++i) lane[i] = mul_mod(x, START.power[i]);
-    const i32x4 limit = {static_cast<std::int32_t>(T), static_cast<std::int32_t>(T),
-                         static_cast<std::int32_t>(T), static_cast<std::int32_t>(T)};
+    // y <= T as T + 1 > y (one signed comparison: both below 2^31).
+    const auto above_T = static_cast<std::int32_t>(T + 1u);
+    const i32x4 above = {above_T, above_T, above_T, above_T};
     i32x4 a0 = {}, a1 = {}, a2 = {}, a3 = {};  // minus the counts of each lane
     std::uint32_t pending = 0;                  // the most a lane can hold
     std::uint32_t done = 0;
@@ -112,10 +113,10 @@ std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std
         std::uint32_t k = 0;
         for (;;) {
             // A true vector comparison is -1 in its lane.
-            a0 += reinterpret_cast<i32x4>(y0) <= limit;
-            a1 += reinterpret_cast<i32x4>(y1) <= limit;
-            a2 += reinterpret_cast<i32x4>(y2) <= limit;
-            a3 += reinterpret_cast<i32x4>(y3) <= limit;
+            a0 += above > reinterpret_cast<i32x4>(y0);
+            a1 += above > reinterpret_cast<i32x4>(y1);
+            a2 += above > reinterpret_cast<i32x4>(y2);
+            a3 += above > reinterpret_cast<i32x4>(y3);
             if (++k == depth) break;
             y0 = stride_step4(y0);
             y1 = stride_step4(y1);
