@@ -464,12 +464,18 @@ int main(int argc, char **argv) {
     // target: a whole period and one draw per kind), and with k1 = N/10,
     // which leaves 1.93e9 trials of the first kind: a period less a
     // complement of 2e8 draws, held to the bound of every call, 0.5 s.
+    // WATER at N = 2^30 - 1 is the slowest call of any N: each kind's run of
+    // 2^30 - 2 further draws is just under half a period, the longest run
+    // that is counted draw by draw rather than as a period less its
+    // complement.
     struct WaterCase {
         std::int64_t N;
         bool reduced;  // WATER2: k1 = N/10, k2 = 3 (else 0 and 0)
+        bool slowest = false;  // WATER only
     };
     const WaterCase kCases[] = {
-        {1000, true}, {1000000, true}, {100000000, true}, {2147483647, false}, {2147483647, true},
+        {1000, true},       {1000000, true},    {100000000, true},
+        {1073741823, true, true}, {2147483647, false}, {2147483647, true},
     };
     for (const char *name : {"WATER", "WATER2"}) {
         const bool two = std::strcmp(name, "WATER2") == 0;
@@ -478,6 +484,7 @@ int main(int argc, char **argv) {
         for (const WaterCase &c : kCases) {
             const std::int64_t N = c.N;
             if (!two && !c.reduced) continue;  // WATER has no reductions
+            if (two && c.slowest) continue;
             const bool full = N == 2147483647 && (!two || !c.reduced);
             const double k1 = two && c.reduced ? std::floor(static_cast<double>(N) / 10) : 0;
             const double k2 = two && c.reduced ? 3 : 0;
@@ -487,6 +494,10 @@ int main(int argc, char **argv) {
             const double draws = two ? 3 + (N - k1) + (N - k2) : 2.0 * N + 3;
             std::string label = std::string(name) + " N=" + std::to_string(N);
             std::string base = std::string(name) + "/N:" + std::to_string(N);
+            if (c.slowest) {
+                label += " (slowest N)";
+                base += "/slowest";
+            }
             if (two && N == 2147483647) {
                 label += c.reduced ? " k1=N/10" : " k=0";
                 base += c.reduced ? "/k1:N/10" : "/k:0";
@@ -503,7 +514,7 @@ int main(int argc, char **argv) {
                 row.target = Target::WaterCallTime;
                 row.goal = 0.5;
             }
-            if (N == 2147483647) row.note = "literal: one run of one call";
+            if (N == 2147483647 || c.slowest) row.note = "literal: one run of one call";
             row.same_bits = draws_same;
             auto *bf = benchmark::RegisterBenchmark(row.fast.c_str(), [f, in](benchmark::State &s) {
                 time_one_call(s, f, in);
@@ -518,7 +529,7 @@ int main(int argc, char **argv) {
             // The literal loop at N = 2^31 - 1 makes 4.3e9 draws, tens of
             // seconds: it is measured, not extrapolated, in one single run of
             // one iteration. The library's call gets three.
-            if (N == 2147483647) {
+            if (N == 2147483647 || c.slowest) {
                 bf->Repetitions(3);
                 bl->Repetitions(1);
             } else if (N == 100000000) {
