@@ -4,7 +4,9 @@
 #    runtime, template or internal name leaks past the version script;
 #  - no symbol has STB_GNU_UNIQUE binding and the dynamic section carries no
 #    NODELETE flag: either would pin the image in memory after dlclose, and
-#    a reload must restart the generator from its seed.
+#    a reload must restart the generator from its seed;
+#  - every export starts on a 64-byte boundary (its few hot instructions then
+#    fall on the fewest cache lines, whatever the link order).
 #
 # cmake -DLIBRARY=path/libext_tuq.so -DNM=nm -DREADELF=readelf -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -38,11 +40,18 @@ run_tool(nm_out "${NM}" -D --defined-only "${LIBRARY}")
 string(REPLACE "\n" ";" nm_lines "${nm_out}")
 set(defined)
 set(unique)
+set(unaligned)
 foreach(line IN LISTS nm_lines)
-  if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.+)$")
-    list(APPEND defined "${CMAKE_MATCH_2}")
-    if(CMAKE_MATCH_1 STREQUAL "u")
-      list(APPEND unique "${CMAKE_MATCH_2}")
+  if(line MATCHES "^([0-9a-fA-F]*) *([A-Za-z]) (.+)$")
+    set(address "${CMAKE_MATCH_1}")
+    set(type "${CMAKE_MATCH_2}")
+    set(name "${CMAKE_MATCH_3}")
+    list(APPEND defined "${name}")
+    if(type STREQUAL "u")
+      list(APPEND unique "${name}")
+    endif()
+    if(type MATCHES "^[Tt]$" AND NOT address MATCHES "[048cC]0$")
+      list(APPEND unaligned "${name} at ${address}")
     endif()
   elseif(NOT line STREQUAL "")
     message(FATAL_ERROR "check_exports: unexpected nm line: '${line}'")
@@ -67,6 +76,11 @@ if(unique)
   set(failed TRUE)
 endif()
 
+if(unaligned)
+  message(SEND_ERROR "check_exports: exports not on a 64-byte boundary: ${unaligned}")
+  set(failed TRUE)
+endif()
+
 run_tool(dyn_out "${READELF}" -d -W "${LIBRARY}")
 if(dyn_out MATCHES "NODELETE")
   message(SEND_ERROR "check_exports: the dynamic section marks the library NODELETE:\n${dyn_out}")
@@ -74,5 +88,5 @@ if(dyn_out MATCHES "NODELETE")
 endif()
 
 if(NOT failed)
-  message(STATUS "check_exports: exactly the eleven exports, unloadable (${LIBRARY})")
+  message(STATUS "check_exports: exactly the eleven exports, aligned, unloadable (${LIBRARY})")
 endif()
