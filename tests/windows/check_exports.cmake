@@ -6,8 +6,9 @@
 # runtime, msvcrt or the UCRT and its api sets), so the image runs without
 # libgcc_s_seh-1.dll, libstdc++-6.dll or libwinpthread-1.dll beside it.
 # With EXPORTS: the export directory names the library ext_tuq.dll and holds
-# exactly the eleven names, ordinals 1 to 11 in their fixed order, and the
-# entry routine's DisableThreadLibraryCalls is imported from KERNEL32.
+# exactly the eleven names, ordinals 1 to 11 in their fixed order, each
+# export on a 64-byte boundary, and the entry routine's
+# DisableThreadLibraryCalls is imported from KERNEL32.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(v OBJDUMP IMAGE)
@@ -82,6 +83,19 @@ if(EXPORTS)
   else()
     list(APPEND failures "export table counts not found")
   endif()
+
+  # Every export starts on a 64-byte boundary (the image base is 64 KiB
+  # aligned, so the RVA tells): lines "[ i] [+base[ o]] RVA Export RVA".
+  string(REGEX MATCHALL "[0-9a-fA-F]+ Export RVA" rvas "${exports_text}")
+  list(LENGTH rvas n_rvas)
+  if(NOT n_rvas EQUAL 11)
+    list(APPEND failures "${n_rvas} export RVAs read, not 11")
+  endif()
+  foreach(rva IN LISTS rvas)
+    if(NOT rva MATCHES "[048cC]0 Export RVA$")
+      list(APPEND failures "an export at RVA ${rva}, not on a 64-byte boundary")
+    endif()
+  endforeach()
 
   # The name table: "[ i] NAME" with i the ordinal less the base, or, in
   # newer binutils, "[ i] +base[ o] ... NAME" with the ordinal o itself.
