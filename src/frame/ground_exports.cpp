@@ -43,7 +43,8 @@ void write_twin_nan(double *outputs) noexcept {
     static_assert(offsetof(ground::TwinFactors, Sp) == offsetof(ground::TwinFactors, Sg) + 8 &&
                   offsetof(ground::TwinFactors, Sc) == offsetof(ground::TwinFactors, Sg) + 16);
     static_assert(TWIN_SP == TWIN_SG + 1 && TWIN_SC == TWIN_SG + 2);
-    std::memcpy(outputs + TWIN_SG, &f.Sg, 3 * sizeof(double));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&f);
+    std::memcpy(outputs + TWIN_SG, bytes + offsetof(ground::TwinFactors, Sg), 3 * sizeof(double));
 }
 
 // MPUK for a selector pair whose table entry is not ready, or whose pipes do
