@@ -13,7 +13,12 @@
 // (time_pair). Repetitions of all benchmarks run interleaved in random
 // order.
 //
-//   ext_tuq_bench [--library=PATH] [google-benchmark flags]
+//   ext_tuq_bench [--library=PATH] [--against=PATH] [google-benchmark flags]
+//
+// With --against, the baseline of every row is the same export of another
+// build of the library (a copy of it: one file loaded twice is one image)
+// instead of the literal evaluation, and no row has a target: the table then
+// compares two builds call for call, e.g. before and after a change.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +233,7 @@ struct Row {
 };
 
 std::vector<Row> g_rows;
+std::string g_against;  // the other build, with --against
 
 // Median real time per iteration, in ns, by benchmark name.
 class TableReporter : public benchmark::ConsoleReporter {
@@ -270,9 +277,16 @@ class TableReporter : public benchmark::ConsoleReporter {
     }
 
     void print_table() {
-        std::printf("\nMedian times; fast = the library's export, literal = the baseline of\n"
-                    "bench/literal.cpp, both called through a function pointer in the same run.\n"
-                    "speed-up = literal / fast; bits = both gave the same outputs before timing.\n");
+        if (g_against.empty()) {
+            std::printf("\nMedian times; fast = the library's export, literal = the baseline of\n"
+                        "bench/literal.cpp, both called through a function pointer in the same run.\n"
+                        "speed-up = literal / fast; bits = both gave the same outputs before timing.\n");
+        } else {
+            std::printf("\nMedian times; fast = the library's export, literal = the same export of\n"
+                        "%s, both called through a function pointer in the same run.\n"
+                        "speed-up = literal / fast; bits = both gave the same outputs before timing.\n",
+                        g_against.c_str());
+        }
         std::printf("\n%-34s %8s %14s %14s %10s  %-26s %-4s %-5s %-13s %s\n", "export / case",
                     "unit", "fast", "literal", "speed-up", "target", "met", "bits",
                     "fast per call", "note");
@@ -350,6 +364,8 @@ int main(int argc, char **argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--library=", 10) == 0) {
             path = argv[i] + 10;
+        } else if (std::strncmp(argv[i], "--against=", 10) == 0) {
+            g_against = argv[i] + 10;
         } else {
             args.push_back(argv[i]);
         }
@@ -363,6 +379,32 @@ int main(int argc, char **argv) {
         ExternalFunction *f = lib.function(name);
         if (!f) {
             std::fprintf(stderr, "ext_tuq_bench: %s has no export %s\n", path.c_str(), name);
+            std::exit(1);
+        }
+        return f;
+    };
+
+    // The other build, with --against: each row's baseline is its export.
+    std::optional<ext_tuq::host::Library> other;
+    if (!g_against.empty()) {
+        other.emplace(g_against);
+        if (!other->is_open()) {
+            std::fprintf(stderr, "ext_tuq_bench: %s\n", other->error().c_str());
+            return 1;
+        }
+        if (other->function("MPUK_") == lib.function("MPUK_")) {
+            std::fprintf(stderr,
+                         "ext_tuq_bench: %s and %s are one loaded image; compare against a copy\n",
+                         path.c_str(), g_against.c_str());
+            return 1;
+        }
+    }
+    // The baseline of an export: the literal evaluation, or the other build's.
+    auto baseline = [&](const char *name, ExternalFunction *lit) {
+        if (!other) return lit;
+        ExternalFunction *f = other->function(name);
+        if (!f) {
+            std::fprintf(stderr, "ext_tuq_bench: %s has no export %s\n", g_against.c_str(), name);
             std::exit(1);
         }
         return f;
@@ -405,25 +447,32 @@ int main(int argc, char **argv) {
     per_call.push_back({"EXT_TUQ1", literal::EXT_TUQ1, no_inputs(), 1, Target::AtMostTwice, 2});
     per_call.push_back({"RANDOM_UNIFORM", literal::RANDOM_UNIFORM, no_inputs(), 1,
                         Target::NoSlower, 1.05});
+    for (PerCall &p : per_call) {
+        p.lit = baseline(p.name, p.lit);
+        if (other) p.target = Target::None;
+    }
 
     // The drawing exports share the generator: compare them first, from the
     // fresh load (both generators at the seed), on the same call sequence.
     bool draws_same = true;
     {
         ExternalFunction *t1 = get("EXT_TUQ1"), *w = get("WATER"), *w2 = get("WATER2");
+        ExternalFunction *t1_base = baseline("EXT_TUQ1", literal::EXT_TUQ1);
+        ExternalFunction *w_base = baseline("WATER", literal::WATER);
+        ExternalFunction *w2_base = baseline("WATER2", literal::WATER2);
         const std::int32_t active = 1;
         std::int32_t e = 0;
         const double win[4] = {1000, 0, 0.3, 0.1}, w2in[5] = {1000, 0.3, 0.1, 100, -7};
         for (int k = 0; k < 3; ++k) {
             double a[3], b[3];
             t1(nullptr, nullptr, nullptr, &active, a, &e);
-            literal::EXT_TUQ1(nullptr, nullptr, nullptr, &active, b, &e);
+            t1_base(nullptr, nullptr, nullptr, &active, b, &e);
             draws_same &= a[0] == b[0];
             w(nullptr, nullptr, win, nullptr, a, nullptr);
-            literal::WATER(nullptr, nullptr, win, nullptr, b, nullptr);
+            w_base(nullptr, nullptr, win, nullptr, b, nullptr);
             draws_same &= std::memcmp(a, b, sizeof a) == 0;
             w2(nullptr, nullptr, w2in, nullptr, a, nullptr);
-            literal::WATER2(nullptr, nullptr, w2in, nullptr, b, nullptr);
+            w2_base(nullptr, nullptr, w2in, nullptr, b, nullptr);
             draws_same &= std::memcmp(a, b, sizeof a) == 0;
         }
     }
@@ -458,6 +507,9 @@ int main(int argc, char **argv) {
         g_rows.push_back(row);
     }
 
+    ExternalFunction *w_base_all = baseline("WATER", literal::WATER);
+    ExternalFunction *w2_base_all = baseline("WATER2", literal::WATER2);
+
     // Water draws: p1 and p2 as for a dwelling's tap and shower events in a
     // time step; WATER2 with a few trials taken off each kind. At
     // N = 2147483647 WATER2 is timed twice: without reductions (the 1 ms
@@ -480,7 +532,7 @@ int main(int argc, char **argv) {
     for (const char *name : {"WATER", "WATER2"}) {
         const bool two = std::strcmp(name, "WATER2") == 0;
         ExternalFunction *f = get(name);
-        ExternalFunction *lit = two ? literal::WATER2 : literal::WATER;
+        ExternalFunction *lit = two ? w2_base_all : w_base_all;
         for (const WaterCase &c : kCases) {
             const std::int64_t N = c.N;
             if (!two && !c.reduced) continue;  // WATER has no reductions
@@ -514,7 +566,11 @@ int main(int argc, char **argv) {
                 row.target = Target::WaterCallTime;
                 row.goal = 0.5;
             }
-            if (N == 2147483647 || c.slowest) row.note = "literal: one run of one call";
+            if (other) {
+                row.target = Target::None;
+            } else if (N == 2147483647 || c.slowest) {
+                row.note = "literal: one run of one call";
+            }
             row.same_bits = draws_same;
             auto *bf = benchmark::RegisterBenchmark(row.fast.c_str(), [f, in](benchmark::State &s) {
                 time_one_call(s, f, in);
@@ -531,7 +587,7 @@ int main(int argc, char **argv) {
             // one iteration. The library's call gets three.
             if (N == 2147483647 || c.slowest) {
                 bf->Repetitions(3);
-                bl->Repetitions(1);
+                bl->Repetitions(other ? 3 : 1);
             } else if (N == 100000000) {
                 bf->Repetitions(5);
                 bl->Repetitions(5);
@@ -540,8 +596,9 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::printf("library: %s\nhardware threads: %u\n", path.c_str(),
-                std::thread::hardware_concurrency());
+    std::printf("library: %s\n", path.c_str());
+    if (other) std::printf("against: %s\n", g_against.c_str());
+    std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
