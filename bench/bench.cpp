@@ -454,12 +454,12 @@ int main(int argc, char **argv) {
 
     // The drawing exports share the generator: compare them first, from the
     // fresh load (both generators at the seed), on the same call sequence.
+    ExternalFunction *const w_base = baseline("WATER", literal::WATER);
+    ExternalFunction *const w2_base = baseline("WATER2", literal::WATER2);
     bool draws_same = true;
     {
         ExternalFunction *t1 = get("EXT_TUQ1"), *w = get("WATER"), *w2 = get("WATER2");
         ExternalFunction *t1_base = baseline("EXT_TUQ1", literal::EXT_TUQ1);
-        ExternalFunction *w_base = baseline("WATER", literal::WATER);
-        ExternalFunction *w2_base = baseline("WATER2", literal::WATER2);
         const std::int32_t active = 1;
         std::int32_t e = 0;
         const double win[4] = {1000, 0, 0.3, 0.1}, w2in[5] = {1000, 0.3, 0.1, 100, -7};
@@ -507,9 +507,6 @@ int main(int argc, char **argv) {
         g_rows.push_back(row);
     }
 
-    ExternalFunction *w_base_all = baseline("WATER", literal::WATER);
-    ExternalFunction *w2_base_all = baseline("WATER2", literal::WATER2);
-
     // Water draws: p1 and p2 as for a dwelling's tap and shower events in a
     // time step; WATER2 with a few trials taken off each kind. At
     // N = 2147483647 WATER2 is timed twice: without reductions (the 1 ms
@@ -532,7 +529,7 @@ int main(int argc, char **argv) {
     for (const char *name : {"WATER", "WATER2"}) {
         const bool two = std::strcmp(name, "WATER2") == 0;
         ExternalFunction *f = get(name);
-        ExternalFunction *lit = two ? w2_base_all : w_base_all;
+        ExternalFunction *lit = two ? w2_base : w_base;
         for (const WaterCase &c : kCases) {
             const std::int64_t N = c.N;
             if (!two && !c.reduced) continue;  // WATER has no reductions
