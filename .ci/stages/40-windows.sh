@@ -25,3 +25,14 @@ fi
 start=$(date +%s)
 cmake --workflow --preset windows-test
 echo "== Windows stage: $(( $(date +%s) - start )) s for build and tests"
+
+# The DLL against the Linux library on the reproducibility corpus (for
+# information: another mathematical library and C runtime).
+if [ -x build/dev/ext_tuq_corpus ]; then
+  mkdir -p build/repro
+  wine build/windows/ext_tuq_corpus.exe build/windows/ext_tuq.dll --dump build/repro/wine.txt >/dev/null
+  build/dev/ext_tuq_corpus build/dev/libext_tuq.so --dump build/repro/linux.txt >/dev/null
+  echo "== ext_tuq.dll under Wine against libext_tuq.so"
+  build/dev/ext_tuq_corpus --compare build/repro/wine.txt build/repro/linux.txt | sed -n '1,12p' || true
+  rm -f build/repro/wine.txt build/repro/linux.txt
+fi
