@@ -19,6 +19,11 @@ option(EXT_TUQ_DEBIAN_LAYOUT
 set(EXT_TUQ_PACKAGE_CONTACT "The ext_tuq authors <ext-tuq@example.org>" CACHE STRING
   "Maintainer of the packages, 'Name <address>'")
 set(EXT_TUQ_DEB_PACKAGE ext-tuq)
+if(EXT_TUQ_DEBIAN_LAYOUT)
+  set(EXT_TUQ_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${EXT_TUQ_DEB_PACKAGE})
+else()
+  set(EXT_TUQ_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 if(NOT WIN32)
   set_target_properties(ext_tuq PROPERTIES
@@ -37,23 +42,24 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/docs/functions.md
     ${PROJECT_SOURCE_DIR}/docs/performance.md
     ${PROJECT_SOURCE_DIR}/docs/hardening.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${EXT_TUQ_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/plots ${PROJECT_SOURCE_DIR}/docs/examples
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${EXT_TUQ_DOCDIR})
 
 if(EXT_TUQ_DEBIAN_LAYOUT)
   # Debian: the licence is the package's copyright file, and a native
   # package's changelog is changelog.gz in Debian's format. Its one entry is
   # made from the newest entry of CHANGELOG.md (version and date).
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${EXT_TUQ_DOCDIR} RENAME copyright)
   file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md newest REGEX "^## \\[[0-9]" LIMIT_COUNT 1)
   if(NOT newest MATCHES "^## \\[([^]]+)\\] - ([0-9]+-[0-9]+-[0-9]+)")
     message(FATAL_ERROR "CHANGELOG.md: no entry '## [VERSION] - YYYY-MM-DD'")
   endif()
   set(entry_version ${CMAKE_MATCH_1})
-  execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_2} 00:00:00 UTC"
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C
+                          date -u -R -d "${CMAKE_MATCH_2} 00:00:00 UTC"
     OUTPUT_VARIABLE entry_date OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE rc ENVIRONMENT LC_ALL=C)
+    RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "cannot format the date of CHANGELOG.md's entry ${entry_version}")
   endif()
@@ -69,9 +75,9 @@ if(EXT_TUQ_DEBIAN_LAYOUT)
     COMMENT "Debian changelog.gz"
     VERBATIM)
   add_custom_target(ext_tuq_debian_changelog ALL DEPENDS ${debian_changelog}.gz)
-  install(FILES ${debian_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${debian_changelog}.gz DESTINATION ${EXT_TUQ_DOCDIR})
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${EXT_TUQ_DOCDIR})
 endif()
 
 if(WIN32)
@@ -88,10 +94,12 @@ if(TARGET ext-tuq AND NOT CMAKE_CROSSCOMPILING)
 
   find_program(EXT_TUQ_HELP2MAN help2man)
   if(EXT_TUQ_HELP2MAN)
-    if(EXT_TUQ_DEBIAN_LAYOUT OR IS_ABSOLUTE "${CMAKE_INSTALL_DOCDIR}")
-      set(docs_where "${CMAKE_INSTALL_FULL_DOCDIR}")
+    if(EXT_TUQ_DEBIAN_LAYOUT)
+      set(docs_where "${CMAKE_INSTALL_PREFIX}/${EXT_TUQ_DOCDIR}")
+    elseif(IS_ABSOLUTE "${EXT_TUQ_DOCDIR}")
+      set(docs_where "${EXT_TUQ_DOCDIR}")
     else()
-      set(docs_where "${CMAKE_INSTALL_DOCDIR} under the install prefix")
+      set(docs_where "${EXT_TUQ_DOCDIR} under the install prefix")
     endif()
     file(WRITE ${release_dir}/ext-tuq.h2m
       "[SEE ALSO]\n"
@@ -139,12 +147,13 @@ set(CPACK_PACKAGE_CONTACT "${EXT_TUQ_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "building-services physics for simulation hosts")
 set(CPACK_PACKAGE_DESCRIPTION
-  "ext_tuq is a shared library of building-services physics: buried district-heating
-pipes, borehole U-pipes, extraterrestrial solar radiation, radiation through
-windows, radiator output and random draws. A simulation host loads it by path
-and calls its eleven exports through one C function type. The package holds
-the library, its C header, CMake and pkg-config files, the ext-tuq tool that
-lists, describes and calls the exports, and the function reference.")
+  "ext_tuq is a shared library of building-services physics: buried
+district-heating pipes, borehole U-pipes, extraterrestrial solar radiation,
+radiation through windows, radiator output and random draws. A simulation
+host loads it by path and calls its eleven exports through one C function
+type. The package holds the library, its C header, CMake and pkg-config
+files, the ext-tuq tool that lists, describes and calls the exports, and the
+function reference.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
@@ -168,7 +177,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+# CPack puts the summary first, as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+# ldconfig through dpkg's trigger. (CPack also writes a postinst and a postrm
+# that call ldconfig, for any package with a library under /usr/lib; see
+# .ci/stages/50-packages.sh for the lintian warnings that remain.)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
