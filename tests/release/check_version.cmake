@@ -90,9 +90,11 @@ endif()
 
 foreach(p IN LISTS PACKAGES)
   get_filename_component(name "${p}" NAME)
-  if(name MATCHES "^ext_tuq-(.+)-Linux-x86_64\\.tar\\.gz$"
-     OR name MATCHES "^ext-tuq_([^_]+)_[a-z0-9]+\\.deb$"
-     OR name MATCHES "^ext_tuq-(.+)-win64\\.zip$")
+  if(name MATCHES "^ext_tuq-(.+)-Linux-x86_64\\.tar\\.gz$")
+    seen("package ${name}" "${CMAKE_MATCH_1}")
+  elseif(name MATCHES "^ext-tuq_([^_]+)_[a-z0-9]+\\.deb$")
+    seen("package ${name}" "${CMAKE_MATCH_1}")
+  elseif(name MATCHES "^ext_tuq-(.+)-win64\\.zip$")
     seen("package ${name}" "${CMAKE_MATCH_1}")
   else()
     message(SEND_ERROR "check_version: '${name}' is not a package name of this project")
