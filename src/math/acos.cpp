@@ -66,11 +66,11 @@ double acos(double x) noexcept {
             return (x - x) / (x - x);
         }
         const double z = (x > 0 ? 1.0 - x : 1.0 + x) * 0.5;
-        const double th = __builtin_sqrt(z);
+        const double th = detail::sqrt(z);
         const Double2 sq = two_prod(th, th);
         const double tl = ((z - sq.hi) - sq.lo) / (th * 2.0);
         Double2 a = asin_dd(th);
-        a.lo += tl / __builtin_sqrt(1.0 - z);
+        a.lo += tl / detail::sqrt(1.0 - z);
         if (x > 0) return a.hi * 2.0 + a.lo * 2.0;
         const Double2 r = fast_two_sum(PI_HI, -(a.hi * 2.0));
         return r.hi + (r.lo + (PI_LO - a.lo * 2.0));

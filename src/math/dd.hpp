@@ -8,11 +8,15 @@
 //   split:        a == h + l, h with at most 26 significant bits (Veltkamp,
 //                 constant 2^27 + 1); valid for |a| < 2^995.
 //   two_prod:     p + e == a * b exactly (Dekker), barring over/underflow.
+//   sqrt:         the square root, correctly rounded (IEEE-754 operation).
 #ifndef EXT_TUQ_MATH_DD_HPP
 #define EXT_TUQ_MATH_DD_HPP
 
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ext_tuq::math::detail {
 
@@ -52,6 +56,16 @@ inline Double2 two_prod(double a, double b) noexcept {
 inline Double2 mul22(Double2 a, Double2 b) noexcept {
     const Double2 p = two_prod(a.hi, b.hi);
     return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// The correctly rounded square root of IEEE-754, as the instruction: no
+// error-number path into the C library.
+inline double sqrt(double x) noexcept {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x)));
+#else
+    return __builtin_sqrt(x);
+#endif
 }
 
 inline std::uint64_t bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); }
