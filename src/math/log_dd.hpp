@@ -3,16 +3,20 @@
 //
 // Method: x = 2^k z, z in [0x1.6p-1, 0x1.6p0) (the bits of x less a fixed
 // offset give k, and z keeps x's significand); the top 7 significand bits
-// of z pick a table entry (invc ~ 1/z with 20 bits, logc = -log(invc)):
+// of z pick a table entry (invc ~ 1/z with 8 significant bits, logc =
+// -log(invc) as a pair):
 //
 //   log(x) = k ln2 + logc + log1p(r),   r = z invc - 1,  |r| < 2^-7
 //
-// r is exact as rh + rl: z = zh + zl (Veltkamp), zh invc and zl invc are
-// exact, zh invc - 1 is exact. log1p(r) = r - r^2/2 + r^3 P(r), P the
-// Taylor polynomial to r^12/12; r and r^2/2 are carried exactly, P in
-// double. k ln2 is exact in its high part (LN2_HI has 42 bits).
-// Near 1 (k = 0, the two entries with invc = 1) logc is 0 and the sum keeps
-// its relative accuracy. Error: below 2^-67 relative near 1, 2^-73 elsewhere.
+// r is exact in one double: z invc has at most 61 significant bits ending
+// at 2^-60 and |r| < 2^-7, so r has at most 53; it is formed without a
+// fused multiply-add as (zh invc - 1) + zl invc with z = zh + zl split at
+// 45 bits (Veltkamp, 2^8 + 1), both products and both operations exact.
+// log1p(r) = r - r^2/2 + r^3 P(r), P the Taylor polynomial to r^12/12;
+// r^2/2 exact (Dekker), P in double. k ln2 is exact in its high part
+// (LN2_HI has 42 bits). Near 1 (k = 0 and the two entries with invc = 1)
+// logc is 0 and the sum keeps its relative accuracy. Error: below 2^-67
+// relative near 1, 2^-68 where k = 0 and |log x| >= 2^-8, 2^-75 elsewhere.
 #ifndef EXT_TUQ_MATH_LOG_DD_HPP
 #define EXT_TUQ_MATH_LOG_DD_HPP
 
@@ -24,7 +28,14 @@
 
 namespace ext_tuq::math::detail {
 
-inline Double2 log_dd(double x) noexcept {
+// x = 2^k z as above: k, the table entry and r = z invc - 1 (exact).
+struct LogReduced {
+    double kd;
+    const LogEntry *t;
+    double r;
+};
+
+inline LogReduced log_reduce(double x) noexcept {
     std::uint64_t ix = bits(x);
     if (ix < 0x0010000000000000u) {
         // Subnormal: scale into the normal range and correct the exponent.
@@ -35,12 +46,18 @@ inline Double2 log_dd(double x) noexcept {
     const std::int64_t k = static_cast<std::int64_t>(tmp) >> 52;
     const double z = from_bits(ix - (tmp & (std::uint64_t{0xfff} << 52)));
     const double kd = static_cast<double>(k);
-    const LogEntry &t = LOG_TABLE[i];
+    const LogEntry *t = &LOG_TABLE[i];
+    const double c = z * 257.0;
+    const double zh = c - (c - z);
+    const double zl = z - zh;
+    return {kd, t, (zh * t->invc - 1.0) + zl * t->invc};
+}
 
-    const Double2 zs = split(z);
-    const double r0 = zs.hi * t.invc - 1.0;
-    const Double2 r = two_sum(r0, zs.lo * t.invc);
-    const double rh = r.hi;
+inline Double2 log_dd(double x) noexcept {
+    const LogReduced red = log_reduce(x);
+    const double kd = red.kd;
+    const LogEntry &t = *red.t;
+    const double rh = red.r;
 
     const Double2 s = two_prod(rh, rh);
     const double half_s = s.hi * -0.5;
@@ -59,8 +76,7 @@ inline Double2 log_dd(double x) noexcept {
     const Double2 a = fast_two_sum(kd * LN2_HI, t.logc_hi);
     const Double2 b = fast_two_sum(rh, half_s);
     const Double2 c = two_sum(a.hi, b.hi);
-    const double lo = ((a.lo + b.lo) + c.lo) + (kd * LN2_LO + t.logc_lo) +
-                      ((r.lo - rh * r.lo) + (s.lo * -0.5 + cubic));
+    const double lo = ((a.lo + b.lo) + c.lo) + (kd * LN2_LO + t.logc_lo) + (s.lo * -0.5 + cubic);
     return fast_two_sum(c.hi, lo);
 }
 

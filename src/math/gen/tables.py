@@ -64,7 +64,13 @@ for i in range(128):
     if i in (79, 80):
         invc = 1.0
     else:
-        invc = round_bits(2 / (lo_z + hi_z), 20)
+        # invc: 8 significant bits, the one near 1/z that keeps
+        # |z invc - 1| smallest over the interval; below 2^-7 it is exact in
+        # a double (see log_dd.hpp).
+        m, e = frexp(mpf(round_bits(2 / (lo_z + hi_z), 8)))
+        cands = [float(ldexp(floor(ldexp(m, 8)) + dlt, e - 8)) for dlt in (-2, -1, 0, 1, 2)]
+        invc = min(cands, key=lambda v: max(abs(lo_z * v - 1), abs(hi_z * v - 1)))
+        assert max(abs(lo_z * invc - 1), abs(hi_z * invc - 1)) < mpf(2) ** -7
     lc = -log(mpf(invc))
     h, l = dd(lc)
     w("    {%s, %s, %s}," % (hx(invc), hx(h), hx(l)))
