@@ -12,7 +12,10 @@ double cos(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return 1.0;
     if (not_finite(x)) return x - x;
-    const SinCos k = sincos_dd(reduce(x));
+    const Reduced red = reduce(x);
+    double y;
+    if (rounds_surely(sincos_fast(red).c, y)) return y;
+    const SinCos k = sincos_dd(red);
     return k.c.hi + k.c.lo;
 }
 

@@ -12,7 +12,10 @@ double sin(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;
     if (not_finite(x)) return x - x;
-    const SinCos k = sincos_dd(reduce(x));
+    const Reduced red = reduce(x);
+    double y;
+    if (rounds_surely(sincos_fast(red).s, y)) return y;
+    const SinCos k = sincos_dd(red);
     return k.s.hi + k.s.lo;
 }
 

@@ -12,15 +12,27 @@
 
 namespace ext_tuq::math::portable {
 
+namespace {
+
+// (sh + sl) / (ch + cl) as a pair: the double quotient and one correction.
+inline detail::Double2 quotient(const detail::SinCos &k) noexcept {
+    const double q = k.s.hi / k.c.hi;
+    const detail::Double2 p = detail::two_prod(q, k.c.hi);
+    const double rem = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
+    return {q, rem / k.c.hi};
+}
+
+}  // namespace
+
 double tan(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;
     if (not_finite(x)) return x - x;
-    const SinCos k = sincos_dd(reduce(x));
-    const double q = k.s.hi / k.c.hi;
-    const Double2 p = two_prod(q, k.c.hi);
-    const double rem = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
-    return q + rem / k.c.hi;
+    const Reduced red = reduce(x);
+    double y;
+    if (rounds_surely(quotient(sincos_fast(red)), y)) return y;
+    const Double2 q = quotient(sincos_dd(red));
+    return q.hi + q.lo;
 }
 
 }  // namespace ext_tuq::math::portable

@@ -16,7 +16,9 @@
 //   sin r = r + r^3 (-1/6 + r^2/120 - r^4/5040)            (Taylor, r^9 next)
 //   cos r = 1 - r^2/2 + r^4 (1/24 - r^2/720 + r^4/40320)   (r^10 next)
 // r^2 is exact (Dekker), the products S r^2/2 and C r exact, the rest in
-// double: below 2^-69 relative before rounding.
+// double: below 2^-69 relative before rounding. A first pass (sincos_fast)
+// rounds r^2 and the products with r^2; where its result is not surely
+// rounded (about one call in 700) the full kernel decides.
 #ifndef EXT_TUQ_MATH_TRIG_HPP
 #define EXT_TUQ_MATH_TRIG_HPP
 
@@ -159,6 +161,38 @@ inline SinCos sincos_dd(const Reduced &red) noexcept {
                        ((C.lo + C.lo * ch) + (C.hi * cl - (S.hi * sl + S.lo * rh)));
 
     return {fast_two_sum(sv.hi, slo), fast_two_sum(cv.hi, clo)};
+}
+
+// First pass: the same with r^2 and S r^2/2, C r^2/2 rounded (C r and S r
+// stay exact); below 2^-66 relative, decided with a 2^-63 margin.
+inline SinCos sincos_fast(const Reduced &red) noexcept {
+    const Double2 S = SIN_TABLE[red.k % 512];
+    const Double2 C = SIN_TABLE[(red.k + 128) % 512];
+    const double rh = red.r.hi;
+    const double rl = red.r.lo;
+    const double zh = rh * rh;
+    const double sp = -0x1.5555555555555p-3 + zh * (0x1.1111111111111p-7 + zh * -0x1.a01a01a01a01ap-13);
+    const double sl = rl + (rh * zh) * sp;
+    const double cp = 0x1.5555555555555p-5 + zh * -0x1.6c16c16c16c17p-10;
+    const double ch = zh * -0.5;
+    const double cl = (zh * zh) * cp - rh * rl;
+
+    const Double2 a2 = two_prod(C.hi, rh);
+    const Double2 su = two_sum(S.hi, a2.hi);
+    const double slo = (su.lo + a2.lo) + ((S.lo + S.hi * (ch + cl)) + (C.hi * sl + C.lo * rh));
+
+    const Double2 b2 = two_prod(S.hi, rh);
+    const Double2 cu = two_sum(C.hi, -b2.hi);
+    const double clo = (cu.lo - b2.lo) + ((C.lo + C.hi * (ch + cl)) - (S.hi * sl + S.lo * rh));
+
+    return {fast_two_sum(su.hi, slo), fast_two_sum(cu.hi, clo)};
+}
+
+// Whether hi + lo rounds the same at both ends of a 2^-63 |hi| margin.
+inline bool rounds_surely(Double2 v, double &out) noexcept {
+    const double e = v.hi * 0x1p-63;
+    out = v.hi + (v.lo + e);
+    return out == v.hi + (v.lo - e);
 }
 
 inline bool trig_tiny(double x) noexcept {

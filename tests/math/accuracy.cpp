@@ -354,7 +354,8 @@ int main(int argc, char **argv) {
     }
     int failures = 0;
     Checker c;
-    std::printf("%-5s %12s %14s %12s  %s\n", "func", "arguments", "correctly", "max ulp", "worst argument");
+    std::printf("%-5s %12s %10s %14s %12s  %s\n", "func", "arguments", "misrounded", "correctly",
+                "max ulp", "worst argument");
     for (const Function &f : functions()) {
         if (!only.empty() && only != f.name) continue;
         Stats st;
@@ -366,8 +367,8 @@ int main(int argc, char **argv) {
         }
         for (const auto &[x, y] : f.hard) c.add(st, f.exact, x, y, f.f(x, y));
         const double frac = static_cast<double>(st.correct) / static_cast<double>(st.n);
-        std::printf("%-5s %12" PRIu64 " %13.6f%% %12.6f  (%a, %a)\n", f.name, st.n, 100 * frac,
-                    st.max_ulp, st.worst_x, st.worst_y);
+        std::printf("%-5s %12" PRIu64 " %10" PRIu64 " %13.6f%% %12.9f  (%a, %a)\n", f.name, st.n,
+                    st.n - st.correct, 100 * frac, st.max_ulp, st.worst_x, st.worst_y);
         const bool exact_needed = std::string(f.name) == "fmod";
         if (st.max_ulp > (exact_needed ? 0.0 : 1.0) || frac < 0.9999) ++failures;
     }
