@@ -78,6 +78,37 @@ inline double exp_dd(double xh, double xl, bool negative) noexcept {
     return with_sign((yh + yl) * 0x1p-1022, negative);
 }
 
+// First pass of exp(xh + xl) for results in the normal range: r = x -
+// k ln2/128 as a pair rh + rl, exp(r) = 1 + rh + rl (1 + rh) +
+// rh^2 (1/2 + rh/6 + ... + rh^4/720) with rh^2 rounded, the table entry
+// times rh exact (Dekker). Error below 2^-61 relative. Returns
+// false (for exp_dd to decide) outside the normal range or when the result
+// does not round surely within margin * |result|.
+inline bool exp_fast(double xh, double xl, double margin, bool negative, double &out) noexcept {
+    if (!(xh < 708.0 && xh > -708.0)) return false;
+    const double shift = 0x1.8p52;
+    const double kd = (xh * INV_LN2_128 + shift) - shift;
+    const std::int64_t k = static_cast<std::int64_t>(kd);
+    const double r1 = xh - kd * LN2_128_HI;
+    const double r2 = xl - kd * LN2_128_LO;
+    const Double2 r = two_sum(r1, r2);
+    const double rh = r.hi;
+    const double s = rh * rh;
+    const double q = (0.5 + rh * 0x1.5555555555555p-3) +
+                     s * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) + s * 0x1.6c16c16c16c17p-10);
+    const double pl = r.lo + (rh * r.lo + s * q);
+    const Double2 t = EXP_TABLE[static_cast<std::uint64_t>(k) % 128];
+    const Double2 tp = two_prod(t.hi, rh);
+    const Double2 h = fast_two_sum(t.hi, tp.hi);
+    const double lo = h.lo + (tp.lo + ((t.lo + t.hi * pl) + t.lo * rh));
+    const double e = h.hi * margin;
+    const double u = h.hi + (lo + e);
+    if (u != h.hi + (lo - e)) return false;
+    const double scale = from_bits(static_cast<std::uint64_t>((k >> 7) + 1023) << 52);
+    out = with_sign(u * scale, negative);
+    return true;
+}
+
 }  // namespace ext_tuq::math::detail
 
 #endif

@@ -80,6 +80,26 @@ inline Double2 log_dd(double x) noexcept {
     return fast_two_sum(c.hi, lo);
 }
 
+// First pass: log(x) as hi + lo with the same reduction, r^2 rounded and P
+// to r^10/10; error below 2^-60 |log x| (r^2 rounded near 1; elsewhere far
+// less).
+inline Double2 log_fast(double x) noexcept {
+    const LogReduced red = log_reduce(x);
+    const double r = red.r;
+    const double r2 = r * r;
+    // P(r) = 1/3 - r/4 + ... - r^7/10.
+    const double p01 = 0x1.5555555555555p-2 + r * -0.25;
+    const double p23 = 0x1.999999999999ap-3 + r * -0x1.5555555555555p-3;
+    const double p45 = 0x1.2492492492492p-3 + r * -0.125;
+    const double p67 = 0x1.c71c71c71c71cp-4 + r * -0.1;
+    const double p = (p01 + r2 * p23) + (r2 * r2) * (p45 + r2 * p67);
+    const Double2 a = fast_two_sum(red.kd * LN2_HI, red.t->logc_hi);
+    const Double2 b = two_sum(a.hi, r);
+    const double lo = (a.lo + b.lo) + (red.kd * LN2_LO + red.t->logc_lo) +
+                      (r2 * -0.5 + (r2 * r) * p);
+    return {b.hi, lo};
+}
+
 }  // namespace ext_tuq::math::detail
 
 #endif

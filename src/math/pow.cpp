@@ -1,8 +1,10 @@
 // pow(x, y): x raised to the power y.
 //
-// Method: |x|^y = exp(y log|x|), log|x| from log_dd as a pair, the product
-// y log|x| formed exactly in its high part (Dekker) and passed as a pair to
-// exp_dd, which rounds once. y = 2 is x * x (the same, correctly rounded,
+// Method: |x|^y = exp(y log|x|), log|x| as a pair, the product y log|x|
+// formed exactly in its high part (Dekker) and passed as a pair to exp.
+// First with log_fast and exp_fast, which return only a result that rounds
+// surely within their error bound; else with log_dd and exp_dd, which round
+// once. y = 2 is x * x (the same, correctly rounded,
 // and exact in its midpoint cases).
 // Special cases (Annex F):
 //   pow(x, +-0) = 1 for any x, even NaN;  pow(+1, y) = 1 for any y, even NaN
@@ -77,6 +79,21 @@ double pow(double x, double y) noexcept {
         ax = -x;
     }
     if (y == 2.0) return ax * ax;
+
+    // First pass: log_fast (2^-60 relative) and exp_fast (2^-61); the error
+    // of y log|x| is then below |y log|x|| 2^-59.9, decided with a margin of
+    // (|y log|x|| + 1) 2^-58.
+    {
+        const Double2 lf = log_fast(ax);
+        const double yh = y * lf.hi;
+        if (yh < 700.0 && yh > -700.0) {
+            Double2 e = two_prod(y, lf.hi);
+            e = fast_two_sum(e.hi, e.lo + y * lf.lo);
+            const double margin = ((yh < 0 ? -yh : yh) + 1.0) * 0x1p-58;
+            double out;
+            if (exp_fast(e.hi, e.lo, margin, negative, out)) return out;
+        }
+    }
 
     const Double2 l = log_dd(ax);
     const double yh = y * l.hi;
