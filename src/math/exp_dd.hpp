@@ -81,7 +81,7 @@ inline double exp_dd(double xh, double xl, bool negative) noexcept {
 // First pass of exp(xh + xl) for results in the normal range: r = x -
 // k ln2/128 as a pair rh + rl, exp(r) = 1 + rh + rl (1 + rh) +
 // rh^2 (1/2 + rh/6 + ... + rh^4/720) with rh^2 rounded, the table entry
-// times rh exact (Dekker). Error below 2^-61 relative. Returns
+// times rh exact (Dekker). Error below 2^-67 relative. Returns
 // false (for exp_dd to decide) outside the normal range or when the result
 // does not round surely within margin * |result|.
 inline bool exp_fast(double xh, double xl, double margin, bool negative, double &out) noexcept {

@@ -3,10 +3,10 @@
 // Method: the reduction of log_dd.hpp, x = 2^k z, r = z invc - 1 exact, then
 // first a fast evaluation in double (log_fast),
 //   hi + lo = (k ln2_hi + logc_hi + r) + (the low parts - r^2/2 + r^3 P(r)),
-// P to r^10/10, whose error is below 2^-60 |log x| (r^2 rounded near 1;
-// elsewhere the table's pairs and P). When hi + lo rounds the same at both
-// ends of a 2^-58 |hi| margin, that is the correctly rounded result; else
-// (a few calls in 100) log_dd decides.
+// P to r^10/10, with a bound on its error (2^-50 r^2 + 2^-80 |log x|, r^2
+// rounded being the main part). When hi + lo rounds the same at both ends
+// of that margin, that is the correctly rounded result; else (about one
+// call in 500 over [0.5, 3], more within 2^-7 of 1) log_dd decides.
 // Special cases: log(+-0) = -inf (divide by zero), log(x < 0) = NaN
 // (invalid), log(+inf) = +inf, log(NaN) = NaN; log(1) = +0.
 #include "math/log_dd.hpp"
@@ -33,8 +33,8 @@ double log(double x) noexcept {
         if ((ix >> 63) != 0 || (ix << 1) > (std::uint64_t{0x7ff} << 53)) return (x - x) / (x - x);
         // Positive subnormal: log_reduce scales it.
     }
-    const Double2 b = log_fast(x);
-    const double e = b.hi * 0x1p-58;
+    const LogFast b = log_fast(x);
+    const double e = b.err;
     const double u = b.hi + (b.lo + e);
     const double v = b.hi + (b.lo - e);
     if (u == v) return u;

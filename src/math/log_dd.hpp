@@ -81,9 +81,16 @@ inline Double2 log_dd(double x) noexcept {
 }
 
 // First pass: log(x) as hi + lo with the same reduction, r^2 rounded and P
-// to r^10/10; error below 2^-60 |log x| (r^2 rounded near 1; elsewhere far
-// less).
-inline Double2 log_fast(double x) noexcept {
+// to r^10/10, and a bound err on |hi + lo - log(x)|: the rounding of r^2
+// and of the sums it enters (below 2^-51 r^2), the tables, k ln2's low part
+// and P (below 2^-80 |log x|).
+struct LogFast {
+    double hi;
+    double lo;
+    double err;
+};
+
+inline LogFast log_fast(double x) noexcept {
     const LogReduced red = log_reduce(x);
     const double r = red.r;
     const double r2 = r * r;
@@ -97,7 +104,8 @@ inline Double2 log_fast(double x) noexcept {
     const Double2 b = two_sum(a.hi, r);
     const double lo = (a.lo + b.lo) + (red.kd * LN2_LO + red.t->logc_lo) +
                       (r2 * -0.5 + (r2 * r) * p);
-    return {b.hi, lo};
+    const double mag = b.hi < 0 ? -b.hi : b.hi;
+    return {b.hi, lo, r2 * 0x1p-50 + mag * 0x1p-80};
 }
 
 }  // namespace ext_tuq::math::detail

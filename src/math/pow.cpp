@@ -80,16 +80,17 @@ double pow(double x, double y) noexcept {
     }
     if (y == 2.0) return ax * ax;
 
-    // First pass: log_fast (2^-60 relative) and exp_fast (2^-61); the error
-    // of y log|x| is then below |y log|x|| 2^-59.9, decided with a margin of
-    // (|y log|x|| + 1) 2^-58.
+    // First pass: log_fast with its error bound, exp_fast (below 2^-67
+    // relative): the result is decided with a relative margin of
+    // |y| err_log + 2^-66 (+ 2^-100 |y log|x|| for the product's rounding).
     {
-        const Double2 lf = log_fast(ax);
+        const LogFast lf = log_fast(ax);
         const double yh = y * lf.hi;
         if (yh < 700.0 && yh > -700.0) {
             Double2 e = two_prod(y, lf.hi);
             e = fast_two_sum(e.hi, e.lo + y * lf.lo);
-            const double margin = ((yh < 0 ? -yh : yh) + 1.0) * 0x1p-58;
+            const double ay = y < 0 ? -y : y;
+            const double margin = (ay * lf.err + 0x1p-66) + (yh < 0 ? -yh : yh) * 0x1p-100;
             double out;
             if (exp_fast(e.hi, e.lo, margin, negative, out)) return out;
         }
