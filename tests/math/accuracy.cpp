@@ -71,6 +71,7 @@ struct Stats {
     std::uint64_t n = 0, correct = 0;
     double max_ulp = 0;
     double worst_x = 0, worst_y = 0;
+    std::vector<std::pair<double, double>> misrounded;  // the first few
 };
 
 using Exact = std::function<void(mpfr_t, double, double)>;
@@ -94,7 +95,11 @@ struct Checker {
             err = same ? 0.0 : kInf;
             if (same) ++st.correct;
         } else {
-            if (to_bits(got) == to_bits(rounded)) ++st.correct;
+            if (to_bits(got) == to_bits(rounded)) {
+                ++st.correct;
+            } else if (st.misrounded.size() < 4) {
+                st.misrounded.emplace_back(x, y);
+            }
             if (std::isnan(got) || std::isinf(got)) {
                 err = kInf;
             } else {
@@ -369,6 +374,7 @@ int main(int argc, char **argv) {
         const double frac = static_cast<double>(st.correct) / static_cast<double>(st.n);
         std::printf("%-5s %12" PRIu64 " %10" PRIu64 " %13.6f%% %12.9f  (%a, %a)\n", f.name, st.n,
                     st.n - st.correct, 100 * frac, st.max_ulp, st.worst_x, st.worst_y);
+        for (const auto &[x, y] : st.misrounded) std::printf("      misrounded at (%a, %a)\n", x, y);
         const bool exact_needed = std::string(f.name) == "fmod";
         if (st.max_ulp > (exact_needed ? 0.0 : 1.0) || frac < 0.9999) ++failures;
     }
