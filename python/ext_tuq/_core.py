@@ -1,5 +1,6 @@
 """The raw layer: exports, call(), the conversions and the domain warnings."""
 import math
+import numbers
 import os
 import sys
 import types
@@ -92,10 +93,11 @@ def _as_float(x, what):
     if kind in "biuf":
         return a.astype(np.float64)
     if kind == "O":
-        try:
-            return a.astype(np.float64)
-        except (TypeError, ValueError) as exc:
-            raise TypeError(f"{what}: not numeric data ({exc})") from None
+        # Python numbers only: numpy would turn None into NaN and "3" into 3.
+        for v in a.flat:
+            if not isinstance(v, numbers.Real):
+                raise TypeError(f"{what}: not numeric data ({v!r} is not a real number)")
+        return a.astype(np.float64)
     raise TypeError(f"{what}: not numeric data (dtype {a.dtype})")
 
 
