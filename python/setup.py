@@ -35,7 +35,7 @@ class CMakeBuild(build_ext):
             "cmake", "-S", ROOT, "-B", build_dir,
             "-DCMAKE_BUILD_TYPE=Release",
             "-DBUILD_TESTING=OFF",
-            "-DEXT_TUQ_BUILD_TOOLS=ON",
+            "-DEXT_TUQ_BUILD_TOOLS=OFF",
             "-DEXT_TUQ_PYTHON_MODULE=ON",
             "-DPYTHON_EXECUTABLE=" + sys.executable,
             "-Dpybind11_DIR=" + pybind11.get_cmake_dir(),
