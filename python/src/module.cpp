@@ -74,15 +74,45 @@ struct DomainReport {
     std::vector<std::string> messages;
 };
 
-void check_rows(const tool::ExportInfo &e, const Batch &b, DomainReport &rep) {
-    std::vector<double> row(b.n_in > 0 ? b.n_in : 1);
+void check_rows(const tool::ExportInfo &e, const Batch &b, std::size_t first_row,
+                DomainReport &rep) {
+    double row[64] = {};
     for (std::size_t i = 0; i < b.rows; ++i) {
         const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(i);
-        for (std::size_t k = 0; k < b.n_in; ++k) row[k] = b.in[k].p[r * b.in[k].step];
+        for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k].p[r * b.in[k].step];
         const std::int32_t word = b.active ? b.active[r * b.active_step] : 1;
-        std::vector<std::string> w = tool::domain_warnings(e, row.data(), word);
+        std::vector<std::string> w = tool::domain_warnings(e, row, word);
         if (w.empty()) continue;
-        if (rep.rows++ == 0) rep.first = i, rep.messages = std::move(w);
+        if (rep.rows++ == 0) rep.first = first_row + i, rep.messages = std::move(w);
+    }
+}
+
+// The rows of b from `start`, at most `count` of them.
+Batch slice(const Batch &b, std::size_t start, std::size_t count, InColumn *in, OutColumn *out) {
+    Batch s = b;
+    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(start);
+    s.rows = b.rows - start < count ? b.rows - start : count;
+    for (std::size_t k = 0; k < b.n_in; ++k) in[k] = {b.in[k].p + r * b.in[k].step, b.in[k].step};
+    for (std::size_t k = 0; k < b.n_out; ++k)
+        out[k] = {b.out[k].p + r * b.out[k].step, b.out[k].step};
+    s.in = in, s.out = out;
+    if (b.active) s.active = b.active + r * b.active_step;
+    if (b.echo) s.echo = b.echo + r;
+    return s;
+}
+
+// The loop, and the domain checks of the same rows while they are still in
+// cache: chunks of rows, each called and then checked.
+void run_checked(ExternalFunction *f, ext_tuq::python::RowLoop loop, const tool::ExportInfo &e,
+                 const Batch &b, bool check, DomainReport &rep) {
+    if (!check) return loop(f, b);
+    constexpr std::size_t kChunk = 2048;
+    std::vector<InColumn> in(b.n_in);
+    std::vector<OutColumn> out(b.n_out);
+    for (std::size_t start = 0; start < b.rows; start += kChunk) {
+        const Batch s = slice(b, start, kChunk, in.data(), out.data());
+        loop(f, s);
+        check_rows(e, s, start, rep);
     }
 }
 
@@ -97,7 +127,8 @@ py::tuple run(int ordinal, const std::vector<py::array> &inputs,
               std::optional<py::array> echo, bool check) {
     const tool::ExportInfo &e = by_ordinal(ordinal);
     const Library &lib = library();
-    if (inputs.size() != e.inputs.size() || outputs.size() != e.outputs.size())
+    if (inputs.size() != e.inputs.size() || outputs.size() != e.outputs.size() ||
+        e.inputs.size() > 64 || e.outputs.size() > 64)
         throw py::value_error(std::string(e.name) + ": wrong number of columns");
     std::size_t rows = outputs.empty() ? 0 : static_cast<std::size_t>(outputs[0].shape(0));
     std::vector<InColumn> in;
@@ -139,12 +170,10 @@ py::tuple run(int ordinal, const std::vector<py::array> &inputs,
     const auto loop = ext_tuq::python::row_loop(e.ordinal, b.n_in, b.n_out);
     DomainReport rep;
     if (draws(e.name)) {
-        loop(f, b);
-        if (check) check_rows(e, b, rep);
+        run_checked(f, loop, e, b, check, rep);
     } else {
         py::gil_scoped_release unlocked;
-        loop(f, b);
-        if (check) check_rows(e, b, rep);
+        run_checked(f, loop, e, b, check, rep);
     }
     return py::make_tuple(rep.rows, rep.first, rep.messages);
 }
