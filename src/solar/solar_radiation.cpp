@@ -12,14 +12,12 @@
 //   S = cos(phi) cos(delta) sin(x_h) + omega_s sin(phi) sin(delta)
 //   G0 = E0 (1/pi) 1366 S,  H0 = E0 (24/pi) 1366 S, each clamped below at 0
 //
-// What G0 is, and is not: S mixes an hour term, cos(phi) cos(delta) sin(x_h),
-// which is 1 times cos(phi) cos(delta) at noon and -1 times it at midnight,
-// with the day's sunset-angle term omega_s sin(phi) sin(delta), which does not
-// depend on the hour. G0 is therefore not the textbook instantaneous
-// irradiance G_on cos(theta_z): it is positive at summer midnight at high
-// latitudes (n 172, hour 0, latitude 50: about 23 W/m^2), and H0 = 24 G0
-// changes with the hour. Hosts rely on these values, which are kept as they
-// are.
+// S adds the hour term cos(phi) cos(delta) sin(x_h) (+1 times cos(phi)
+// cos(delta) at noon, -1 times at midnight) to the day's sunset-angle term
+// omega_s sin(phi) sin(delta). G0 is thus not the instantaneous irradiance
+// G_on cos(theta_z): it is positive at summer midnight at high latitudes
+// (n 172, hour 0, latitude 50: about 23 W/m^2), and H0 = 24 G0 changes with
+// the hour.
 //
 // Special cases:
 // - The clamps are strict (< 0): a NaN or a negative zero passes.

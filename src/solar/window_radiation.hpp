@@ -14,11 +14,6 @@
 // undivided (in W rather than W/m^2). The floor fraction is not limited.
 // When every area is usable the surfaces receive, up to rounding, exactly
 // the radiation that came in.
-//
-// These are a handful of multiplications each, defined inline so that the
-// exports evaluate them in place: a call into another translation unit, with
-// the facades copied into structures and the results returned through
-// memory, would cost more than the arithmetic.
 #ifndef EXT_TUQ_SOLAR_WINDOW_RADIATION_HPP
 #define EXT_TUQ_SOLAR_WINDOW_RADIATION_HPP
 
@@ -37,7 +32,7 @@ inline Transmitted transmitted_irradiance(const Facades &irradiance, const Facad
     return out;
 }
 
-// Internal: the product first, then the guarded division.
+// (value fraction) / area, or value fraction where area <= smallest_area.
 inline double share_per_area(double value, double area, double fraction,
                              double smallest_area) noexcept {
     const double share = value * fraction;
@@ -45,21 +40,19 @@ inline double share_per_area(double value, double area, double fraction,
     return share;
 }
 
-inline RoomShares distribute_four_walls(const Facades &radiation, const Facades &wall_area,
-                                        double floor_area, double floor_fraction) noexcept {
-    RoomShares out;
+// Writes the four wall shares to wall[0 .. 3], then the floor's to *floor.
+inline void distribute_four_walls(const Facades &radiation, const Facades &wall_area,
+                                  double floor_area, double floor_fraction, double *wall,
+                                  double *floor) noexcept {
     const double w = 1.0 - floor_fraction;
-    // Wall k receives what came through the opposite facade (k + 2) mod 4;
-    // written out, so the shares stay in registers rather than going through
-    // an indexed copy on the stack.
-    out.wall[0] = share_per_area(radiation.v[2], wall_area.v[0], w, SMALLEST_AREA);
-    out.wall[1] = share_per_area(radiation.v[3], wall_area.v[1], w, SMALLEST_AREA);
-    out.wall[2] = share_per_area(radiation.v[0], wall_area.v[2], w, SMALLEST_AREA);
-    out.wall[3] = share_per_area(radiation.v[1], wall_area.v[3], w, SMALLEST_AREA);
-    // This order of additions differs from transmitted_irradiance's total.
+    // Wall k receives what came through the opposite facade (k + 2) mod 4.
+    wall[0] = share_per_area(radiation.v[2], wall_area.v[0], w, SMALLEST_AREA);
+    wall[1] = share_per_area(radiation.v[3], wall_area.v[1], w, SMALLEST_AREA);
+    wall[2] = share_per_area(radiation.v[0], wall_area.v[2], w, SMALLEST_AREA);
+    wall[3] = share_per_area(radiation.v[1], wall_area.v[3], w, SMALLEST_AREA);
+    // Not the order of transmitted_irradiance's total.
     const double total = ((radiation.v[3] + radiation.v[2]) + radiation.v[0]) + radiation.v[1];
-    out.floor = share_per_area(total, floor_area, floor_fraction, SMALLEST_AREA);
-    return out;
+    *floor = share_per_area(total, floor_area, floor_fraction, SMALLEST_AREA);
 }
 
 }  // namespace ext_tuq::solar
