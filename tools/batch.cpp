@@ -79,7 +79,7 @@ class Lines {
 };
 
 // The data lines' first fields: how many lines, and whether they name more
-// than one export (and then the most inputs and outputs among them).
+// than one export (and the most inputs and outputs among those named).
 struct Scan {
     long lines = 0;
     bool mixed = false;
@@ -101,14 +101,15 @@ Scan scan(std::string_view text) {
             if (is_header_name(name)) continue;
         }
         ++s.lines;
-        bool known = false;
+        // An unknown name stops the batch at its line: it does not make the
+        // rows before it mixed.
+        const ExportInfo *e = find_export(name);
+        bool known = e == nullptr;
         for (std::string_view n : seen) known = known || n == name;
         if (known) continue;
         seen.push_back(name);
-        if (const ExportInfo *e = find_export(name)) {
-            s.max_in = std::max(s.max_in, e->inputs.size());
-            s.max_out = std::max(s.max_out, e->outputs.size());
-        }
+        s.max_in = std::max(s.max_in, e->inputs.size());
+        s.max_out = std::max(s.max_out, e->outputs.size());
     }
     s.mixed = seen.size() > 1;
     return s;

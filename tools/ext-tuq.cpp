@@ -6,12 +6,13 @@
 //   ext-tuq describe NAME                     inputs, outputs, units, ranges
 //   ext-tuq [call] NAME x0 x1 ...             one call, every output
 //   ext-tuq batch FILE|-                      CSV rows in, CSV rows out
-//   ext-tuq sweep NAME --vary K=FROM:TO:STEPS [--each K=V1,...]
+//   ext-tuq sweep NAME --vary K=FROM:TO:STEPS [--vary ...] [--each K=V1,...]
 //                 [--plot FILE.png|FILE.svg] [--plot-outputs LIST]
-//                 [--output FILE.csv] x0 x1 ...
+//                 [--output FILE] x0 x1 ...
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
-// --markdown, --by-ordinal (Windows). Exit status 0 on success, 1 when the
+// --markdown, --echo-inputs, --by-ordinal (Windows); each is refused by a
+// command or export for which it means nothing. Exit status 0 on success, 1 when the
 // library, gnuplot or a file fails, 2 on bad input (the message names the
 // argument, or the line and column).
 #include <cinttypes>
@@ -33,26 +34,37 @@ using namespace ext_tuq::tool;
 
 constexpr const char *kUsage =
     "usage: ext-tuq [options] list\n"
-    "       ext-tuq [options] describe NAME\n"
+    "       ext-tuq [options] describe [NAME]\n"
     "       ext-tuq [options] [call] NAME x0 x1 ...\n"
     "       ext-tuq [options] batch FILE|-\n"
-    "       ext-tuq [options] sweep NAME --vary K=FROM:TO:STEPS [--each K=V1,V2,...]\n"
-    "               [--plot FILE.png|FILE.svg] [--plot-outputs LIST] [--output FILE.csv]\n"
-    "               x0 x1 ...   (\"_\" at a varied position)\n"
-    "options:\n"
+    "       ext-tuq [options] sweep NAME --vary K=FROM:TO:STEPS [--vary K2=FROM:TO:STEPS]\n"
+    "               [--each K=V1,V2,...]... [--plot FILE.png|FILE.svg] [--plot-outputs LIST]\n"
+    "               [--output FILE] x0 x1 ...   (\"_\" at a varied position)\n"
+    "options (each is refused where it has no meaning):\n"
     "  --lib PATH     load this library instead of the installed or built one\n"
-    "  --active N     the active word (default 1); --inactive sets it to 0\n"
-    "  --json         machine-readable output of a call\n"
+    "  --active N     the active word (default 1); --inactive sets it to 0; only for\n"
+    "                 the exports that read the word\n"
+    "  --json         JSON: list and describe (describe without NAME: all), a call's\n"
+    "                 object, batch and sweep as JSON lines (one object per row)\n"
     "  --quiet        no domain warnings on standard error\n"
     "  --markdown     list and describe as Markdown tables (describe without NAME: all)\n"
+    "  --echo-inputs  batch: the inputs in the CSV too\n"
     "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
+    "numbers:     decimal, scientific (1.5e3) or hexadecimal floating point (0x1.8p1),\n"
+    "             nan, inf; beyond the double range (1e400, 1e-400) is an error\n"
+    "warnings:    an input outside the range that describe states, on standard error\n"
     "batch lines: NAME,x0,x1,...  (blank lines and '#' comments skipped; a first\n"
-    "             line starting with 'export' is a header); output: a header row\n"
-    "             'export,<outputs>' per run of one export, then NAME,y0,y1,...\n"
+    "             line starting with 'export' is a header; LF or CR LF line ends);\n"
+    "             output: one CSV; one export: 'export,<outputs>' then NAME,y0,...;\n"
+    "             several: 'line,export,y0,...' with the input line number and the\n"
+    "             outputs by position\n"
     "sweep:       --vary K=FROM:TO:STEPS  input K (symbol or position) over STEPS points,\n"
-    "             FROM and TO included; --each K=V1,V2,...  the sweep once per value;\n"
-    "             CSV to standard output, or to --output FILE; --plot FILE draws the\n"
-    "             outputs (or the --plot-outputs list, e.g. G0,N) with gnuplot\n"
+    "             FROM and TO included; a second --vary makes a grid; --each K=V1,...\n"
+    "             the sweep once per value (may be repeated); rows: --each values\n"
+    "             outermost, then the first --vary, the second --vary fastest; CSV to\n"
+    "             standard output, or to --output FILE; --plot FILE draws the outputs\n"
+    "             (or the --plot-outputs list, e.g. G0,N) with gnuplot: curves, or a\n"
+    "             heat map for a grid; progress on standard error if it is a terminal\n"
     "exit status: 0 success; 1 the library, gnuplot or a file failed; 2 bad input\n";
 
 int usage_error(const std::string &message) {

@@ -362,13 +362,15 @@ std::string fmt(const char *format, double a, double b = 0, double c = 0) {
 }
 
 std::string number_text(double v) {
-    // Shortest round trip, exponent without a leading zero: 1e-7, not 1e-07.
+    // Shortest round trip, exponent without '+' or a leading zero: 1e-7 and
+    // 3e9, not 1e-07 and 3e+09.
     char buf[32];
     std::string t(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     const std::size_t e = t.find('e');
     if (e != std::string::npos) {
         std::size_t d = e + 1;
-        if (d < t.size() && (t[d] == '-' || t[d] == '+')) ++d;
+        if (d < t.size() && t[d] == '+') t.erase(d, 1);
+        if (d < t.size() && t[d] == '-') ++d;
         while (d + 1 < t.size() && t[d] == '0') t.erase(d, 1);
     }
     return t;

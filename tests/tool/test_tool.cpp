@@ -249,10 +249,12 @@ TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
         const char *warning;
     };
     const Case cases[] = {
-        {"pair size beyond the table", "MPUK_ 17 3 80 50 8", "size index 17 is outside the table"},
-        {"pair series beyond the table", "MPUK_ 5 5 80 50 8", "insulation series 5 is outside the table (1 to 4)"},
-        {"pair NaN selector", "MPUK_ nan 3 80 50 8", "size index nan is outside the table"},
-        {"twin series 2", "MPUK 5 2 80 50 8", "insulation series 2 is outside the table (3 or 4)"},
+        {"pair size beyond the table", "MPUK_ 17 3 80 50 8",
+         "size = 17 is outside its range 0 to 16: no table entry is read and the outputs are NaN"},
+        {"pair series beyond the table", "MPUK_ 5 5 80 50 8", "series = 5 is outside its range 1 to 4"},
+        {"pair NaN selector", "MPUK_ nan 3 80 50 8", "size = nan is outside its range 0 to 16"},
+        {"pair size truncated below 0", "MPUK_ -1 3 80 50 8", "size = -1 is outside"},
+        {"twin series 2", "MPUK 5 2 80 50 8", "series = 2 is outside its range 3 or 4"},
         {"twin pipes do not fit", "MPUK 16 3 80 50 8", "do not fit inside the series 3 casing"},
         {"twin pipes do not fit, series 4", "MPUK 15 4 80 50 8", "size 15 do not fit"},
         {"legs overlap", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.03 1500", "the legs overlap"},
@@ -260,15 +262,35 @@ TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
          "the legs do not fit in the borehole"},
         {"Di not below Dp", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.032 0.032 0.11 0.06 1500", "is not below Dp"},
         {"zero conductivity", "BOREHOLE 10 4 2 0.4 0 2.5 0.0262 0.032 0.11 0.06 1500",
-         "non-positive conductivity lambda_f"},
+         "lambda_f = 0 is outside its range > 0"},
         {"negative ground conductivity", "BOREHOLE 10 4 2 0.4 1.5 -1 0.0262 0.032 0.11 0.06 1500",
-         "non-positive conductivity lambda_g"},
+         "lambda_g = -1 is outside its range > 0"},
+        {"zero film coefficient", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 0",
+         "h = 0 is outside its range > 0"},
         {"floor fraction above 1", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1.5",
-         "floor fraction f = 1.5 is outside 0 to 1"},
-        {"floor fraction below 0", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 -0.1", "outside 0 to 1"},
+         "f = 1.5 is outside its range 0 to 1"},
+        {"floor fraction below 0", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 -0.1", "outside its range 0 to 1"},
+        {"wall area 0: W, not W/m²", "TRANSMRAD_4WALLDISTRIB 100 200 300 400 0 11 12 13 20 0.6",
+         "Aw0 = 0 m² is at or below 1e-7 m², so it is not divided by: qw0 is in W, not W/m²"},
+        {"floor area at the threshold", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 1e-7 0.5",
+         "Af = 1e-7 m² is at or below 1e-7 m²"},
+        {"day beyond the year", "SOLAR_RADIATION 400 12 50", "n = 400 is outside its range 1 to 365"},
+        {"hour beyond the day", "SOLAR_RADIATION 172 30 50", "hour = 30 is outside its range 0 to 24"},
+        {"negative hour", "SOLAR_RADIATION 172 -5 50", "hour = -5 is outside its range 0 to 24"},
+        {"latitude off the globe", "SOLAR_RADIATION 172 12 95", "lat = 95 is outside its range -90 to 90"},
         {"polar day", "SOLAR_RADIATION 172 12 80", "polar day on day 172"},
         {"polar night", "SOLAR_RADIATION 355 12 80", "polar night on day 355"},
         {"south pole in June", "SOLAR_RADIATION 172 12 -90", "polar night"},
+        {"negative nominal output", "TUQ_RADIATOR_CALC 45 20 -1000 50 1.3",
+         "Phi_n = -1000 is outside its range > 0"},
+        {"nominal difference 0", "TUQ_RADIATOR_CALC 45 20 1000 0 1.3",
+         "dT_n = 0 is outside its range >= 1e-13: Phi and Phi_plus are 0"},
+        {"negative window area", "TUQ_TRANSM_IRRAD_CALC 1 2 3 4 -2 1 1 1 0.5", "A0 = -2 is outside its range >= 0"},
+        {"transmittance above 1", "TUQ_TRANSM_IRRAD_CALC 1 2 3 4 1 1 1 1 1.5", "tau = 1.5 is outside its range 0 to 1"},
+        {"probability above 1", "WATER 10 0 1.5 0.5", "p1 = 1.5 is outside its range 0 to 1"},
+        {"negative probability", "WATER 10 0 0.5 -1", "p2 = -1 is outside its range 0 to 1"},
+        {"negative trials", "WATER -5 0 0.5 0.5", "N = -5 is outside its range >= 0: no trial is made"},
+        {"WATER2 trials beyond 32 bits", "WATER2 3e9 0.5 0.5 0 0", "N = 3e9 is outside its range >= 0"},
     };
     for (const Case &c : cases) {
         const ToolRun r = tool(c.args);
@@ -282,7 +304,11 @@ TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
     for (const char *quiet : {"MPUK_ 16 1 80 50 8", "MPUK 13 3 80 50 8", "MPUK 14 4 80 50 8",
                               "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 1500",
                               "SOLAR_RADIATION 172 12 66", "--inactive SOLAR_RADIATION 172 12 80",
-                              "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1"})
+                              "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1",
+                              "SOLAR_RADIATION 1 0 0", "SOLAR_RADIATION 365 24 45",
+                              "TUQ_RADIATOR_CALC 45 20 1000 1e-13 1.3", "WATER 0 5 0 1",
+                              "MPUK_ 16.9 4.5 80 50 8", "MPUK_ -0.5 1 80 50 8",
+                              "TUQ_TRANSM_IRRAD_CALC 0 0 0 0 0 0 0 0 1"})
         EXPECT_TRUE(tool(quiet).err.empty()) << quiet << ": " << tool(quiet).err;
 }
 
@@ -326,26 +352,26 @@ TEST(Tool, BatchOfThousandsOfRowsMatchesDirectCalls) {
     }
     const ToolRun r = tool("--quiet batch -", input);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::size_t row = 0;
-    const char *previous = nullptr;
-    for (const std::string &line : lines(r.out)) {
-        const auto f = fields(line);
-        ASSERT_LT(row, rows.size());
-        if (f[0] == "export") {
-            EXPECT_NE(previous, rows[row].name) << "header only where the export changes";
-            EXPECT_EQ(f.size(), rows[row].n_out + 1);
-            previous = rows[row].name;
-            continue;
-        }
-        ASSERT_EQ(f[0], rows[row].name) << "row " << row;
-        ASSERT_EQ(f.size(), rows[row].n_out + 1) << line;
+    // Several exports: one header, then each row's input line, export and
+    // outputs by position (five: the most of these exports), empty beyond.
+    const auto l = lines(r.out);
+    ASSERT_EQ(l.size(), rows.size() + 1);
+    EXPECT_EQ(l[0], "line,export,y0,y1,y2,y3,y4");
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto f = fields(l[row + 1]);
+        ASSERT_EQ(f.size(), 7u) << l[row + 1];
+        ASSERT_EQ(f[0], std::to_string(row + 2)) << "the header is line 1";
+        ASSERT_EQ(f[1], rows[row].name) << "row " << row;
         const auto direct = call(rows[row].name, rows[row].in, rows[row].n_out);
-        for (std::size_t k = 0; k < rows[row].n_out; ++k)
-            ASSERT_TRUE(same(number(f[k + 1]), direct.out[k]))
-                << "row " << row << " " << line << " output " << k;
-        ++row;
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (k >= rows[row].n_out) {
+                ASSERT_EQ(f[k + 2], "") << l[row + 1];
+                continue;
+            }
+            ASSERT_TRUE(same(number(f[k + 2]), direct.out[k]))
+                << "row " << row << " " << l[row + 1] << " output " << k;
+        }
     }
-    EXPECT_EQ(row, rows.size());
 }
 
 TEST(Tool, BatchDrawsFromOneLoadOfTheLibrary) {
