@@ -439,9 +439,11 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     for (const Axis &a : s.vary) points *= static_cast<double>(a.steps);
     std::size_t curves = 1;
     for (const Each &x : s.each) curves *= x.values.size(), points *= static_cast<double>(x.values.size());
-    if (points > kMaxPoints)
-        return bad("the sweep has " + format_shortest(points) + " points; at most " +
-                   format_shortest(kMaxPoints));
+    if (points > kMaxPoints) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the sweep has %.0f points; at most %.0f", points, kMaxPoints);
+        return bad(text);
+    }
 
     // The plotted outputs.
     if (plot_outputs_arg.empty()) {
