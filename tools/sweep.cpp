@@ -446,6 +446,8 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     }
 
     // The plotted outputs.
+    if (!plot_outputs_arg.empty() && s.plot_file.empty())
+        return bad("--plot-outputs has no meaning without --plot");
     if (plot_outputs_arg.empty()) {
         for (std::size_t k = 0; k < e.outputs.size(); ++k) s.plotted.push_back(static_cast<int>(k));
     } else {
