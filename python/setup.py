@@ -50,7 +50,10 @@ class CMakeBuild(build_ext):
         dest = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(dest), exist_ok=True)
         shutil.copyfile(module, dest)
-        shutil.copyfile(library, os.path.join(os.path.dirname(dest), os.path.basename(library)))
+        # Under the name the package loads (the build's file carries the
+        # library version in its name).
+        name = "ext_tuq.dll" if sys.platform == "win32" else "libext_tuq.so"
+        shutil.copyfile(library, os.path.join(os.path.dirname(dest), name))
 
 
 options = {}

@@ -17,10 +17,6 @@
 #include "metadata.hpp"
 #include "row_loops.hpp"
 
-#ifndef EXT_TUQ_VERSION_STRING
-#  define EXT_TUQ_VERSION_STRING EXT_TUQ_PROJECT_VERSION
-#endif
-
 namespace py = pybind11;
 namespace tool = ext_tuq::tool;
 using ext_tuq::python::Batch;
