@@ -130,6 +130,7 @@ def test_no_warning_inside_the_range_or_for_inactive_calls():
         ext_tuq.solar_radiation(np.arange(1, 366), 12, 45)
         ext_tuq.call("SOLAR_RADIATION", [172, 12, 95], active=0)
         ext_tuq.call("MPUK_", [17, 3, 80, 50, 8], check=False)
+        ext_tuq.pipe_pair_loss(17, 3, 80, 50, 8, check=False)
 
 
 def test_warnings_can_be_turned_into_errors_or_silenced():
