@@ -7,9 +7,9 @@
 #   - the documentation, the changelog and the licence in the doc directory
 #     (share/doc/ext_tuq; the Debian layout: share/doc/ext-tuq with the
 #     licence as copyright and a Debian changelog.gz);
-#   - the man page ext-tuq(1) (help2man over the tool's --help and
-#     --version) and the bash completion, generated from the tool's own
-#     --help and list, where the build can run the tool;
+#   - the man page ext-tuq(1) (help2man over the tool's --help) and the bash
+#     completion (from the tool's --help and list), where the build can run
+#     the tool;
 #   - on Windows the .def file and a note on pointing a host at the DLL.
 #
 # Packages: tools/make-packages.sh writes all three (cmake/presets/release.json).
@@ -109,6 +109,8 @@ if(TARGET ext-tuq AND NOT CMAKE_CROSSCOMPILING)
       "[COPYRIGHT]\n"
       "${EXT_TUQ_COPYRIGHT}. Released under the MIT licence (the file LICENSE or copyright\n"
       "beside the documentation).\n")
+    # The version is passed rather than read from --version, whose second
+    # line is the path of the library in this build tree.
     add_custom_command(OUTPUT ${release_dir}/ext-tuq.1.gz
       COMMAND ${EXT_TUQ_HELP2MAN} --no-info --section=1
               "--name=call the exports of the ext_tuq library"
