@@ -51,6 +51,7 @@ if(EXT_TUQ_DEBIAN_LAYOUT)
   # package's changelog is changelog.gz in Debian's format. Its one entry is
   # made from the newest entry of CHANGELOG.md (version and date).
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${EXT_TUQ_DOCDIR} RENAME copyright)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
   file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md newest REGEX "^## \\[[0-9]" LIMIT_COUNT 1)
   if(NOT newest MATCHES "^## \\[([^]]+)\\] - ([0-9]+-[0-9]+-[0-9]+)")
     message(FATAL_ERROR "CHANGELOG.md: no entry '## [VERSION] - YYYY-MM-DD'")
@@ -71,7 +72,7 @@ if(EXT_TUQ_DEBIAN_LAYOUT)
     " -- ${EXT_TUQ_PACKAGE_CONTACT}  ${entry_date}\n")
   add_custom_command(OUTPUT ${debian_changelog}.gz
     COMMAND gzip -9nf -k ${debian_changelog}
-    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DEPENDS ${debian_changelog}
     COMMENT "Debian changelog.gz"
     VERBATIM)
   add_custom_target(ext_tuq_debian_changelog ALL DEPENDS ${debian_changelog}.gz)
