@@ -144,6 +144,11 @@ if(TARGET ext-tuq AND NOT CMAKE_CROSSCOMPILING)
 endif()
 
 # ---- packages -------------------------------------------------------------------
+# The packages of ext_tuq built alone; a project that includes it packages
+# its own way.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The ext_tuq authors")
 set(CPACK_PACKAGE_CONTACT "${EXT_TUQ_PACKAGE_CONTACT}")
