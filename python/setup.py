@@ -46,11 +46,11 @@ class CMakeBuild(build_ext):
         subprocess.check_call(
             ["cmake", "--build", build_dir, "--target", "_ext_tuq", "ext_tuq"])
         with open(os.path.join(build_dir, "python-package-files.txt"), encoding="utf-8") as f:
-            module, library = f.read().split("\n")[:2]
+            module, library, library_name = f.read().split("\n")[:3]
         dest = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(dest), exist_ok=True)
         shutil.copyfile(module, dest)
-        shutil.copyfile(library, os.path.join(os.path.dirname(dest), os.path.basename(library)))
+        shutil.copyfile(library, os.path.join(os.path.dirname(dest), library_name))
 
 
 options = {}
