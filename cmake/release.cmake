@@ -36,12 +36,13 @@ if(TARGET ext-tuq)
 endif()
 
 # ---- documentation -----------------------------------------------------------
+# Every page of docs/ (functions.md and the others), with its plots and
+# examples.
+file(GLOB EXT_TUQ_DOC_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES
     ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    ${PROJECT_SOURCE_DIR}/docs/functions.md
-    ${PROJECT_SOURCE_DIR}/docs/performance.md
-    ${PROJECT_SOURCE_DIR}/docs/hardening.md
+    ${EXT_TUQ_DOC_PAGES}
   DESTINATION ${EXT_TUQ_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/plots ${PROJECT_SOURCE_DIR}/docs/examples
   DESTINATION ${EXT_TUQ_DOCDIR})
