@@ -12,12 +12,13 @@
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
 // --markdown, --echo-inputs, --by-ordinal (Windows); each is refused by a
-// command or export for which it means nothing. Exit status 0 on success, 1 when the
-// library, gnuplot or a file fails, 2 on bad input (the message names the
-// argument, or the line and column).
+// command or export for which it means nothing; --version. Exit status 0 on
+// success, 1 when the library, gnuplot or a file fails, 2 on bad input (the
+// message names the argument, or the line and column).
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -50,6 +51,7 @@ constexpr const char *kUsage =
     "  --markdown     list and describe as Markdown tables (describe without NAME: all)\n"
     "  --echo-inputs  batch: the inputs in the CSV too\n"
     "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
+    "  --version      the version, and the path of the library the tool loads\n"
     "numbers:     decimal, scientific (1.5e3) or hexadecimal floating point (0x1.8p1),\n"
     "             nan, inf; beyond the double range (1e400, 1e-400) is an error\n"
     "warnings:    an input outside the range that describe states, on standard error\n"
@@ -400,10 +402,29 @@ bool parse_active(const std::string &text, std::int32_t &word) {
     return true;
 }
 
+// The tool's version (the header's) and the library file it loads, with
+// the file a link such as libext_tuq.so resolves to.
+int print_version(const Options &o, const char *argv0) {
+    std::printf("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
+    Caller caller;
+    if (!caller.open(o.lib, argv0)) {
+        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        return kExitFailure;
+    }
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(caller.path(), ec);
+    std::printf("library: %s", caller.path().c_str());
+    if (!ec && file.filename() != std::filesystem::path(caller.path()).filename())
+        std::printf(" (%s)", file.filename().string().c_str());
+    std::printf("\n");
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
+    bool version = false;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -427,6 +448,8 @@ int main(int argc, char **argv) {
             o.markdown = true;
         } else if (a == "--by-ordinal") {
             o.by_ordinal = true;
+        } else if (a == "--version") {
+            version = true;
         } else if (a == "--help" || a == "-h" || a == "help") {
             std::fputs(kUsage, stdout);
             return kExitOk;
@@ -434,6 +457,7 @@ int main(int argc, char **argv) {
             rest.push_back(a);
         }
     }
+    if (version) return print_version(o, argv[0]);
     if (rest.empty()) return usage_error("no command");
     const std::string command = rest[0];
     const std::vector<std::string> args(rest.begin() + 1, rest.end());
