@@ -11,8 +11,8 @@
 //                 [--output FILE] x0 x1 ...
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
-// --markdown, --echo-inputs, --by-ordinal (Windows); each is refused by a
-// command or export for which it means nothing; --version. Exit status 0 on
+// --markdown, --echo-inputs, --by-ordinal (Windows); --version. Each is
+// refused by a command or export for which it means nothing. Exit status 0 on
 // success, 1 when the library, gnuplot or a file fails, 2 on bad input (the
 // message names the argument, or the line and column).
 #include <cinttypes>
