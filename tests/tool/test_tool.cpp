@@ -700,7 +700,10 @@ else:
         ASSERT_EQ(r.status, 0) << j.regime << ": " << r.err;
         const fs::path out = scratch() / "out.json";
         std::ofstream(out) << r.out;
-        const std::string got = python(check, "\"" + out.string() + "\" " + j.kind);
+        std::string args = out.string();
+        args.insert(0, 1, '"');
+        (args += "\" ") += j.kind;
+        const std::string got = python(check, args);
         if (got.rfind("skip", 0) == 0) GTEST_SKIP() << got;
         EXPECT_NE(got.find(j.want), std::string::npos) << j.regime << ": " << got;
     }
