@@ -700,10 +700,13 @@ else:
         ASSERT_EQ(r.status, 0) << j.regime << ": " << r.err;
         const fs::path out = scratch() / "out.json";
         std::ofstream(out) << r.out;
-        std::string args = out.string();
-        args.insert(0, 1, '"');
-        (args += "\" ") += j.kind;
-        const std::string got = python(check, args);
+        // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+        // chained operator+ of a short literal.
+        std::string arg = "\"";
+        arg += out.string();
+        arg += "\" ";
+        arg += j.kind;
+        const std::string got = python(check, arg);
         if (got.rfind("skip", 0) == 0) GTEST_SKIP() << got;
         EXPECT_NE(got.find(j.want), std::string::npos) << j.regime << ": " << got;
     }
