@@ -71,18 +71,18 @@ def test_bad_input_raises_naming_the_argument(case, thunk, exc, pattern):
 
 # (export, regime, inputs, active, part of the message)
 DOMAIN = [
-    ("MPUK_", "size outside the table", (17, 3, 80, 50, 8), 1, "size index 17"),
-    ("MPUK_", "NaN series", (5, math.nan, 80, 50, 8), 1, "insulation series nan"),
-    ("MPUK", "series 2 not a twin series", (5, 2, 80, 50, 8), 1, "(3 or 4)"),
+    ("MPUK_", "size outside the table", (17, 3, 80, 50, 8), 1, "size = 17 is outside its range 0 to 16"),
+    ("MPUK_", "NaN series", (5, math.nan, 80, 50, 8), 1, "series = nan is outside"),
+    ("MPUK", "series 2 not a twin series", (5, 2, 80, 50, 8), 1, "its range 3 or 4"),
     ("MPUK", "pipes do not fit the casing", (14, 3, 80, 50, 8), 1, "do not fit"),
     ("BOREHOLE", "legs overlap",
      (10, 5, 3, 0.4, 1.5, 3.0, 0.026, 0.032, 0.11, 0.02, 1000), 1, "overlap"),
     ("BOREHOLE", "zero ground conductivity",
      (10, 5, 3, 0.4, 1.5, 0.0, 0.026, 0.032, 0.11, 0.05, 1000), 1, "lambda_g"),
-    ("SOLAR_RADIATION", "latitude beyond the pole", (172, 12, 95), 1, "latitude 95"),
+    ("SOLAR_RADIATION", "latitude beyond the pole", (172, 12, 95), 1, "lat = 95 is outside"),
     ("SOLAR_RADIATION", "polar night", (355, 12, 80), 1, "polar night"),
     ("TRANSMRAD_4WALLDISTRIB", "floor fraction above 1",
-     (400, 200, 100, 300, 12, 10, 12, 10, 20, 1.5), 1, "floor fraction"),
+     (400, 200, 100, 300, 12, 10, 12, 10, 20, 1.5), 1, "f = 1.5 is outside its range 0 to 1"),
 ]
 NAMED = {v: k for k, v in ext_tuq.NAMED_FUNCTIONS.items()}
 
@@ -109,7 +109,7 @@ def test_warning_counts_rows_and_points_at_the_first():
         ext_tuq.call("MPUK_", rows)
     assert len(got) == 1
     msg = str(got[0].message)
-    assert "row 3:" in msg and "size index 17" in msg and "2 more of 10 rows" in msg
+    assert "row 3:" in msg and "size = 17" in msg and "2 more of 10 rows" in msg
 
 
 def test_no_warning_inside_the_range_or_for_inactive_calls():
