@@ -114,6 +114,11 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--c-table", help="output of tools/run-bench.sh (its table)")
     ap.add_argument("--repeats", type=int, default=5)
+    ap.add_argument("--cycle", type=int, default=0, metavar="K",
+                    help="repeat the first K rows over all 10^6, as the C benchmark cycles "
+                         "through 256 input vectors (0: every row distinct)")
+    ap.add_argument("--only", nargs="*", default=None, metavar="EXPORT",
+                    help="these exports only")
     args = ap.parse_args()
     c = c_table(args.c_table) if args.c_table else {}
     rng = np.random.default_rng(2026)
@@ -121,12 +126,18 @@ def main():
     print(f"machine: {platform.processor() or platform.machine()}, "
           f"{open('/proc/cpuinfo').read().split('model name')[1].split(':')[1].splitlines()[0].strip()}"
           f", Python {platform.python_version()}, numpy {np.__version__}, ext_tuq {ext_tuq.__version__}")
-    print(f"{ROWS} rows per export (ctypes loop: {CTYPES_ROWS}); best of {args.repeats}; ns per row\n")
+    print(f"{ROWS} rows per export (ctypes loop: {CTYPES_ROWS}); best of {args.repeats}; "
+          f"ns per row" + (f"; the first {args.cycle} rows repeated" if args.cycle else "") + "\n")
     print("| export | C per call | call | ratio | call, check=False | ratio | named | ratio "
           "| named, check=False | ratio | ctypes loop | ctypes / call |")
     print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
     for name, e in ext_tuq.exports.items():
-        rows = np.ascontiguousarray(inputs(name, ROWS, rng))
+        rows = inputs(name, ROWS, rng)
+        if args.only and name not in args.only:
+            continue
+        if args.cycle:
+            rows = np.tile(rows[:args.cycle], (ROWS // args.cycle + 1, 1))[:ROWS]
+        rows = np.ascontiguousarray(rows)
         f = named[name]
         if e.n_inputs == 0:
             def run_named():
