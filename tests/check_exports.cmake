@@ -92,7 +92,10 @@ endif()
 
 set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2)$")
 if(SANITIZED)
-  set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2|libclang_rt\\..*)$")
+  # clang's UBSan checks calls through function pointers against the C++
+  # ABI's type information, which lives in libstdc++; only the sanitized
+  # build needs it.
+  set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2|libclang_rt\\..*|libstdc\\+\\+\\.so\\.6)$")
 endif()
 string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed_entries "${dyn_out}")
 set(needed)
