@@ -5,10 +5,14 @@
 #  - no symbol has STB_GNU_UNIQUE binding and the dynamic section carries no
 #    NODELETE flag: either would pin the image in memory after dlclose, and
 #    a reload must restart the generator from its seed;
-#  - every export starts on a 64-byte boundary (its few hot instructions then
-#    fall on the fewest cache lines, whatever the link order).
+#  - every export starts on a 64-byte boundary;
+#  - the libraries it needs (NEEDED) are libc and libm only (and the dynamic
+#    loader, where listed): no C++ runtime for a C host to pull in. A
+#    sanitized build (-DSANITIZED=ON) may need the sanitizer's runtime and,
+#    for UBSan's type information, the C++ runtime too.
 #
-# cmake -DLIBRARY=path/libext_tuq.so -DNM=nm -DREADELF=readelf -P check_exports.cmake
+# cmake -DLIBRARY=path/libext_tuq.so -DNM=nm -DREADELF=readelf [-DSANITIZED=ON]
+#       -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var LIBRARY NM READELF)
@@ -87,6 +91,28 @@ if(dyn_out MATCHES "NODELETE")
   set(failed TRUE)
 endif()
 
+set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2)$")
+if(SANITIZED)
+  # The sanitizer's runtime, and the C++ runtime for the type information
+  # that UBSan's function-type check refers to.
+  set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2|libclang_rt\\..*|libstdc\\+\\+\\.so\\.6)$")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed_entries "${dyn_out}")
+set(needed)
+foreach(entry IN LISTS needed_entries)
+  string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" name "${entry}")
+  list(APPEND needed "${name}")
+  if(NOT name MATCHES "${allowed}")
+    message(SEND_ERROR "check_exports: the library needs ${name} (allowed: libc, libm)")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(NOT needed)
+  message(SEND_ERROR "check_exports: no NEEDED entries found in:\n${dyn_out}")
+  set(failed TRUE)
+endif()
+
 if(NOT failed)
-  message(STATUS "check_exports: exactly the eleven exports, aligned, unloadable (${LIBRARY})")
+  message(STATUS "check_exports: exactly the eleven exports, aligned, unloadable, "
+                 "needs only ${needed}")
 endif()

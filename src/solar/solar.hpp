@@ -3,9 +3,29 @@
 #ifndef EXT_TUQ_SOLAR_SOLAR_HPP
 #define EXT_TUQ_SOLAR_SOLAR_HPP
 
+#include "math/math.hpp"
+
 namespace ext_tuq::solar {
 
 // ---- Extraterrestrial radiation on a horizontal surface -----------------
+
+inline constexpr double PI = 3.141592653589793;
+
+// Cooper's declination in degrees for day n (real):
+// 23.45 sin(x_d), x_d = (n + 284) 360/365 pi/180.
+inline double declination_degrees(double n) noexcept {
+    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
+    return math::sin(x_d) * 23.45;
+}
+
+// The argument -tan(phi) tan(delta) of the sunset hour angle's arc cosine,
+// before its clamp to [-1, 1]: above 1 is polar night, below -1 polar day.
+// Latitude and declination in degrees.
+inline double sunset_cosine(double latitude, double delta_deg) noexcept {
+    const double phi = (latitude * PI) / 180;
+    const double delta = (delta_deg * PI) / 180;
+    return -(math::tan(phi) * math::tan(delta));
+}
 
 struct SolarResult {
     double G0;     // irradiance, clamped at 0, W/m^2

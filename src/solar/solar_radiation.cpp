@@ -41,7 +41,6 @@
 namespace ext_tuq::solar {
 
 namespace {
-constexpr double PI = 3.141592653589793;
 constexpr double INV_PI = 0.3183098861837907;
 constexpr double HOURS_PER_PI = 7.639437268410976;
 constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
@@ -50,16 +49,14 @@ constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
 SolarResult solar_radiation(double n, double hour, double latitude) noexcept {
     using math::cos;
     using math::sin;
-    using math::tan;
     const double x_e = (((n * 360) / 365) * PI) / 180;
     const double E0 = cos(x_e) * 0.033 + 1;
-    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
-    const double delta_deg = sin(x_d) * 23.45;
+    const double delta_deg = declination_degrees(n);
     const double phi = (latitude * PI) / 180;
     const double delta = (delta_deg * PI) / 180;
 
     // The product is formed, then its sign flipped; the clamp keeps NaN.
-    double c = -(tan(phi) * tan(delta));
+    double c = sunset_cosine(latitude, delta_deg);
     if (c > 1) c = 1;
     if (c < -1) c = -1;
     const double omega_s = math::acos(c);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -34,6 +35,21 @@ std::vector<CountPath> paths() {
     return v;
 }
 const char *name(CountPath p) { return p == CountPath::Avx2 ? "avx2" : "portable"; }
+
+// The library asks CPUID and XGETBV itself; the compiler's runtime asks them
+// independently. CI runs this under qemu with processors that have no AVX,
+// AVX without AVX2, and AVX2 behind a CPUID level below 7, and names the
+// answer it expects in EXT_TUQ_EXPECT_AVX2 (0 or 1).
+TEST(Dispatch, Avx2KernelExactlyWhereTheProcessorRunsIt) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    EXPECT_EQ(avx2_count_available(), __builtin_cpu_supports("avx2") != 0);
+#endif
+    if (const char *expected = std::getenv("EXT_TUQ_EXPECT_AVX2")) {
+        EXPECT_EQ(avx2_count_available(), std::string(expected) == "1")
+            << "EXT_TUQ_EXPECT_AVX2=" << expected;
+    }
+}
 
 // The threshold's defining property, by the double comparison itself.
 void expect_threshold(double p, const std::string &label) {
