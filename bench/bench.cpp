@@ -36,6 +36,8 @@
 #include "host/library.hpp"
 #include "host/locate.hpp"
 #include "literal.hpp"
+#include "simd/dispatch.hpp"
+#include "stochastic/stochastic.hpp"
 
 namespace {
 
@@ -590,6 +592,49 @@ int main(int argc, char **argv) {
                 bl->Repetitions(5);
             }
             g_rows.push_back(row);
+        }
+    }
+
+    // The lane kernels of the water counts, each forced in turn, beside the
+    // AVX2 kernel: water() of the core library called directly (the export
+    // runs the best of them), from the seed, per draw.
+    if (!other && ext_tuq::simd::avx2_available()) {
+        namespace st = ext_tuq::stochastic;
+        using ext_tuq::simd::Path;
+        const std::int32_t N = 100000000;
+        const double p1 = 0.3, p2 = 0.1;
+        std::vector<Path> levels{Path::Portable};
+        if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
+        st::Draws ref(st::SEED);
+        const st::WaterCounts want = st::water(ref, N, p1, p2, Path::Avx2);
+        for (Path level : levels) {
+            st::Draws d(st::SEED);
+            const st::WaterCounts got = st::water(d, N, p1, p2, level);
+            const std::string lname = ext_tuq::simd::name(level);
+            const std::string base = "WATER-kernel/N:100000000/";
+            Row row{"WATER N=100000000 " + lname + " kernel", base + lname, base + "avx2",
+                    2.0 * N + 3, Target::None, 0,
+                    got.c1 == want.c1 && got.c2 == want.c2 && d.state() == ref.state(),
+                    "literal: the AVX2 kernel"};
+            if (level == Path::Avx512) {
+                row.target = Target::WaterSpeedUp;
+                row.goal = 1.6;
+            }
+            for (Path timed : {level, Path::Avx2}) {
+                const std::string bname = base + ext_tuq::simd::name(timed);
+                if (timed == Path::Avx2 && level != levels.front()) {
+                    g_rows.push_back(row);  // the AVX2 side is registered once
+                    row.fast.clear();
+                    break;
+                }
+                benchmark::RegisterBenchmark(bname.c_str(), [=](benchmark::State &s) {
+                    for (auto _ : s) {
+                        st::Draws draws(st::SEED);
+                        benchmark::DoNotOptimize(st::water(draws, N, p1, p2, timed));
+                    }
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+            }
+            if (!row.fast.empty()) g_rows.push_back(row);
         }
     }
 
