@@ -1,0 +1,188 @@
+// The batch kernels, written once over the number type V (double, or a
+// vector of doubles: simd/vec.hpp) and instantiated per level by
+// rows.cpp (V = double), rows_avx2.cpp and rows_avx512.cpp. A block is
+// lanes<V> rows; the physics is the exports' own (ground/pipe_loss.hpp,
+// solar/window_radiation.hpp), so every lane gives the export's bits.
+#ifndef EXT_TUQ_BATCH_KERNELS_HPP
+#define EXT_TUQ_BATCH_KERNELS_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "frame/convert.hpp"
+#include "ground/factor_cache.hpp"
+#include "ground/ground.hpp"
+#include "ground/pipe_loss.hpp"
+#include "simd/vec.hpp"
+#include "solar/solar.hpp"
+#include "solar/window_radiation.hpp"
+
+namespace ext_tuq::batch::kernels {
+
+using simd::lanes;
+using simd::load_column;
+using simd::store_column;
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Rows of IN inputs and OUT outputs, lanes<V> at a time; the last rows, fewer
+// than a block, go through the block padded with zero rows (a zero row is a
+// valid input of every kernel and reads nothing outside its own values).
+template <class V, int IN, int OUT, class Block>
+inline void run_blocks(const double *in, std::size_t rows, double *out, Block block) noexcept {
+    constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
+    std::size_t r = 0;
+    for (; r + W <= rows; r += W) block(in + r * IN, out + r * OUT);
+    if constexpr (W > 1) {
+        if (r < rows) {
+            double pad_in[W * IN] = {};
+            double pad_out[W * OUT];
+            std::memcpy(pad_in, in + r * IN, (rows - r) * IN * sizeof(double));
+            block(pad_in, pad_out);
+            std::memcpy(out + r * OUT, pad_out, (rows - r) * OUT * sizeof(double));
+        }
+    }
+}
+
+// ---- MPUK_ and MPUK: selectors per row, temperatures in lanes -------------
+//
+// Each row's selector pair is converted and checked as in the export and its
+// factors fetched from the factor cache (filled on first use); a row whose
+// selectors name no entry (or, for the twin pipe, whose pipes do not fit)
+// gets the export's NaN in every output.
+
+enum { PIPE_SIZE, PIPE_SERIES, PIPE_T1, PIPE_T2, PIPE_TG, PIPE_IN };
+
+template <class V>
+inline void pair_block(const double *in, double *out) noexcept {
+    constexpr int W = lanes<V>;
+    double Fs[W], Fm[W];
+    bool ok[W];
+    for (int i = 0; i < W; ++i) {
+        const double *row = in + i * PIPE_IN;
+        const std::int32_t size = frame::to_count(row[PIPE_SIZE]);
+        const std::int32_t series = frame::to_count(row[PIPE_SERIES]);
+        ok[i] = ground::pair_selectors_valid(size, series);
+        ground::PairFactors f{0.0, 0.0};
+        if (ok[i]) {
+            const ground::PairFactors *ready = ground::pair_factors_ready(size, series);
+            f = ready ? *ready : ground::fill_pair_factors(size, series);
+        }
+        Fs[i] = f.Fs;
+        Fm[i] = f.Fm;
+    }
+    V q1, q2;
+    ground::pair_loss_of(simd::load_lanes<V>(Fs), simd::load_lanes<V>(Fm),
+                         load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
+                         load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
+    for (int i = 0; i < W; ++i) {
+        double a, b;
+        if constexpr (W == 1) {
+            a = q1, b = q2;
+        } else {
+            a = q1[i], b = q2[i];
+        }
+        out[2 * i + 0] = ok[i] ? a : kNaN;
+        out[2 * i + 1] = ok[i] ? b : kNaN;
+    }
+}
+
+template <class V>
+inline void twin_block(const double *in, double *out) noexcept {
+    constexpr int W = lanes<V>;
+    double inv_Rs[W], inv_Ra[W];
+    ground::TwinFactors fs[W];
+    bool ok[W];
+    for (int i = 0; i < W; ++i) {
+        const double *row = in + i * PIPE_IN;
+        const std::int32_t size = frame::to_count(row[PIPE_SIZE]);
+        const std::int32_t series = frame::to_count(row[PIPE_SERIES]);
+        ground::TwinFactors f{0.0, 0.0, 0.0, 0.0, 0.0};
+        ok[i] = ground::twin_selectors_in_table(size, series);
+        if (ok[i]) {
+            if (const ground::TwinFactors *ready = ground::twin_factors_ready(size, series)) {
+                f = *ready;
+            } else {
+                ok[i] = ground::fill_twin_factors(size, series, f);
+            }
+        }
+        fs[i] = f;
+        inv_Rs[i] = f.inv_Rs;
+        inv_Ra[i] = f.inv_Ra;
+    }
+    V q1, q2;
+    ground::twin_loss_of(simd::load_lanes<V>(inv_Rs), simd::load_lanes<V>(inv_Ra),
+                         load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
+                         load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
+    for (int i = 0; i < W; ++i) {
+        double a, b;
+        if constexpr (W == 1) {
+            a = q1, b = q2;
+        } else {
+            a = q1[i], b = q2[i];
+        }
+        double *o = out + 5 * i;
+        if (ok[i]) {
+            o[0] = a, o[1] = b, o[2] = fs[i].Sg, o[3] = fs[i].Sp, o[4] = fs[i].Sc;
+        } else {
+            o[0] = o[1] = o[2] = o[3] = o[4] = kNaN;
+        }
+    }
+}
+
+// ---- TUQ_TRANSM_IRRAD_CALC and TRANSMRAD_4WALLDISTRIB: all in lanes -------
+
+enum { TR_IRRADIANCE = 0, TR_AREA = 4, TR_TRANSMITTANCE = 8, TR_IN = 9, TR_OUT = 5 };
+enum { DI_RADIATION = 0, DI_WALL_AREA = 4, DI_FLOOR_AREA = 8, DI_FLOOR_FRACTION = 9, DI_IN = 10,
+       DI_OUT = 5 };
+
+template <class V>
+inline void transmitted_block(const double *in, double *out) noexcept {
+    V irradiance[4], area[4], facade[4], total;
+    for (int k = 0; k < 4; ++k) {
+        irradiance[k] = load_column<V>(in + TR_IRRADIANCE + k, TR_IN);
+        area[k] = load_column<V>(in + TR_AREA + k, TR_IN);
+    }
+    solar::transmitted_of(irradiance, area, load_column<V>(in + TR_TRANSMITTANCE, TR_IN), facade,
+                          total);
+    for (int k = 0; k < 4; ++k) store_column(facade[k], out + k, TR_OUT);
+    store_column(total, out + 4, TR_OUT);
+}
+
+template <class V>
+inline void distribution_block(const double *in, double *out) noexcept {
+    V radiation[4], wall_area[4], wall[4], floor;
+    for (int k = 0; k < 4; ++k) {
+        radiation[k] = load_column<V>(in + DI_RADIATION + k, DI_IN);
+        wall_area[k] = load_column<V>(in + DI_WALL_AREA + k, DI_IN);
+    }
+    solar::distribute_of(radiation, wall_area, load_column<V>(in + DI_FLOOR_AREA, DI_IN),
+                         load_column<V>(in + DI_FLOOR_FRACTION, DI_IN), wall, floor);
+    for (int k = 0; k < 4; ++k) store_column(wall[k], out + k, DI_OUT);
+    store_column(floor, out + 4, DI_OUT);
+}
+
+// The four kernels at one level, as the entry points of rows.hpp without
+// the level.
+template <class V>
+inline void pair_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, PIPE_IN, 2>(in, rows, out, pair_block<V>);
+}
+template <class V>
+inline void twin_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, PIPE_IN, 5>(in, rows, out, twin_block<V>);
+}
+template <class V>
+inline void transmitted_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, TR_IN, TR_OUT>(in, rows, out, transmitted_block<V>);
+}
+template <class V>
+inline void distribution_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, DI_IN, DI_OUT>(in, rows, out, distribution_block<V>);
+}
+
+}  // namespace ext_tuq::batch::kernels
+
+#endif

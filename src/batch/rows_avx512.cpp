@@ -1,0 +1,39 @@
+// The batch kernels on eight lanes of AVX-512 (F, CD, BW, DQ, VL). Only this
+// file's functions use AVX-512, through the target attribute; flatten inlines
+// the generic code into them, so it is compiled for AVX-512 here and nowhere
+// else.
+// The generic vectors cross no boundary compiled apart: every helper is
+// inlined here, so the ABI of passing them by value (which GCC warns
+// differs without the instruction set enabled) never applies.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+#include "batch/kernels.hpp"
+#include "batch/lanes.hpp"
+#include "simd/dispatch.hpp"
+
+namespace ext_tuq::batch::lanes {
+
+#if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
+#define EXT_TUQ_LEVEL [[gnu::flatten]] __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
+using V = simd::Vec<8>;
+#else
+#define EXT_TUQ_LEVEL
+using V = double;
+#endif
+
+EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::pair_rows<V>(in, rows, out);
+}
+EXT_TUQ_LEVEL void twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::twin_rows<V>(in, rows, out);
+}
+EXT_TUQ_LEVEL void transmitted_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::transmitted_rows<V>(in, rows, out);
+}
+EXT_TUQ_LEVEL void distribution_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::distribution_rows<V>(in, rows, out);
+}
+
+}  // namespace ext_tuq::batch::lanes
