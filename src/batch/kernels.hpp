@@ -133,35 +133,49 @@ inline void twin_block(const double *in, double *out) noexcept {
 }
 
 // ---- TUQ_TRANSM_IRRAD_CALC and TRANSMRAD_4WALLDISTRIB: all in lanes -------
+//
+// IO moves a column of a block's rows into lanes and back: lane by lane
+// here; a level may bring its own (gathers, scatters).
+
+struct LaneIO {
+    template <class V>
+    static V load(const double *rows, std::size_t stride) noexcept {
+        return load_column<V>(rows, stride);
+    }
+    template <class V>
+    static void store(V v, double *rows, std::size_t stride) noexcept {
+        store_column(v, rows, stride);
+    }
+};
 
 enum { TR_IRRADIANCE = 0, TR_AREA = 4, TR_TRANSMITTANCE = 8, TR_IN = 9, TR_OUT = 5 };
 enum { DI_RADIATION = 0, DI_WALL_AREA = 4, DI_FLOOR_AREA = 8, DI_FLOOR_FRACTION = 9, DI_IN = 10,
        DI_OUT = 5 };
 
-template <class V>
+template <class V, class IO = LaneIO>
 inline void transmitted_block(const double *in, double *out) noexcept {
     V irradiance[4], area[4], facade[4], total;
     for (int k = 0; k < 4; ++k) {
-        irradiance[k] = load_column<V>(in + TR_IRRADIANCE + k, TR_IN);
-        area[k] = load_column<V>(in + TR_AREA + k, TR_IN);
+        irradiance[k] = IO::template load<V>(in + TR_IRRADIANCE + k, TR_IN);
+        area[k] = IO::template load<V>(in + TR_AREA + k, TR_IN);
     }
-    solar::transmitted_of(irradiance, area, load_column<V>(in + TR_TRANSMITTANCE, TR_IN), facade,
-                          total);
-    for (int k = 0; k < 4; ++k) store_column(facade[k], out + k, TR_OUT);
-    store_column(total, out + 4, TR_OUT);
+    solar::transmitted_of(irradiance, area, IO::template load<V>(in + TR_TRANSMITTANCE, TR_IN),
+                          facade, total);
+    for (int k = 0; k < 4; ++k) IO::store(facade[k], out + k, TR_OUT);
+    IO::store(total, out + 4, TR_OUT);
 }
 
-template <class V>
+template <class V, class IO = LaneIO>
 inline void distribution_block(const double *in, double *out) noexcept {
     V radiation[4], wall_area[4], wall[4], floor;
     for (int k = 0; k < 4; ++k) {
-        radiation[k] = load_column<V>(in + DI_RADIATION + k, DI_IN);
-        wall_area[k] = load_column<V>(in + DI_WALL_AREA + k, DI_IN);
+        radiation[k] = IO::template load<V>(in + DI_RADIATION + k, DI_IN);
+        wall_area[k] = IO::template load<V>(in + DI_WALL_AREA + k, DI_IN);
     }
-    solar::distribute_of(radiation, wall_area, load_column<V>(in + DI_FLOOR_AREA, DI_IN),
-                         load_column<V>(in + DI_FLOOR_FRACTION, DI_IN), wall, floor);
-    for (int k = 0; k < 4; ++k) store_column(wall[k], out + k, DI_OUT);
-    store_column(floor, out + 4, DI_OUT);
+    solar::distribute_of(radiation, wall_area, IO::template load<V>(in + DI_FLOOR_AREA, DI_IN),
+                         IO::template load<V>(in + DI_FLOOR_FRACTION, DI_IN), wall, floor);
+    for (int k = 0; k < 4; ++k) IO::store(wall[k], out + k, DI_OUT);
+    IO::store(floor, out + 4, DI_OUT);
 }
 
 // The four kernels at one level, as the entry points of rows.hpp without
@@ -174,13 +188,13 @@ template <class V>
 inline void twin_rows(const double *in, std::size_t rows, double *out) noexcept {
     run_blocks<V, PIPE_IN, 5>(in, rows, out, twin_block<V>);
 }
-template <class V>
+template <class V, class IO = LaneIO>
 inline void transmitted_rows(const double *in, std::size_t rows, double *out) noexcept {
-    run_blocks<V, TR_IN, TR_OUT>(in, rows, out, transmitted_block<V>);
+    run_blocks<V, TR_IN, TR_OUT>(in, rows, out, transmitted_block<V, IO>);
 }
-template <class V>
+template <class V, class IO = LaneIO>
 inline void distribution_rows(const double *in, std::size_t rows, double *out) noexcept {
-    run_blocks<V, DI_IN, DI_OUT>(in, rows, out, distribution_block<V>);
+    run_blocks<V, DI_IN, DI_OUT>(in, rows, out, distribution_block<V, IO>);
 }
 
 }  // namespace ext_tuq::batch::kernels

@@ -22,14 +22,17 @@ using V = simd::Vec<4>;
 using V = double;
 #endif
 
+// MPUK_, MPUK and TUQ_TRANSM_IRRAD_CALC one row at a time: moved lane by lane
+// between rows and four lanes, their few operations per row came out slower
+// than the plain row loop (bench/, batch rows).
 EXT_TUQ_LEVEL void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::pair_rows<V>(in, rows, out);
+    kernels::pair_rows<double>(in, rows, out);
 }
 EXT_TUQ_LEVEL void twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::twin_rows<V>(in, rows, out);
+    kernels::twin_rows<double>(in, rows, out);
 }
 EXT_TUQ_LEVEL void transmitted_avx2(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::transmitted_rows<V>(in, rows, out);
+    kernels::transmitted_rows<double>(in, rows, out);
 }
 EXT_TUQ_LEVEL void distribution_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::distribution_rows<V>(in, rows, out);
