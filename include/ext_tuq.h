@@ -12,8 +12,14 @@
  *                exports)
  *
  * Every export reads all its inputs before it writes its first output, so one
- * array may serve as both vectors. docs/functions.md lists the positions each
- * export reads and writes, with symbols, units and ranges.
+ * array may serve as both vectors. functions.md lists the positions each
+ * export reads and writes, with symbols, units and ranges; it is installed
+ * with the other pages, the changelog and the licence in share/doc/ext_tuq
+ * under the install prefix (the Debian package: /usr/share/doc/ext-tuq; the
+ * source tree: docs/).
+ *
+ * ext_tuq_version.h, installed beside this header, gives the version:
+ * EXT_TUQ_VERSION_MAJOR, _MINOR, _PATCH and EXT_TUQ_VERSION_STRING.
  *
  * This header compiles as C99 and as C++.
  */
@@ -21,6 +27,8 @@
 #define EXT_TUQ_H
 
 #include <stdint.h>
+
+#include "ext_tuq_version.h"
 
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(EXT_TUQ_BUILDING)

@@ -2,22 +2,37 @@
 //
 //   export,x0,x1,...        e.g.  MPUK_,5,3,80,50,8
 //
-// Blank lines and lines starting with '#' are skipped; a first row whose
-// first field is "export" is a header and skipped too. Output: before each
-// run of rows of one export a header row "export,<output symbols>", then one
-// row per call "NAME,y0,y1,..." with 17 significant digits; an output the
-// export leaves alone (SOLAR_RADIATION's outputs 1 to 4 when inactive) is an
-// empty field.
+// Blank lines and lines starting with '#' are skipped, and so are a UTF-8
+// byte-order mark at the start and a first row whose first field is
+// "export" (a header). Lines end in LF or CR LF; a CR inside a line (CR-only
+// line ends) is an error.
 //
-// A row is formed completely in memory and written only when the whole line
-// has been understood, so a bad line never leaves a partial row: the rows
-// before it are written, the message names the line and column, and the
-// batch stops with a nonzero status.
+// Output, one CSV with one header line and one row per input line:
+// - every line names one export: "export,<output symbols>" then
+//   "NAME,y0,y1,..."; --echo-inputs puts the input symbols and values
+//   between the name and the outputs;
+// - several exports: "line,export,y0,...,y{m-1}" with m the most outputs of
+//   the exports named (--echo-inputs: x0 ... before them), each row its line
+//   number, export and values by position, empty beyond its own.
+// Values have 17 significant digits; an output the export leaves alone
+// (SOLAR_RADIATION's outputs 1 to 4 when inactive) is an empty field. With
+// --json: one JSON object per row instead (JSON lines).
+//
+// The input is read whole first, to know the exports before the header. A
+// row is written only when its line has been understood, so a bad line
+// never leaves a partial row: the rows before it are written, the message
+// names the line and column, and the batch stops with a nonzero status.
 #include "batch.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <memory>
+#include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "progress.hpp"
 
 namespace ext_tuq::tool {
 
@@ -25,8 +40,7 @@ namespace {
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
@@ -47,81 +61,209 @@ void split(std::string_view line, std::vector<std::string_view> &fields) {
     }
 }
 
+// The lines of the input, each without its LF or CR LF.
+class Lines {
+  public:
+    explicit Lines(std::string_view text) : rest_(text) {}
+    bool next(std::string_view &line) {
+        if (rest_.empty()) return false;
+        const std::size_t nl = rest_.find('\n');
+        line = rest_.substr(0, nl);
+        rest_.remove_prefix(nl == std::string_view::npos ? rest_.size() : nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+// The data lines' first fields: how many lines, and whether they name more
+// than one export (and the most inputs and outputs among those named).
+struct Scan {
+    long lines = 0;
+    bool mixed = false;
+    std::size_t max_in = 0, max_out = 0;
+};
+
+Scan scan(std::string_view text) {
+    Scan s;
+    Lines lines(text);
+    std::string_view line, first;
+    bool first_data_line = true;
+    std::vector<std::string_view> seen;
+    while (lines.next(line)) {
+        const std::string_view t = trim(line);
+        if (t.empty() || t.front() == '#') continue;
+        const std::string_view name = trim(t.substr(0, t.find(',')));
+        if (first_data_line) {
+            first_data_line = false;
+            if (is_header_name(name)) continue;
+        }
+        ++s.lines;
+        // An unknown name stops the batch at its line: it does not make the
+        // rows before it mixed.
+        const ExportInfo *e = find_export(name);
+        bool known = e == nullptr;
+        for (std::string_view n : seen) known = known || n == name;
+        if (known) continue;
+        seen.push_back(name);
+        s.max_in = std::max(s.max_in, e->inputs.size());
+        s.max_out = std::max(s.max_out, e->outputs.size());
+    }
+    s.mixed = seen.size() > 1;
+    return s;
+}
+
+// Consecutive rows of one export, evaluated together.
+struct Block {
+    static constexpr std::size_t kRows = 256;
+    const ExportInfo *e = nullptr;
+    ExternalFunction *fn = nullptr;
+    std::size_t n = 0;
+    double inputs[kRows * Caller::kRowStride] = {};
+    long line[kRows] = {};
+    std::vector<std::string> warnings[kRows];
+    CallResult results[kRows];
+};
+
 }  // namespace
 
 int run_batch(Caller &caller, std::istream &in, const std::string &source, std::FILE *out,
               const BatchOptions &options) {
-    std::string line;
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        std::fprintf(stderr, "ext-tuq: %s: read error\n", source.c_str());
+        return kExitFailure;
+    }
+    std::string_view text = data;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const Scan shape = scan(text);
+
     std::string row;
     std::vector<std::string_view> fields;
-    double inputs[kMaxSlots + 1] = {};
-    CallResult result;
-    const ExportInfo *previous = nullptr;
-    bool first_data_line = true;
-    long line_no = 0;
+    auto block = std::make_unique<Block>();
+    bool header_written = false;
+    long line_no = 0, done = 0;
     char num[32];
+    Progress progress("batch", "lines", static_cast<double>(shape.lines));
+
+    auto header = [&](const ExportInfo &e) {
+        if (options.json) return;
+        if (shape.mixed) {
+            row += "line,export";
+            if (options.echo_inputs)
+                for (std::size_t k = 0; k < shape.max_in; ++k) row += ",x" + std::to_string(k);
+            for (std::size_t k = 0; k < shape.max_out; ++k) row += ",y" + std::to_string(k);
+        } else {
+            row += "export";
+            if (options.echo_inputs)
+                for (const Slot &s : e.inputs) (row += ',') += s.symbol;
+            for (const Slot &s : e.outputs) (row += ',') += s.symbol;
+        }
+        row += '\n';
+    };
+
+    // Evaluates and writes the rows of the block.
+    auto flush = [&]() {
+        Block &b = *block;
+        if (b.n == 0) return;
+        Caller::call_rows(b.fn, *b.e, b.inputs, b.n, options.active, b.results);
+        row.clear();
+        if (!header_written) header(*b.e), header_written = true;
+        const std::size_t n_in = b.e->inputs.size(), n_out = b.e->outputs.size();
+        for (std::size_t i = 0; i < b.n; ++i) {
+            const double *x = b.inputs + i * Caller::kRowStride;
+            const CallResult &r = b.results[i];
+            if (options.json) {
+                (row += json_call(*b.e, x, options.active, r, b.warnings[i], b.line[i])) += '\n';
+                continue;
+            }
+            if (shape.mixed) (row += std::to_string(b.line[i])) += ',';
+            row += b.e->name;
+            if (options.echo_inputs) {
+                for (std::size_t k = 0; k < n_in; ++k) (row += ',') += format_shortest(x[k]);
+                if (shape.mixed) row.append(shape.max_in - n_in, ',');
+            }
+            for (std::size_t k = 0; k < n_out; ++k) {
+                row += ',';
+                if (r.written[k]) row.append(num, format_number(num, r.out[k]));
+            }
+            if (shape.mixed) row.append(shape.max_out - n_out, ',');
+            row += '\n';
+        }
+        std::fwrite(row.data(), 1, row.size(), out);
+        done += static_cast<long>(b.n);
+        b.n = 0;
+        progress.update(static_cast<double>(done));
+    };
 
     auto fail = [&](const std::string &message) {
+        flush();
         std::fflush(out);
+        progress.finish();
         std::fprintf(stderr, "ext-tuq: %s:%ld: %s\n", source.c_str(), line_no, message.c_str());
         return kExitBadInput;
     };
 
-    while (std::getline(in, line)) {
+    Lines lines(text);
+    std::string_view line;
+    bool first_data_line = true;
+    while (lines.next(line)) {
         ++line_no;
-        const std::string_view text = trim(line);
-        if (text.empty() || text.front() == '#') continue;
-        split(text, fields);
+        const std::string_view t = trim(line);
+        if (t.empty() || t.front() == '#') continue;
+        if (t.find('\r') != std::string_view::npos)
+            return fail("a carriage return inside the line: CR-only line ends are not read; "
+                        "end the lines with LF or CR LF");
+        split(t, fields);
         if (first_data_line) {
             first_data_line = false;
             if (is_header_name(fields[0])) continue;
         }
         const ExportInfo *e = find_export(fields[0]);
         if (!e)
-            return fail("column 1: unknown export '" + std::string(fields[0]) +
-                        "'; did you mean '" + closest_export(fields[0]) + "'?");
+            return fail("column 1: unknown export '" + echo(fields[0]) + "'; did you mean '" +
+                        closest_export(fields[0]) + "'?");
+        if (options.active_given && !e->active)
+            return fail(std::string("--active/--inactive has no meaning for ") + e->name +
+                        ": it does not read the active word");
         const std::size_t n_in = e->inputs.size();
         if (fields.size() - 1 != n_in)
             return fail(std::string(e->name) + " takes " + std::to_string(n_in) + " inputs, " +
                         std::to_string(fields.size() - 1) + " given");
+        if (block->n == Block::kRows || (block->n > 0 && block->e != e)) flush();
+        Block &b = *block;
+        double *x = b.inputs + b.n * Caller::kRowStride;
         for (std::size_t k = 0; k < n_in; ++k) {
-            if (!parse_number(fields[k + 1], inputs[k]))
+            if (!parse_number(fields[k + 1], x[k]))
                 return fail("column " + std::to_string(k + 2) + " (" + e->inputs[k].symbol +
-                            " of " + e->name + "): '" + std::string(fields[k + 1]) +
-                            "' is not a number");
+                            " of " + e->name + "): '" + echo(fields[k + 1]) + "' " +
+                            number_problem(fields[k + 1]));
         }
-        ExternalFunction *fn = caller.resolve(*e);
-        if (!fn) {
-            std::fflush(out);
-            std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
-            return kExitFailure;
+        if (b.n == 0) {
+            b.fn = caller.resolve(*e, options.by_ordinal);
+            if (!b.fn) {
+                flush();
+                std::fflush(out);
+                std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+                return kExitFailure;
+            }
+            b.e = e;
         }
-        if (!options.quiet)
-            for (const std::string &w : domain_warnings(*e, inputs, options.active))
-                std::fprintf(stderr, "ext-tuq: %s:%ld: warning: %s: %s\n", source.c_str(), line_no,
-                             e->name, w.c_str());
-        Caller::call(fn, *e, inputs, options.active, result);
-
-        row.clear();
-        if (e != previous) {
-            row += "export";
-            for (const Slot &s : e->outputs) (row += ',') += s.symbol;
-            row += '\n';
-            previous = e;
+        b.warnings[b.n].clear();
+        if (!options.quiet || options.json) {
+            b.warnings[b.n] = domain_warnings(*e, x, options.active);
+            if (!options.quiet)
+                for (const std::string &w : b.warnings[b.n])
+                    std::fprintf(stderr, "ext-tuq: %s:%ld: warning: %s: %s\n", source.c_str(),
+                                 line_no, e->name, w.c_str());
         }
-        row += e->name;
-        for (std::size_t k = 0; k < e->outputs.size(); ++k) {
-            row += ',';
-            if (result.written[k]) row.append(num, format_number(num, result.out[k]));
-        }
-        row += '\n';
-        std::fwrite(row.data(), 1, row.size(), out);
+        b.line[b.n] = line_no;
+        ++b.n;
     }
-    if (in.bad()) {
-        std::fflush(out);
-        std::fprintf(stderr, "ext-tuq: %s: read error\n", source.c_str());
-        return kExitFailure;
-    }
+    flush();
+    progress.finish();
     return std::fflush(out) == 0 ? kExitOk : kExitFailure;
 }
 

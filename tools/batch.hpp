@@ -1,5 +1,5 @@
-// `ext-tuq batch`: CSV rows of an export name and its inputs in, CSV rows of
-// outputs out, one library load and one call per row.
+// `ext-tuq batch`: CSV rows of an export name and its inputs in, one CSV (or
+// JSON lines) of outputs out, one library load and one call per row.
 #ifndef EXT_TUQ_TOOLS_BATCH_HPP
 #define EXT_TUQ_TOOLS_BATCH_HPP
 
@@ -14,7 +14,11 @@ namespace ext_tuq::tool {
 
 struct BatchOptions {
     std::int32_t active = 1;
-    bool quiet = false;  // no domain warnings
+    bool active_given = false;  // --active/--inactive: refused for an export without the word
+    bool quiet = false;         // no domain warnings
+    bool json = false;          // JSON lines instead of CSV
+    bool echo_inputs = false;   // the inputs in the CSV too
+    bool by_ordinal = false;
 };
 
 // Reads `in` (named `source` in messages) to its end or to the first bad

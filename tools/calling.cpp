@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "host/locate.hpp"
@@ -17,19 +18,76 @@ bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-bool parse_number(std::string_view s, double &value) {
+namespace {
+
+enum class Parsed { ok, not_a_number, overflow, underflow };
+
+Parsed parse(std::string_view s, double &value) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
         s.remove_prefix(1);
-        if (!s.empty() && (s.front() == '+' || s.front() == '-')) return false;
     }
-    if (s.empty()) return false;
+    if (s.empty() || s.front() == '+' || s.front() == '-') return Parsed::not_a_number;
+    std::chars_format format = std::chars_format::general;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        s.remove_prefix(2);
+        if (s.front() == '+' || s.front() == '-') return Parsed::not_a_number;
+        format = std::chars_format::hex;
+    }
     const char *end = s.data() + s.size();
-    const auto r = std::from_chars(s.data(), end, value);
-    // Out of range (1e999) is an error of from_chars; the value is not a
-    // number the host could pass either.
-    return r.ec == std::errc() && r.ptr == end;
+    double v = 0;
+    const auto r = std::from_chars(s.data(), end, v, format);
+    if (r.ptr != end) return Parsed::not_a_number;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Which way: the exponent's sign says (1e400 against 1e-400, 0x1p2000
+        // against 0x1p-2000).
+        const std::size_t at = s.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
+        const bool small = at != std::string_view::npos && at + 1 < s.size() && s[at + 1] == '-';
+        return small ? Parsed::underflow : Parsed::overflow;
+    }
+    if (r.ec != std::errc()) return Parsed::not_a_number;
+    value = negative ? -v : v;
+    return Parsed::ok;
+}
+
+}  // namespace
+
+bool parse_number(std::string_view s, double &value) { return parse(s, value) == Parsed::ok; }
+
+std::string number_problem(std::string_view s) {
+    double v = 0;
+    switch (parse(s, v)) {
+    case Parsed::ok: return "";
+    case Parsed::overflow:
+        return "is out of range: its magnitude exceeds the largest double, 1.7976931348623157e308";
+    case Parsed::underflow:
+        return "is out of range: it is not 0 but below the smallest double, 5e-324";
+    case Parsed::not_a_number: break;
+    }
+    return "is not a number";
+}
+
+std::string echo(std::string_view s) {
+    constexpr std::size_t kShown = 40;
+    std::string e;
+    std::size_t shown = 0, at = 0;
+    for (; at < s.size() && shown < kShown; ++at) {
+        const unsigned char c = static_cast<unsigned char>(s[at]);
+        if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            e += buf;
+        } else {
+            e += static_cast<char>(c);
+        }
+        // A character is counted at its first byte; continuation bytes follow it.
+        if (at + 1 >= s.size() || (static_cast<unsigned char>(s[at + 1]) & 0xc0) != 0x80) ++shown;
+    }
+    if (at < s.size()) e += "... (" + std::to_string(s.size()) + " bytes)";
+    return e;
 }
 
 char *format_number(char *buf, double value) {
@@ -87,6 +145,73 @@ void Caller::call(ExternalFunction *fn, const ExportInfo &e, const double *input
     fn(nullptr, nullptr, e.inputs.empty() ? nullptr : inputs, &word, r.out.data(), &r.echo);
     for (std::size_t k = 0; k < e.outputs.size(); ++k)
         r.written[k] = std::bit_cast<std::uint64_t>(r.out[k]) != kUnwrittenBits;
+}
+
+void Caller::call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
+                       std::size_t n, std::int32_t active, CallResult *results) {
+    for (std::size_t i = 0; i < n; ++i) call(fn, e, inputs + i * kRowStride, active, results[i]);
+}
+
+void json_string(std::string &j, std::string_view s) {
+    j += '"';
+    for (char c : s) {
+        if (c == '"' || c == '\\') j += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            j += buf;
+            continue;
+        }
+        j += c;
+    }
+    j += '"';
+}
+
+void json_number(std::string &j, double v) {
+    if (v == v && v - v == 0) j += format_number(v);
+    else j += "null";
+}
+
+std::string json_call(const ExportInfo &e, const double *in, std::int32_t active,
+                      const CallResult &r, const std::vector<std::string> &warnings, long line) {
+    std::string j = "{";
+    if (line > 0) j += "\"line\": " + std::to_string(line) + ", ";
+    j += "\"export\": ";
+    json_string(j, e.name);
+    j += ", \"inputs\": {";
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
+        if (k) j += ", ";
+        json_string(j, e.inputs[k].symbol);
+        j += ": ";
+        json_number(j, in[k]);
+    }
+    j += "}";
+    if (e.active) j += ", \"active\": " + std::to_string(active);
+    j += ", \"outputs\": [";
+    for (std::size_t k = 0; k < e.outputs.size(); ++k) {
+        const Slot &s = e.outputs[k];
+        j += k ? ", " : "";
+        j += "{\"position\": " + std::to_string(k) + ", \"symbol\": ";
+        json_string(j, s.symbol);
+        j += ", \"value\": ";
+        if (r.written[k]) json_number(j, r.out[k]);
+        else j += "null, \"written\": false";
+        j += ", \"unit\": ";
+        json_string(j, output_unit(e, k, in));
+        if (*s.caveat) {
+            j += ", \"caveat\": ";
+            json_string(j, s.caveat);
+        }
+        j += "}";
+    }
+    j += "]";
+    if (e.active) j += ", \"active_echo\": " + std::to_string(r.echo);
+    j += ", \"warnings\": [";
+    for (std::size_t k = 0; k < warnings.size(); ++k) {
+        j += k ? ", " : "";
+        json_string(j, warnings[k]);
+    }
+    return j + "]}";
 }
 
 }  // namespace ext_tuq::tool

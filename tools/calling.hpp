@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ext_tuq.h"
 #include "host/library.hpp"
@@ -26,14 +27,29 @@ struct Options {
     bool quiet = false;        // --quiet: no domain warnings
     bool markdown = false;     // --markdown (describe)
     bool by_ordinal = false;   // --by-ordinal: resolve through the export ordinal (Windows)
+    bool active_given = false; // --active or --inactive was given
+    bool echo_inputs = false;  // --echo-inputs (batch)
 };
 
 // The longest vectors of any export.
 inline constexpr std::size_t kMaxSlots = 11;
 
-// A number as the tool accepts it: decimal or scientific notation, an
-// optional sign, "nan", "inf"; surrounding blanks allowed, nothing else.
+// A number as the tool accepts it, everywhere a number is read (call
+// arguments, batch fields, --vary and --each values): decimal or scientific
+// notation, hexadecimal floating point (0x1p6, -0x1.8p-3), "nan", "inf", an
+// optional sign; surrounding blanks allowed, nothing else. A value beyond
+// the double range (1e400) or nonzero but below its smallest magnitude
+// (1e-400) is not accepted.
 bool parse_number(std::string_view text, double &value);
+
+// Why parse_number refuses `text`: "is not a number", or "is out of range:
+// ..." for overflow and underflow. For messages: "'" + echo(t) + "' " + ...
+std::string number_problem(std::string_view text);
+
+// User input as a message repeats it: at most about 40 characters (the rest
+// replaced by its length), control bytes escaped as \xNN, so a huge token or
+// a NUL byte cannot flood or cut the message.
+std::string echo(std::string_view text);
 
 // 17 significant digits (as printf's %.17g), so every double round-trips.
 // Writes into buf (at least 32 chars) and returns the end.
@@ -53,6 +69,19 @@ struct CallResult {
     std::int32_t echo = 0;
 };
 
+// JSON text of a string and of a number (NaN and infinities, which JSON
+// lacks, as null), appended to j.
+void json_string(std::string &j, std::string_view s);
+void json_number(std::string &j, double v);
+
+// One call as a JSON object (no newline): the export, its inputs by symbol,
+// the active word, the outputs with symbol, value, unit (as output_unit
+// gives it) and caveat, the echo and the warnings. `line` > 0 adds the line
+// of a batch.
+std::string json_call(const ExportInfo &e, const double *inputs, std::int32_t active,
+                      const CallResult &r, const std::vector<std::string> &warnings,
+                      long line = 0);
+
 class Caller {
   public:
     // Loads the library from `path` (empty: the default beside the tool or in
@@ -69,6 +98,12 @@ class Caller {
     // Calls `fn` with the inputs and active word, through ExternalFunction.
     static void call(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
                      std::int32_t active, CallResult &r);
+
+    // Evaluates n rows in order: row i's inputs at inputs + i * kRowStride,
+    // its results in results[i]. The one place batch and sweep compute rows.
+    static constexpr std::size_t kRowStride = kMaxSlots + 1;
+    static void call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
+                          std::size_t n, std::int32_t active, CallResult *results);
 
   private:
     host::Library lib_;

@@ -6,17 +6,19 @@
 //   ext-tuq describe NAME                     inputs, outputs, units, ranges
 //   ext-tuq [call] NAME x0 x1 ...             one call, every output
 //   ext-tuq batch FILE|-                      CSV rows in, CSV rows out
-//   ext-tuq sweep NAME --vary K=FROM:TO:STEPS [--each K=V1,...]
+//   ext-tuq sweep NAME --vary K=FROM:TO:STEPS [--vary ...] [--each K=V1,...]
 //                 [--plot FILE.png|FILE.svg] [--plot-outputs LIST]
-//                 [--output FILE.csv] x0 x1 ...
+//                 [--output FILE] x0 x1 ...
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
-// --markdown, --by-ordinal (Windows). Exit status 0 on success, 1 when the
-// library, gnuplot or a file fails, 2 on bad input (the message names the
-// argument, or the line and column).
+// --markdown, --echo-inputs, --by-ordinal (Windows); --version. Each is
+// refused by a command or export for which it means nothing. Exit status 0 on
+// success, 1 when the library, gnuplot or a file fails, 2 on bad input (the
+// message names the argument, or the line and column).
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -33,26 +35,38 @@ using namespace ext_tuq::tool;
 
 constexpr const char *kUsage =
     "usage: ext-tuq [options] list\n"
-    "       ext-tuq [options] describe NAME\n"
+    "       ext-tuq [options] describe [NAME]\n"
     "       ext-tuq [options] [call] NAME x0 x1 ...\n"
     "       ext-tuq [options] batch FILE|-\n"
-    "       ext-tuq [options] sweep NAME --vary K=FROM:TO:STEPS [--each K=V1,V2,...]\n"
-    "               [--plot FILE.png|FILE.svg] [--plot-outputs LIST] [--output FILE.csv]\n"
-    "               x0 x1 ...   (\"_\" at a varied position)\n"
-    "options:\n"
+    "       ext-tuq [options] sweep NAME --vary K=FROM:TO:STEPS [--vary K2=FROM:TO:STEPS]\n"
+    "               [--each K=V1,V2,...]... [--plot FILE.png|FILE.svg] [--plot-outputs LIST]\n"
+    "               [--output FILE] x0 x1 ...   (\"_\" at a varied position)\n"
+    "options (each is refused where it has no meaning):\n"
     "  --lib PATH     load this library instead of the installed or built one\n"
-    "  --active N     the active word (default 1); --inactive sets it to 0\n"
-    "  --json         machine-readable output of a call\n"
+    "  --active N     the active word (default 1); --inactive sets it to 0; only for\n"
+    "                 the exports that read the word\n"
+    "  --json         JSON: list and describe (describe without NAME: all), a call's\n"
+    "                 object, batch and sweep as JSON lines (one object per row)\n"
     "  --quiet        no domain warnings on standard error\n"
     "  --markdown     list and describe as Markdown tables (describe without NAME: all)\n"
+    "  --echo-inputs  batch: the inputs in the CSV too\n"
     "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
+    "  --version      the version, and the path of the library the tool loads\n"
+    "numbers:     decimal, scientific (1.5e3) or hexadecimal floating point (0x1.8p1),\n"
+    "             nan, inf; beyond the double range (1e400, 1e-400) is an error\n"
+    "warnings:    an input outside the range that describe states, on standard error\n"
     "batch lines: NAME,x0,x1,...  (blank lines and '#' comments skipped; a first\n"
-    "             line starting with 'export' is a header); output: a header row\n"
-    "             'export,<outputs>' per run of one export, then NAME,y0,y1,...\n"
+    "             line starting with 'export' is a header; LF or CR LF line ends);\n"
+    "             output: one CSV; one export: 'export,<outputs>' then NAME,y0,...;\n"
+    "             several: 'line,export,y0,...' with the input line number and the\n"
+    "             outputs by position\n"
     "sweep:       --vary K=FROM:TO:STEPS  input K (symbol or position) over STEPS points,\n"
-    "             FROM and TO included; --each K=V1,V2,...  the sweep once per value;\n"
-    "             CSV to standard output, or to --output FILE; --plot FILE draws the\n"
-    "             outputs (or the --plot-outputs list, e.g. G0,N) with gnuplot\n"
+    "             FROM and TO included; a second --vary makes a grid; --each K=V1,...\n"
+    "             the sweep once per value (may be repeated); rows: --each values\n"
+    "             outermost, then the first --vary, the second --vary fastest; CSV to\n"
+    "             standard output, or to --output FILE; --plot FILE draws the outputs\n"
+    "             (or the --plot-outputs list, e.g. G0,N) with gnuplot: curves, or a\n"
+    "             heat map for a grid; progress on standard error if it is a terminal\n"
     "exit status: 0 success; 1 the library, gnuplot or a file failed; 2 bad input\n";
 
 int usage_error(const std::string &message) {
@@ -62,8 +76,101 @@ int usage_error(const std::string &message) {
 
 int unknown_export(const std::string &name) {
     std::fprintf(stderr, "ext-tuq: unknown export '%s'; did you mean '%s'? (ext-tuq list shows all)\n",
-                 name.c_str(), closest_export(name).c_str());
+                 echo(name).c_str(), closest_export(name).c_str());
     return kExitBadInput;
+}
+
+// The options that mean nothing for a command, named before any work.
+int command_option_error(const std::string &command, const Options &o) {
+    auto refuse = [&](const char *option, const char *why = "") {
+        std::fprintf(stderr, "ext-tuq: %s has no meaning for %s%s\n", option, command.c_str(), why);
+        return kExitBadInput;
+    };
+    const bool tables = command == "list" || command == "describe";
+    if (o.json && o.markdown) return refuse("--json together with --markdown");
+    if (tables) {
+        if (!o.lib.empty()) return refuse("--lib", " (its tables need no library)");
+        if (o.active_given) return refuse("--active/--inactive");
+        if (o.quiet) return refuse("--quiet");
+        if (o.by_ordinal) return refuse("--by-ordinal");
+    } else if (o.markdown) {
+        return refuse("--markdown");
+    }
+    if (o.echo_inputs && command != "batch")
+        return refuse("--echo-inputs", " (only batch leaves its inputs out)");
+    if (o.echo_inputs && o.json)
+        return refuse("--echo-inputs with --json", " (each JSON line carries its inputs)");
+    return 0;
+}
+
+// --active/--inactive for an export without the active word.
+int option_error(const ExportInfo &e, const Options &o) {
+    if (o.active_given && !e.active) {
+        std::fprintf(stderr,
+                     "ext-tuq: --active/--inactive has no meaning for %s: it does not read the "
+                     "active word\n",
+                     e.name);
+        return kExitBadInput;
+    }
+    return 0;
+}
+
+void json_slots(std::string &j, std::span<const Slot> slots, bool inputs) {
+    j += '[';
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        const Slot &s = slots[k];
+        j += k ? ", " : "";
+        j += "{\"position\": " + std::to_string(k) + ", \"symbol\": ";
+        json_string(j, s.symbol);
+        j += ", \"meaning\": ";
+        json_string(j, s.meaning);
+        j += ", \"unit\": ";
+        json_string(j, s.unit);
+        j += ", \"range\": ";
+        json_string(j, s.range);
+        if (inputs && s.limits.bounded()) {
+            j += ", \"min\": ";
+            json_number(j, s.limits.lo);
+            j += ", \"max\": ";
+            json_number(j, s.limits.hi);
+            j += std::string(", \"min_open\": ") + (s.limits.lo_open ? "true" : "false");
+            j += std::string(", \"max_open\": ") + (s.limits.hi_open ? "true" : "false");
+            j += std::string(", \"truncated\": ") + (s.limits.count ? "true" : "false");
+        }
+        if (*s.caveat) {
+            j += ", \"caveat\": ";
+            json_string(j, s.caveat);
+        }
+        j += '}';
+    }
+    j += ']';
+}
+
+std::string json_export(const ExportInfo &e, bool full) {
+    std::string j = "{\"name\": ";
+    json_string(j, e.name);
+    j += ", \"ordinal\": " + std::to_string(e.ordinal) + ", \"purpose\": ";
+    json_string(j, e.purpose);
+    j += std::string(", \"active\": ") + (e.active ? "true" : "false");
+    if (!full) {
+        j += ", \"inputs\": " + std::to_string(e.inputs.size()) +
+             ", \"outputs\": " + std::to_string(e.outputs.size()) + "}";
+        return j;
+    }
+    if (e.active) {
+        j += ", \"when_inactive\": ";
+        json_string(j, e.when_inactive);
+    }
+    j += ", \"inputs\": ";
+    json_slots(j, e.inputs, true);
+    j += ", \"outputs\": ";
+    json_slots(j, e.outputs, false);
+    j += ", \"notes\": [";
+    for (std::size_t k = 0; k < e.notes.size(); ++k) {
+        j += k ? ", " : "";
+        json_string(j, e.notes[k]);
+    }
+    return j + "]}";
 }
 
 // Display width of UTF-8 text (units carry ° and ²).
@@ -96,6 +203,12 @@ std::string active_text(const ExportInfo &e) {
 // ---- list ------------------------------------------------------------------
 
 int cmd_list(const Options &o) {
+    if (o.json) {
+        std::string j = "[";
+        for (const ExportInfo &e : exports()) (j += j.size() > 1 ? ",\n " : "") += json_export(e, false);
+        std::fputs((j + "]\n").c_str(), stdout);
+        return kExitOk;
+    }
     if (o.markdown) {
         std::printf("| Ordinal | Export | What it computes | Inputs | Outputs | Active word |\n"
                     "|---|---|---|---|---|---|\n");
@@ -166,6 +279,12 @@ void describe_text(const ExportInfo &e) {
 }
 
 int cmd_describe(const std::vector<std::string> &args, const Options &o) {
+    if (args.empty() && o.json) {
+        std::string j = "[";
+        for (const ExportInfo &e : exports()) (j += j.size() > 1 ? ",\n " : "") += json_export(e, true);
+        std::fputs((j + "]\n").c_str(), stdout);
+        return kExitOk;
+    }
     if (args.empty() && o.markdown) {
         for (const ExportInfo &e : exports()) {
             std::printf("### %s\n\n", e.name);
@@ -177,38 +296,19 @@ int cmd_describe(const std::vector<std::string> &args, const Options &o) {
     if (args.size() != 1) return usage_error("describe takes one export name");
     const ExportInfo *e = find_export(args[0]);
     if (!e) return unknown_export(args[0]);
-    if (o.markdown) describe_markdown(*e);
+    if (o.json) std::fputs((json_export(*e, true) + "\n").c_str(), stdout);
+    else if (o.markdown) describe_markdown(*e);
     else describe_text(*e);
     return kExitOk;
 }
 
 // ---- call --------------------------------------------------------------------
 
-void json_string(std::string &j, const std::string &s) {
-    j += '"';
-    for (char c : s) {
-        if (c == '"' || c == '\\') j += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            j += buf;
-            continue;
-        }
-        j += c;
-    }
-    j += '"';
-}
-
-void json_number(std::string &j, double v) {
-    // JSON has no NaN or infinity: they become null.
-    if (v == v && v - v == 0) j += format_number(v);
-    else j += "null";
-}
-
 int cmd_call(const std::vector<std::string> &args, const Options &o, const char *argv0) {
     if (args.empty()) return usage_error("call needs an export name");
     const ExportInfo *e = find_export(args[0]);
     if (!e) return unknown_export(args[0]);
+    if (const int bad = option_error(*e, o)) return bad;
     const std::size_t n_in = e->inputs.size();
     if (args.size() - 1 != n_in) {
         std::fprintf(stderr, "ext-tuq: %s takes %zu inputs%s%s%s, %zu given\n", e->name, n_in,
@@ -219,8 +319,9 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     double in[kMaxSlots + 1] = {};
     for (std::size_t k = 0; k < n_in; ++k) {
         if (!parse_number(args[k + 1], in[k])) {
-            std::fprintf(stderr, "ext-tuq: argument %zu (%s of %s): '%s' is not a number\n", k + 1,
-                         e->inputs[k].symbol, e->name, args[k + 1].c_str());
+            std::fprintf(stderr, "ext-tuq: argument %zu (%s of %s): '%s' %s\n", k + 1,
+                         e->inputs[k].symbol, e->name, echo(args[k + 1]).c_str(),
+                         number_problem(args[k + 1]).c_str());
             return kExitBadInput;
         }
     }
@@ -242,39 +343,7 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     Caller::call(fn, *e, in, o.active, r);
 
     if (o.json) {
-        std::string j = "{\"export\": ";
-        json_string(j, e->name);
-        j += ", \"inputs\": {";
-        for (std::size_t k = 0; k < n_in; ++k) {
-            if (k) j += ", ";
-            json_string(j, e->inputs[k].symbol);
-            j += ": ";
-            json_number(j, in[k]);
-        }
-        j += "}";
-        if (e->active) j += ", \"active\": " + std::to_string(o.active);
-        j += ", \"outputs\": [";
-        for (std::size_t k = 0; k < e->outputs.size(); ++k) {
-            const Slot &s = e->outputs[k];
-            j += k ? ", " : "";
-            j += "{\"position\": " + std::to_string(k) + ", \"symbol\": ";
-            json_string(j, s.symbol);
-            j += ", \"value\": ";
-            if (r.written[k]) json_number(j, r.out[k]);
-            else j += "null, \"written\": false";
-            j += ", \"unit\": ";
-            json_string(j, s.unit);
-            j += "}";
-        }
-        j += "]";
-        if (e->active) j += ", \"active_echo\": " + std::to_string(r.echo);
-        j += ", \"warnings\": [";
-        for (std::size_t k = 0; k < warnings.size(); ++k) {
-            j += k ? ", " : "";
-            json_string(j, warnings[k]);
-        }
-        j += "]}\n";
-        std::fputs(j.c_str(), stdout);
+        std::fputs((json_call(*e, in, o.active, r, warnings) + "\n").c_str(), stdout);
         return kExitOk;
     }
 
@@ -284,14 +353,18 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
         values.push_back(r.written[k] ? format_number(r.out[k]) : "(not written)");
         wsym = std::max(wsym, width(e->outputs[k].symbol));
         wval = std::max(wval, values.back().size());
-        wunit = std::max(wunit, width(e->outputs[k].unit));
+        wunit = std::max(wunit, width(output_unit(*e, k, in)));
     }
     for (std::size_t k = 0; k < e->outputs.size(); ++k) {
         const Slot &s = e->outputs[k];
         const std::string pos = "outputs[" + std::to_string(k) + "]";
+        std::string meaning = short_meaning(s);
+        if (*s.caveat) meaning += std::string(" (") + s.caveat + ")";
+        if (std::string_view(output_unit(*e, k, in)) != s.unit)
+            meaning += " (its area is at or below 1e-7 m² and not divided by)";
         std::printf("%s%s= %s%s%s\n", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
-                    pad(values[k], wval + 1).c_str(), pad(s.unit, wunit + 1).c_str(),
-                    short_meaning(s).c_str());
+                    pad(values[k], wval + 1).c_str(), pad(output_unit(*e, k, in), wunit + 1).c_str(),
+                    meaning.c_str());
     }
     if (e->active) std::printf("active_echo = %" PRId32 "\n", r.echo);
     return kExitOk;
@@ -308,7 +381,7 @@ int cmd_batch(const std::vector<std::string> &args, const Options &o, const char
     }
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    const BatchOptions bo{o.active, o.quiet};
+    const BatchOptions bo{o.active, o.active_given, o.quiet, o.json, o.echo_inputs, o.by_ordinal};
     if (args[0] == "-") {
         std::ios::sync_with_stdio(false);
         return run_batch(caller, std::cin, "<stdin>", stdout, bo);
@@ -329,10 +402,29 @@ bool parse_active(const std::string &text, std::int32_t &word) {
     return true;
 }
 
+// The tool's version (the header's) and the library file it loads, with
+// the file a link such as libext_tuq.so resolves to.
+int print_version(const Options &o, const char *argv0) {
+    std::printf("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
+    Caller caller;
+    if (!caller.open(o.lib, argv0)) {
+        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        return kExitFailure;
+    }
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(caller.path(), ec);
+    std::printf("library: %s", caller.path().c_str());
+    if (!ec && file.filename() != std::filesystem::path(caller.path()).filename())
+        std::printf(" (%s)", file.filename().string().c_str());
+    std::printf("\n");
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
+    bool version = false;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -341,9 +433,13 @@ int main(int argc, char **argv) {
             const std::string v = argv[++i];
             if (a == "--lib") o.lib = v;
             else if (!parse_active(v, o.active))
-                return usage_error("--active " + v + ": not a 32-bit integer");
+                return usage_error("--active " + echo(v) + ": not a 32-bit integer");
+            else o.active_given = true;
         } else if (a == "--inactive") {
             o.active = 0;
+            o.active_given = true;
+        } else if (a == "--echo-inputs") {
+            o.echo_inputs = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--quiet") {
@@ -352,6 +448,8 @@ int main(int argc, char **argv) {
             o.markdown = true;
         } else if (a == "--by-ordinal") {
             o.by_ordinal = true;
+        } else if (a == "--version") {
+            version = true;
         } else if (a == "--help" || a == "-h" || a == "help") {
             std::fputs(kUsage, stdout);
             return kExitOk;
@@ -359,15 +457,19 @@ int main(int argc, char **argv) {
             rest.push_back(a);
         }
     }
+    if (version) return print_version(o, argv[0]);
     if (rest.empty()) return usage_error("no command");
     const std::string command = rest[0];
     const std::vector<std::string> args(rest.begin() + 1, rest.end());
+    const bool known = command == "list" || command == "describe" || command == "call" ||
+                       command == "batch" || command == "sweep";
+    if (command.size() > 2 && command[0] == '-' && command[1] == '-')
+        return usage_error("unknown option " + echo(command));
+    if (const int bad = command_option_error(known ? command : "call", o)) return bad;
     if (command == "list") return args.empty() ? cmd_list(o) : usage_error("list takes no arguments");
     if (command == "describe") return cmd_describe(args, o);
     if (command == "call") return cmd_call(args, o, argv[0]);
     if (command == "batch") return cmd_batch(args, o, argv[0]);
     if (command == "sweep") return run_sweep(args, o, argv[0]);
-    if (command.size() > 2 && command[0] == '-' && command[1] == '-')
-        return usage_error("unknown option " + command);
     return cmd_call(rest, o, argv[0]);
 }

@@ -31,4 +31,9 @@ mkdir -p "$out"
   --plot-outputs q1,q2 --plot "$out/mpuk-pair-loss.png" --output "$out/mpuk-pair-loss.csv" \
   _ _ 80 50 8
 
+# A grid: SOLAR_RADIATION's G0 over the hour and the latitude on 21 June.
+"$tool" --quiet sweep SOLAR_RADIATION --vary hour=0:24:49 --vary lat=-90:90:37 \
+  --plot-outputs G0 --plot "$out/solar-grid-day172.png" --output "$out/solar-grid-day172.csv" \
+  172 _ _
+
 echo "plots written to $out"

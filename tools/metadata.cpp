@@ -8,16 +8,40 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/convert.hpp"
+#include "ground/ground.hpp"
+#include "solar/solar.hpp"
+
 namespace ext_tuq::tool {
 
 namespace {
+
+// Range constructors for the tables.
+constexpr Limits between(double lo, double hi, const char *outside = "") {
+    return {lo, hi, false, false, false, outside};
+}
+constexpr Limits count_between(double lo, double hi, const char *outside = "") {
+    return {lo, hi, false, false, true, outside};
+}
+constexpr Limits at_least(double lo, const char *outside = "") {
+    return {lo, Limits::kNone, false, false, false, outside};
+}
+constexpr Limits count_at_least(double lo, const char *outside = "") {
+    return {lo, Limits::kNone, false, false, true, outside};
+}
+constexpr Limits above(double lo, const char *outside = "") {
+    return {lo, Limits::kNone, true, false, false, outside};
+}
+
+constexpr const char *kNoTable = "no table entry is read and the outputs are NaN";
 
 // ---- Buried pipes ------------------------------------------------------------
 
 constexpr Slot kPairIn[] = {
     {"size", "size index: nominal size DN15 (0) to DN600 (16), truncated toward zero", "-",
-     "0 to 16"},
-    {"series", "insulation series, truncated toward zero", "-", "1 to 4"},
+     "0 to 16", count_between(0, 16, kNoTable)},
+    {"series", "insulation series, truncated toward zero", "-", "1 to 4",
+     count_between(1, 4, kNoTable)},
     {"T1", "fluid temperature in pipe 1", "°C", ""},
     {"T2", "fluid temperature in pipe 2", "°C", ""},
     {"Tg", "ground temperature", "°C", ""},
@@ -37,8 +61,10 @@ constexpr const char *kPairNotes[] = {
 
 constexpr Slot kTwinIn[] = {
     {"size", "size index: nominal size DN15 (0) to DN600 (16), truncated toward zero", "-",
-     "0 to 16; the pipes fit the casing up to 13 in series 3 and up to 14 in series 4"},
-    {"series", "insulation series, truncated toward zero", "-", "3 or 4"},
+     "0 to 16; the pipes fit the casing up to 13 in series 3 and up to 14 in series 4",
+     count_between(0, 16, kNoTable)},
+    {"series", "insulation series, truncated toward zero", "-", "3 or 4",
+     count_between(3, 4, kNoTable)},
     {"T1", "fluid temperature in pipe 1", "°C", ""},
     {"T2", "fluid temperature in pipe 2", "°C", ""},
     {"Tg", "ground temperature", "°C", ""},
@@ -62,16 +88,16 @@ constexpr Slot kBoreholeIn[] = {
     {"Tb", "temperature of the borehole wall", "°C", ""},
     {"T1", "fluid temperature in leg 1", "°C", ""},
     {"T2", "fluid temperature in leg 2", "°C", ""},
-    {"lambda_p", "thermal conductivity of the pipe wall", "W/(m·K)", "> 0"},
-    {"lambda_f", "thermal conductivity of the borehole filling", "W/(m·K)", "> 0"},
-    {"lambda_g", "thermal conductivity of the surrounding ground", "W/(m·K)", "> 0"},
-    {"Di", "inner diameter of the pipe", "m", "0 < Di < Dp"},
+    {"lambda_p", "thermal conductivity of the pipe wall", "W/(m·K)", "> 0", above(0)},
+    {"lambda_f", "thermal conductivity of the borehole filling", "W/(m·K)", "> 0", above(0)},
+    {"lambda_g", "thermal conductivity of the surrounding ground", "W/(m·K)", "> 0", above(0)},
+    {"Di", "inner diameter of the pipe", "m", "> 0 and below Dp", above(0)},
     {"Dp", "outer diameter of the pipe", "m", "Dp <= E"},
     {"Db", "diameter of the borehole", "m", "E + Dp <= Db"},
     {"E", "shank spacing: distance between the centres of the two legs", "m",
      "Dp <= E <= Db - Dp"},
     {"h", "heat transfer coefficient between the fluid and the inner pipe wall", "W/(m²·K)",
-     "> 0"},
+     "> 0", above(0)},
 };
 constexpr Slot kBoreholeOut[] = {
     {"q1",
@@ -96,22 +122,23 @@ constexpr const char *kBoreholeNotes[] = {
 
 constexpr Slot kSolarIn[] = {
     {"n", "day of the year, 1 for the first of January; used as a real number", "day",
-     "1 to 365"},
+     "1 to 365", between(1, 365, "the model is stated for the days of one year")},
     {"hour", "time of day, reduced modulo 24 (the remainder keeps its sign); 12 is noon", "h",
-     "0 to 24"},
-    {"lat", "geographic latitude, positive north", "°", "-90 to 90"},
+     "0 to 24", between(0, 24, "reduced modulo 24 with its sign kept, so a negative hour stays negative")},
+    {"lat", "geographic latitude, positive north", "°", "-90 to 90",
+     between(-90, 90, "not a latitude on the globe")},
 };
 constexpr Slot kSolarOut[] = {
     {"G0",
      "extraterrestrial irradiance on a horizontal surface, (1366/pi) E0 S, clamped at 0 "
      "(not the instantaneous irradiance: see the notes)",
-     "W/m²", ""},
+     "W/m²", "", {}, "model irradiance"},
     {"E0", "eccentricity factor of the Earth's orbit", "-", "0.967 to 1.033"},
     {"delta", "solar declination", "°", "-23.45 to 23.45"},
     {"H0",
      "daily extraterrestrial radiation on a horizontal surface, (24/pi) 1366 E0 S = 24 G0, "
      "clamped at 0; changes with the hour",
-     "Wh/m²", ""},
+     "Wh/m²", "", {}, "model daily radiation"},
     {"N", "day length, sunrise to sunset", "h", "0 to 24"},
 };
 constexpr const char *kSolarNotes[] = {
@@ -129,15 +156,16 @@ constexpr const char *kSolarNotes[] = {
 };
 
 constexpr Slot kTransmIn[] = {
-    {"I0", "solar irradiance on facade 0", "W/m²", ""},
-    {"I1", "solar irradiance on facade 1", "W/m²", ""},
-    {"I2", "solar irradiance on facade 2", "W/m²", ""},
-    {"I3", "solar irradiance on facade 3", "W/m²", ""},
-    {"A0", "window area of facade 0", "m²", ">= 0"},
-    {"A1", "window area of facade 1", "m²", ">= 0"},
-    {"A2", "window area of facade 2", "m²", ">= 0"},
-    {"A3", "window area of facade 3", "m²", ">= 0"},
-    {"tau", "transmittance of the glazing, common to the four facades", "-", "0 to 1"},
+    {"I0", "solar irradiance on facade 0", "W/m²", ">= 0", at_least(0)},
+    {"I1", "solar irradiance on facade 1", "W/m²", ">= 0", at_least(0)},
+    {"I2", "solar irradiance on facade 2", "W/m²", ">= 0", at_least(0)},
+    {"I3", "solar irradiance on facade 3", "W/m²", ">= 0", at_least(0)},
+    {"A0", "window area of facade 0", "m²", ">= 0", at_least(0)},
+    {"A1", "window area of facade 1", "m²", ">= 0", at_least(0)},
+    {"A2", "window area of facade 2", "m²", ">= 0", at_least(0)},
+    {"A3", "window area of facade 3", "m²", ">= 0", at_least(0)},
+    {"tau", "transmittance of the glazing, common to the four facades", "-", "0 to 1",
+     between(0, 1)},
 };
 constexpr Slot kTransmOut[] = {
     {"Q0", "radiation transmitted through the windows of facade 0, (I0 A0) tau", "W", ""},
@@ -157,19 +185,21 @@ constexpr Slot kDistribIn[] = {
     {"Q1", "radiation transmitted through the windows of facade 1", "W", ""},
     {"Q2", "radiation transmitted through the windows of facade 2", "W", ""},
     {"Q3", "radiation transmitted through the windows of facade 3", "W", ""},
-    {"Aw0", "area of wall 0", "m²", "> 1e-7 to be divided by"},
-    {"Aw1", "area of wall 1", "m²", "> 1e-7 to be divided by"},
-    {"Aw2", "area of wall 2", "m²", "> 1e-7 to be divided by"},
-    {"Aw3", "area of wall 3", "m²", "> 1e-7 to be divided by"},
-    {"Af", "floor area", "m²", "> 1e-7 to be divided by"},
-    {"f", "floor fraction: the part of the total that falls on the floor", "-", "0 to 1"},
+    {"Aw0", "area of wall 0", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
+    {"Aw1", "area of wall 1", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
+    {"Aw2", "area of wall 2", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
+    {"Aw3", "area of wall 3", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
+    {"Af", "floor area", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
+    {"f", "floor fraction: the part of the total that falls on the floor", "-", "0 to 1",
+     between(0, 1, "used unchanged: one side receives negative radiation")},
 };
 constexpr Slot kDistribOut[] = {
-    {"qw0", "radiation per unit area of wall 0, from facade 2: (Q2 (1 - f)) / Aw0", "W/m²", ""},
-    {"qw1", "radiation per unit area of wall 1, from facade 3", "W/m²", ""},
-    {"qw2", "radiation per unit area of wall 2, from facade 0", "W/m²", ""},
-    {"qw3", "radiation per unit area of wall 3, from facade 1", "W/m²", ""},
-    {"qf", "radiation per unit area of the floor: (sum of Q f) / Af", "W/m²", ""},
+    {"qw0", "radiation per unit area of wall 0, from facade 2: (Q2 (1 - f)) / Aw0", "W/m²", "",
+     {}, "", 4},
+    {"qw1", "radiation per unit area of wall 1, from facade 3", "W/m²", "", {}, "", 5},
+    {"qw2", "radiation per unit area of wall 2, from facade 0", "W/m²", "", {}, "", 6},
+    {"qw3", "radiation per unit area of wall 3, from facade 1", "W/m²", "", {}, "", 7},
+    {"qf", "radiation per unit area of the floor: (sum of Q f) / Af", "W/m²", "", {}, "", 8},
 };
 constexpr const char *kDistribNotes[] = {
     "An area of 1e-7 m² or less (zero, negative and NaN included) is not divided by: that "
@@ -181,8 +211,9 @@ constexpr const char *kDistribNotes[] = {
 constexpr Slot kRadiatorIn[] = {
     {"Tw", "water temperature of the radiator", "°C", ""},
     {"Tr", "room temperature", "°C", ""},
-    {"Phi_n", "nominal output, at the nominal temperature difference", "W", "> 0"},
-    {"dT_n", "nominal temperature difference", "K", ">= 1e-13 to compute"},
+    {"Phi_n", "nominal output, at the nominal temperature difference", "W", "> 0", above(0)},
+    {"dT_n", "nominal temperature difference", "K", ">= 1e-13 to compute",
+     at_least(solar::SMALLEST_DIFFERENCE, "Phi and Phi_plus are 0, with no division")},
     {"n", "radiator exponent", "-", "used unchanged (typically 1.2 to 1.4)"},
 };
 constexpr Slot kRadiatorOut[] = {
@@ -223,16 +254,22 @@ constexpr const char *kRandomNotes[] = {
     "library maps rand's 31 bits to that range without bias.",
 };
 
+constexpr const char *kNoTrial = "no trial is made";
+constexpr const char *kProbability = "a trial counts when p >= its draw, so below 0 none counts and above 1 all do";
 constexpr Slot kWaterIn[] = {
-    {"N", "number of trials, truncated toward zero", "-", ">= 0"},
+    {"N", "number of trials, truncated toward zero", "-", ">= 0", count_at_least(0, kNoTrial)},
     {"unused", "not read", "-", "any value"},
-    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1"},
-    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1"},
+    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1",
+     between(0, 1, kProbability)},
+    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1",
+     between(0, 1, kProbability)},
 };
 constexpr Slot kWater2In[] = {
-    {"N", "number of trials, truncated toward zero", "-", ">= 0"},
-    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1"},
-    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1"},
+    {"N", "number of trials, truncated toward zero", "-", ">= 0", count_at_least(0, kNoTrial)},
+    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1",
+     between(0, 1, kProbability)},
+    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1",
+     between(0, 1, kProbability)},
     {"k1", "reduction of the number of trials of the first kind, truncated", "-", ""},
     {"k2", "reduction of the number of trials of the second kind, truncated", "-", ""},
 };
@@ -324,74 +361,95 @@ std::string fmt(const char *format, double a, double b = 0, double c = 0) {
     return buf;
 }
 
-void check_pipe_selectors(const double *in, int series_lo, int series_hi, bool twin,
-                          std::vector<std::string> &w) {
-    const std::int32_t size = to_count(in[0]);
-    const std::int32_t series = to_count(in[1]);
-    const bool size_ok = size >= 0 && size <= 16;
-    const bool series_ok = series >= series_lo && series <= series_hi;
-    if (!size_ok)
-        w.push_back(fmt("size index %.17g is outside the table (0 to 16): the outputs are NaN",
-                        in[0]));
-    if (!series_ok)
-        w.push_back(series_lo == 1
-                        ? fmt("insulation series %.17g is outside the table (1 to 4): the "
-                              "outputs are NaN",
-                              in[1])
-                        : fmt("insulation series %.17g is outside the table (3 or 4): the "
-                              "outputs are NaN",
-                              in[1]));
-    // With the tabulated gap the two service pipes are wider than the common
-    // casing at these pairs: e + rp >= rc.
-    if (twin && size_ok && series_ok && ((series == 3 && size >= 14) || (series == 4 && size >= 15)))
-        w.push_back(fmt("the two service pipes of size %.0f do not fit inside the series %.0f "
-                        "casing: the outputs are NaN",
-                        size, series));
-}
-
-void check_borehole(const double *in, std::vector<std::string> &w) {
-    static const char *const kConductivity[] = {"lambda_p (pipe wall)", "lambda_f (filling)",
-                                                "lambda_g (ground)"};
-    for (int k = 0; k < 3; ++k)
-        if (!(in[3 + k] > 0))
-            w.push_back(std::string("non-positive conductivity ") + kConductivity[k] + " = " +
-                        fmt("%.17g", in[3 + k]));
-    const double Di = in[6], Dp = in[7], Db = in[8], E = in[9], h = in[10];
-    if (!(h > 0)) w.push_back(fmt("non-positive film coefficient h = %.17g", h));
-    if (!(Di > 0)) w.push_back(fmt("non-positive inner diameter Di = %.17g", Di));
-    if (!(Di < Dp)) w.push_back(fmt("Di = %.17g is not below Dp = %.17g", Di, Dp));
-    if (Dp > E) w.push_back(fmt("the legs overlap: Dp = %.17g > E = %.17g", Dp, E));
-    if (E + Dp > Db)
-        w.push_back(fmt("the legs do not fit in the borehole: E + Dp = %.17g > Db = %.17g", E + Dp,
-                        Db));
-}
-
-void check_solar(const double *in, std::vector<std::string> &w) {
-    constexpr double PI = 3.141592653589793;
-    const double n = in[0], lat = in[2];
-    if (lat < -90 || lat > 90) {
-        w.push_back(fmt("latitude %.17g is outside -90 to 90", lat));
-        return;
+std::string number_text(double v) {
+    // Shortest round trip, exponent without '+' or a leading zero: 1e-7 and
+    // 3e9, not 1e-07 and 3e+09.
+    char buf[32];
+    std::string t(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    const std::size_t e = t.find('e');
+    if (e != std::string::npos) {
+        std::size_t d = e + 1;
+        if (d < t.size() && t[d] == '+') t.erase(d, 1);
+        if (d < t.size() && t[d] == '-') ++d;
+        while (d + 1 < t.size() && t[d] == '0') t.erase(d, 1);
     }
+    return t;
+}
+
+// The pair of twin service pipes that does not fit its casing: the library's
+// own selector test, for a pair that is in the table.
+void check_twin_fit(const double *in, std::vector<Warning> &w) {
+    const std::int32_t size = frame::to_count(in[0]);
+    const std::int32_t series = frame::to_count(in[1]);
+    if (ground::twin_selectors_in_table(size, series) && !ground::twin_selectors_valid(size, series))
+        w.push_back({-1, "fit",
+                     fmt("the two service pipes of size %.0f do not fit inside the series %.0f "
+                         "casing: the outputs are NaN",
+                         size, series)});
+}
+
+void check_borehole(const double *in, std::vector<Warning> &w) {
+    const double Di = in[6], Dp = in[7], Db = in[8], E = in[9];
+    if (Di > 0 && !(Di < Dp))
+        w.push_back({-1, "relation",
+                     "Di = " + number_text(Di) + " is not below Dp = " + number_text(Dp)});
+    if (Dp > E)
+        w.push_back({-1, "relation",
+                     "the legs overlap: Dp = " + number_text(Dp) + " > E = " + number_text(E)});
+    if (E + Dp > Db)
+        w.push_back({-1, "relation",
+                     "the legs do not fit in the borehole: E + Dp = " + number_text(E + Dp) +
+                         " > Db = " + number_text(Db)});
+}
+
+void check_solar(const double *in, std::vector<Warning> &w) {
+    const double n = in[0], lat = in[2];
+    if (!(lat >= -90 && lat <= 90)) return;  // a range warning already
     // The declination and the sunset-angle argument as the library forms them.
-    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
-    const double delta = ((std::sin(x_d) * 23.45) * PI) / 180;
-    const double c = -(std::tan((lat * PI) / 180) * std::tan(delta));
+    const double c = solar::sunset_cosine(lat, solar::declination_degrees(n));
     if (c > 1)
-        w.push_back(fmt("latitude %.17g lies in the polar night on day %.17g: the sunset angle is "
-                        "clamped, day length 0 h; G0 keeps its hour term",
-                        lat, n));
+        w.push_back({-1, "polar-night",
+                     "latitude " + number_text(lat) + " lies in the polar night on day " +
+                         number_text(n) +
+                         ": the sunset angle is clamped, day length 0 h; G0 keeps its hour term"});
     else if (c < -1)
-        w.push_back(fmt("latitude %.17g lies in the polar day on day %.17g: the sunset angle is "
-                        "clamped, day length 24 h; G0 keeps its hour term",
-                        lat, n));
+        w.push_back({-1, "polar-day",
+                     "latitude " + number_text(lat) + " lies in the polar day on day " +
+                         number_text(n) +
+                         ": the sunset angle is clamped, day length 24 h; G0 keeps its hour term"});
+}
+
+// The output divided by input k, or null.
+const Slot *divided_by(const ExportInfo &e, int k) {
+    for (const Slot &o : e.outputs)
+        if (o.per_area_of == k) return &o;
+    return nullptr;
 }
 
 }  // namespace
 
-std::int32_t to_count(double x) {
-    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<std::int32_t>(x);
-    return INT32_MIN;
+std::int32_t to_count(double x) { return frame::to_count(x); }
+
+bool Limits::contains(double x) const {
+    const double v = count ? static_cast<double>(frame::to_count(x)) : x;
+    if (v != v) return false;
+    if (lo_open ? !(v > lo) : !(v >= lo)) return false;
+    if (hi_open ? !(v < hi) : !(v <= hi)) return false;
+    return true;
+}
+
+std::string range_text(const Limits &l) {
+    const bool has_lo = l.lo != -Limits::kNone, has_hi = l.hi != Limits::kNone;
+    if (has_lo && has_hi) {
+        if (l.count && !l.lo_open && !l.hi_open && l.hi == l.lo + 1)
+            return number_text(l.lo) + " or " + number_text(l.hi);
+        if (!l.lo_open && !l.hi_open) return number_text(l.lo) + " to " + number_text(l.hi);
+        return std::string(l.lo_open ? "> " : ">= ") + number_text(l.lo) +
+               (l.hi_open ? " and < " : " and <= ") + number_text(l.hi);
+    }
+    if (has_lo) return std::string(l.lo_open ? "> " : ">= ") + number_text(l.lo);
+    if (has_hi) return std::string(l.hi_open ? "< " : "<= ") + number_text(l.hi);
+    return "";
 }
 
 std::string short_meaning(const Slot &s) {
@@ -440,24 +498,46 @@ int slot_index(std::span<const Slot> slots, std::string_view key) {
 int input_index(const ExportInfo &e, std::string_view key) { return slot_index(e.inputs, key); }
 int output_index(const ExportInfo &e, std::string_view key) { return slot_index(e.outputs, key); }
 
+std::vector<Warning> input_warnings(const ExportInfo &e, const double *in,
+                                    std::int32_t active) {
+    std::vector<Warning> w;
+    if (e.active && active == 0) return w;
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
+        const Slot &s = e.inputs[k];
+        if (!s.limits.bounded() || s.limits.contains(in[k])) continue;
+        const int at = static_cast<int>(k);
+        const std::string value = std::string(s.symbol) + " = " + number_text(in[k]);
+        if (const Slot *o = divided_by(e, at)) {
+            w.push_back({at, "per-area",
+                         value + " m² is at or below " + number_text(s.limits.lo) +
+                             " m², so it is not divided by: " + o->symbol + " is in W, not " +
+                             o->unit});
+            continue;
+        }
+        std::string text = value + " is outside its range " + range_text(s.limits);
+        if (*s.limits.outside) (text += ": ") += s.limits.outside;
+        w.push_back({at, "range", std::move(text)});
+    }
+    const std::string_view name = e.name;
+    if (name == "MPUK") check_twin_fit(in, w);
+    else if (name == "BOREHOLE") check_borehole(in, w);
+    else if (name == "SOLAR_RADIATION") check_solar(in, w);
+    return w;
+}
+
 std::vector<std::string> domain_warnings(const ExportInfo &e, const double *in,
                                          std::int32_t active) {
-    std::vector<std::string> w;
-    if (e.active && active == 0) return w;
-    const std::string_view name = e.name;
-    if (name == "MPUK_") {
-        check_pipe_selectors(in, 1, 4, false, w);
-    } else if (name == "MPUK") {
-        check_pipe_selectors(in, 3, 4, true, w);
-    } else if (name == "BOREHOLE") {
-        check_borehole(in, w);
-    } else if (name == "SOLAR_RADIATION") {
-        check_solar(in, w);
-    } else if (name == "TRANSMRAD_4WALLDISTRIB") {
-        if (!(in[9] >= 0 && in[9] <= 1))
-            w.push_back(fmt("floor fraction f = %.17g is outside 0 to 1", in[9]));
-    }
-    return w;
+    std::vector<std::string> texts;
+    for (Warning &w : input_warnings(e, in, active)) texts.push_back(std::move(w.text));
+    return texts;
+}
+
+const char *output_unit(const ExportInfo &e, std::size_t k, const double *in) {
+    const Slot &o = e.outputs[k];
+    if (o.per_area_of >= 0 &&
+        !e.inputs[static_cast<std::size_t>(o.per_area_of)].limits.contains(in[o.per_area_of]))
+        return "W";
+    return o.unit;
 }
 
 }  // namespace ext_tuq::tool

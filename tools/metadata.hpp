@@ -5,6 +5,7 @@
 #define EXT_TUQ_TOOLS_METADATA_HPP
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,12 +13,36 @@
 
 namespace ext_tuq::tool {
 
+// The numeric part of an input's range, checked by domain_warnings. The
+// slot's range text starts with range_text(limits) (a test keeps the two
+// the same), so the warning, `describe` and the docs state one range.
+struct Limits {
+    static constexpr double kNone = std::numeric_limits<double>::infinity();
+    double lo = -kNone;   // -inf: no lower bound
+    double hi = kNone;    // +inf: no upper bound
+    bool lo_open = false; // lo itself is outside
+    bool hi_open = false;
+    bool count = false;   // compared after the library's 32-bit selector conversion
+    const char *outside = "";  // what the export does with a value outside, "" if unstated
+
+    constexpr bool bounded() const { return lo != -kNone || hi != kNone; }
+    bool contains(double x) const;
+};
+
 // One position of the input or output vector.
 struct Slot {
     const char *symbol;   // ASCII, unique within its export; CSV header and --vary name
     const char *meaning;  // what the value is
     const char *unit;     // "-" for a dimensionless number
     const char *range;    // the valid or meaningful range, "" where none is stated
+    Limits limits{};      // inputs: the bounds of `range` that are checked
+    // Outputs: a short phrase shown with the value wherever it is printed or
+    // plotted, for a value that is not what its name suggests ("" if none).
+    const char *caveat = "";
+    // Outputs: the input position of the area this value is divided by; an
+    // area at or below the library's smallest area makes the value W, not
+    // W/m² (-1: none).
+    int per_area_of = -1;
 };
 
 struct ExportInfo {
@@ -48,16 +73,41 @@ int output_index(const ExportInfo &e, std::string_view key);
 // A meaning up to its first clause, for axis labels and one-line listings.
 std::string short_meaning(const Slot &s);
 
-// Domain warnings for one set of inputs: the cases where the inputs leave
-// the range in which the export's result means anything. The result is
-// still the library's; these only say why it may be NaN or meaningless.
+// "0 to 16", "> 0", ">= 1e-13", "3 or 4": the bounds as the range text
+// states them ("" when unbounded).
+std::string range_text(const Limits &limits);
+
+// One domain warning. `input` is the position it is about, or -1 when it is
+// about several together (two borehole diameters, latitude and day); `kind`
+// is a fixed word ("range", "per-area", "fit", "polar-day", ...) so that
+// repeated warnings of one kind can be counted instead of repeated.
+struct Warning {
+    int input;
+    const char *kind;
+    std::string text;
+};
+
+// Domain warnings for one set of inputs: every input outside its stated
+// range (the slot's limits, as `describe` prints them), the relations
+// between inputs that the library assumes, and the regimes where a value
+// changes meaning (an area that is not divided by). The result is still the
+// library's; these only say why it may be NaN or mean something else.
 // `active` is the active word the call uses (an inactive call computes
 // nothing, so nothing is checked).
+std::vector<Warning> input_warnings(const ExportInfo &e, const double *inputs,
+                                    std::int32_t active);
+
+// The texts of input_warnings.
 std::vector<std::string> domain_warnings(const ExportInfo &e, const double *inputs,
                                          std::int32_t active);
 
-// Selector conversion as the library does it: truncation toward zero, NaN
-// and values outside the 32-bit range to -2147483648.
+// The unit of output k for these inputs: the slot's unit, or "W" for a
+// per-area output whose area is not divided by.
+const char *output_unit(const ExportInfo &e, std::size_t k, const double *inputs);
+
+// Selector conversion as the library does it (ext_tuq::frame::to_count):
+// truncation toward zero, NaN and values outside the 32-bit range to
+// -2147483648.
 std::int32_t to_count(double x);
 
 }  // namespace ext_tuq::tool

@@ -3,8 +3,6 @@
 # and under ThreadSanitizer (clang). Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-. .ci/lib/need-clang.sh
-need_clang
 
 for preset in asan tsan; do
   echo "== sanitizer build: $preset"

@@ -5,8 +5,6 @@
 # and bytes go to the log.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-. .ci/lib/need-clang.sh
-need_clang
 
 seconds="${EXT_TUQ_FUZZ_SECONDS:-60}"
 start=$(date +%s)

@@ -4,17 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-need=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
-command -v x86_64-w64-mingw32-objdump >/dev/null || need+=(binutils-mingw-w64-x86-64)
-[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
-command -v wine >/dev/null || need+=(wine)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
-
 # Wine without a display and without its noise: no debug channels, no offer
 # to install Mono or Gecko, a prefix of this build's own.
 unset DISPLAY WAYLAND_DISPLAY
@@ -36,3 +25,14 @@ fi
 start=$(date +%s)
 cmake --workflow --preset windows-test
 echo "== Windows stage: $(( $(date +%s) - start )) s for build and tests"
+
+# The DLL against the Linux library on the reproducibility corpus (for
+# information: another mathematical library and C runtime).
+if [ -x build/dev/ext_tuq_corpus ]; then
+  mkdir -p build/repro
+  wine build/windows/ext_tuq_corpus.exe build/windows/ext_tuq.dll --dump build/repro/wine.txt >/dev/null
+  build/dev/ext_tuq_corpus build/dev/libext_tuq.so --dump build/repro/linux.txt >/dev/null
+  echo "== ext_tuq.dll under Wine against libext_tuq.so"
+  build/dev/ext_tuq_corpus --compare build/repro/wine.txt build/repro/linux.txt | sed -n '1,12p' || true
+  rm -f build/repro/wine.txt build/repro/linux.txt
+fi

@@ -173,7 +173,7 @@ inline void distribution_block(const double *in, double *out) noexcept {
         wall_area[k] = IO::template load<V>(in + DI_WALL_AREA + k, DI_IN);
     }
     solar::distribute_of(radiation, wall_area, IO::template load<V>(in + DI_FLOOR_AREA, DI_IN),
-                         IO::template load<V>(in + DI_FLOOR_FRACTION, DI_IN), wall, floor);
+                         IO::template load<V>(in + DI_FLOOR_FRACTION, DI_IN), wall, &floor);
     for (int k = 0; k < 4; ++k) IO::store(wall[k], out + k, DI_OUT);
     IO::store(floor, out + 4, DI_OUT);
 }

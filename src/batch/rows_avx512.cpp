@@ -273,7 +273,7 @@ EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
         wall_area[k] = lanes_of(rows.c[DI_WALL_AREA + k]);
     }
     solar::distribute_of(radiation, wall_area, lanes_of(rows.c[DI_FLOOR_AREA]),
-                         lanes_of(rows.c[DI_FLOOR_FRACTION]), wall, floor);
+                         lanes_of(rows.c[DI_FLOOR_FRACTION]), wall, &floor);
     Block<DI_OUT> o;
     for (int k = 0; k < 4; ++k) o.c[k] = pd(wall[k]);
     o.c[4] = pd(floor);

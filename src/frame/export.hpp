@@ -5,11 +5,7 @@
 // header, and then unpacks the host's vectors by named slots into a call of
 // a plain typed function of its subsystem.
 //
-// Every export starts on a 64-byte boundary. The small ones are a few
-// nanoseconds a call, and where such a function's few instructions fall
-// across cache lines decides whether the processor fetches them in one
-// window or two; aligned, the same code costs the same wherever the linker
-// happens to place it.
+// Every export starts on a 64-byte boundary (one cache line).
 #ifndef EXT_TUQ_FRAME_EXPORT_HPP
 #define EXT_TUQ_FRAME_EXPORT_HPP
 

@@ -80,11 +80,13 @@ EXT_TUQ_EXPORT(SOLAR_RADIATION) {
 // zeros.
 EXT_TUQ_EXPORT(TRANSMRAD_4WALLDISTRIB) {
     if (*active != 0) [[likely]] {
-        const solar::RoomShares r = solar::distribute_four_walls(
-            facades(inputs + DI_RADIATION), facades(inputs + DI_WALL_AREA),
-            inputs[DI_FLOOR_AREA], inputs[DI_FLOOR_FRACTION]);
-        for (int k = 0; k < 4; ++k) outputs[DI_WALL + k] = r.wall[k];
-        outputs[DI_FLOOR] = r.floor;
+        // Every input is read into a local before the first output is written.
+        const solar::Facades radiation = facades(inputs + DI_RADIATION);
+        const solar::Facades wall_area = facades(inputs + DI_WALL_AREA);
+        const double floor_area = inputs[DI_FLOOR_AREA];
+        const double floor_fraction = inputs[DI_FLOOR_FRACTION];
+        solar::distribute_four_walls(radiation, wall_area, floor_area, floor_fraction,
+                                     outputs + DI_WALL, outputs + DI_FLOOR);
     } else {
         for (int k = 0; k < 5; ++k) outputs[k] = 0.0;
     }

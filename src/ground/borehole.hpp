@@ -15,14 +15,9 @@
 //
 //   q1 = (Tb - T1) A + (T2 - T1) B,  q2 = (Tb - T2) A - (T2 - T1) B.
 //
-// The product (T2 - T1) B is formed once, so exchanging T1 and T2 exchanges
-// q1 and q2 bit for bit. Meaningful for positive conductivities and h,
-// 0 < Di < Dp, Dp <= E and E + Dp <= Db; nothing is tested, and outside that
-// range the result is what the arithmetic gives.
-//
-// Defined inline so that the export evaluates it in place: passing the
-// eleven inputs and four results through memory to another translation unit
-// costs a measurable part of the call.
+// (T2 - T1) B is formed once: exchanging T1 and T2 exchanges q1 and q2 bit
+// for bit. Meaningful for positive conductivities and h, 0 < Di < Dp,
+// Dp <= E and E + Dp <= Db; nothing is checked.
 #ifndef EXT_TUQ_GROUND_BOREHOLE_HPP
 #define EXT_TUQ_GROUND_BOREHOLE_HPP
 

@@ -1,31 +1,20 @@
-// Selector-only factors of the pipe pair and twin pipe, computed once per
-// selector pair and reused. Internal to the library: the exports read it.
+// Selector-only factors of the pipe pair and the twin pipe (Fs, Fm; 1/Rs,
+// 1/Ra, Sg, Sp, Sc), computed once per selector pair and reused. A stored
+// entry holds exactly what pair_factors or twin_factors returned, so a cached
+// call gives the bits of a fresh evaluation.
 //
-// Everything in MPUK_ and MPUK that depends only on the size index and the
-// insulation series (the logarithms and powers of the resistances, Fs and Fm,
-// 1/Rs, 1/Ra, Sg, Sp, Sc) is the same on every call with those selectors. A
-// call that finds its entry filled reads the stored doubles instead of
-// evaluating pair_factors or twin_factors again. The stored doubles are what
-// those functions returned on this platform (same code, same mathematical
-// library), so the results are bit-identical to evaluating every call afresh.
+// Filling, without locks or data races: each entry has a state byte, 0 empty,
+// 1 being filled, 2 ready (twin pipe: 2 ready and the service pipes fit the
+// casing, 3 ready and they do not). A caller that does not see 2 (acquire
+// load) evaluates the factors itself and tries to move the state from 0 to 1;
+// only the caller that succeeds stores the doubles, then publishes them with
+// a release store of 2 (or 3). Nobody waits. The doubles are read only after
+// an acquire load has seen 2.
 //
-// Filling without locks and without data races. Each entry has a state byte:
-// 0 empty, 1 being filled, 2 ready (for the twin pipe: 2 ready and the
-// service pipes fit the casing, 3 ready and they do not). A caller that does
-// not see 2 (acquire load) evaluates the factors itself; it then tries to
-// move the state from 0 to 1, and only the one caller that succeeds stores
-// the doubles and publishes them by a release store of 2 (or 3). Nobody
-// waits: a caller that loses the exchange, or sees 1, just uses its own
-// result. The doubles are read
-// only after an acquire load has seen 2, so every read happens after the one
-// write.
-//
-// The tables are static data initialised to zero (constant initialisation,
-// no start-up code, nothing to release at unload): 4 series for the pair, 2
-// for the twin pipe, one row per series, lowest series first, each row 32
-// entries long of which the 17 sizes use the first 17. The read is inline so that a call of MPUK_ or
-// MPUK is the selector conversion, one load of the state, and the
-// temperature formulas.
+// The tables are zero-initialised static data (no start-up code, nothing to
+// release at unload): one row of 32 entries per series, lowest series first,
+// 4 rows for the pair and 2 for the twin pipe; sizes 0 .. 16 use the first 17
+// entries.
 #ifndef EXT_TUQ_GROUND_FACTOR_CACHE_HPP
 #define EXT_TUQ_GROUND_FACTOR_CACHE_HPP
 
@@ -46,8 +35,8 @@ enum : std::uint8_t {
 };
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free);
 
-// Entries padded to a power of two, so that the address of an entry is one
-// shift of its index.
+// Entries padded to a power of two: an entry's address is one shift of its
+// index.
 struct alignas(32) PairCacheEntry {
     std::atomic<std::uint8_t> state;
     PairFactors factors;
@@ -58,8 +47,7 @@ struct alignas(64) TwinCacheEntry {
     TwinFactors factors;
 };
 
-// Rows a power of two long, so that the index of an entry is a shift and an
-// or rather than a multiplication by 17.
+// Rows a power of two long: an entry's index is a shift and an or.
 inline constexpr std::size_t kCacheRow = 32;
 static_assert(kSizeCount <= static_cast<int>(kCacheRow));
 

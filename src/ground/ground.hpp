@@ -30,9 +30,6 @@ struct PairLoss {
     double q2;  // heat loss of pipe 2, W/m
 };
 
-// Heat losses from the factors and the three temperatures: pair_loss in
-// ground/pipe_loss.hpp.
-
 // ---- Twin pipe (two service pipes in one casing) ------------------------
 
 // Selector-only part of the multipole solution.
@@ -62,9 +59,6 @@ struct TwinLoss {
     double q2;  // heat loss of pipe 2, qs - qa, W/m
 };
 
-// The two heat flows from the factors and the three temperatures:
-// twin_loss in ground/pipe_loss.hpp.
-
 // ---- Borehole with one U-pipe --------------------------------------------
 
 struct BoreholeInput {
@@ -87,8 +81,6 @@ struct BoreholeResult {
     double R11;  // leg fluid to borehole wall, m K/W
     double R12;  // coupling between the legs, m K/W
 };
-
-// borehole(in): inline in ground/borehole.hpp.
 
 }  // namespace ext_tuq::ground
 

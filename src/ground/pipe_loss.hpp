@@ -1,7 +1,5 @@
-// The temperature part of the buried-pipe heat losses: a few operations on
-// the selector-only factors (pair_factors, twin_factors, or their cached
-// copies in factor_cache.hpp). Inline, so that an export whose factors are
-// cached does only these operations.
+// The temperature part of the buried-pipe heat losses, from the
+// selector-only factors (pair_factors, twin_factors or factor_cache.hpp).
 #ifndef EXT_TUQ_GROUND_PIPE_LOSS_HPP
 #define EXT_TUQ_GROUND_PIPE_LOSS_HPP
 

@@ -17,9 +17,9 @@
 //
 // Order of operations fixes the last bits: each 1 / (2 pi lambda) is formed on
 // its own (pi times 2, times lambda, reciprocal) and multiplied by its
-// logarithm; squares go through pow. The selector-only part (Fs, Fm) is
-// separate from the temperature part (pair_loss, inline in pipe_loss.hpp) so
-// it can be computed once per selector pair and reused (factor_cache.hpp).
+// logarithm; a square is one multiplication. Fs and Fm depend on the
+// selectors only (factor_cache.hpp keeps them); pair_loss (pipe_loss.hpp)
+// applies the temperatures.
 //
 // Valid selectors: size 0 .. 16, series 1 .. 4. For those, every logarithm's
 // argument is positive and R exceeds Rm by more than 1 m K/W.
@@ -39,9 +39,10 @@ PairFactors pair_factors(std::int32_t size, std::int32_t series) noexcept {
     const double Ri = std::log(Dc / Dp) * (1 / ((PI * 2) * LAMBDA_I));
     const double Rg = std::log(FOUR_H / Dc) * (1 / ((PI * 2) * LAMBDA_G));
     const double R = Rg + Ri;
-    const double Rm = std::log(std::pow(TWO_H / E, 2) + 1) * (1 / ((PI * 4) * LAMBDA_G));
+    const double a = TWO_H / E;
+    const double Rm = std::log(a * a + 1) * (1 / ((PI * 4) * LAMBDA_G));
 
-    const double N = std::pow(R, 2) - std::pow(Rm, 2);
+    const double N = R * R - Rm * Rm;
     const double Fm = Rm / N;
     const double Fs = R / N - Fm;
     return {Fs, Fm};

@@ -18,8 +18,9 @@
 //   q1 = qs + qa,  q2 = qs - qa
 //
 // with Ns, Ds, Na, Da the multipole corrections below. Every expression keeps
-// the grouping shown in the code; powers (squares, cubes, fourth powers) are
-// each one call of pow; the flows multiply 1/R by the driving term.
+// the grouping shown in the code; a square is one multiplication, cubes and
+// fourth powers one call of pow each; the flows multiply 1/R by the driving
+// term.
 //
 // Valid selectors: size 0 .. 16, series 3 or 4, and the pair must fit inside
 // the casing (e + rp < rc). With the tabulated gap the pipes are wider than
@@ -68,9 +69,11 @@ TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept {
     const double rc = geo.rc;
 
     // Common coefficients.
-    const double gamma = ((1 - pow(SIGMA, 2)) * 2) / (1 - pow(rc / TWO_H, 2) * SIGMA);
-    const double rc2 = pow(rc, 2);
+    const double d = rc / TWO_H;
+    const double gamma = ((1 - SIGMA * SIGMA) * 2) / (1 - (d * d) * SIGMA);
+    const double rc2 = rc * rc;
     const double rc4 = pow(rc, 4);
+    const double e2 = e * e;
     const double e4 = pow(e, 4);
     const double M = rc4 - e4;
     const double u = (rp / e) * 0.5;
@@ -79,19 +82,21 @@ TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept {
     const double Sg = log(TWO_H / rc) * KG;
     const double Sp = log(rc2 / ((e * 2) * rp));
     const double Sc = log(rc4 / M) * SIGMA;
-    const double Ns = pow(u - (pow(e, 3) * (rp * TWO_SIGMA)) / M, 2);
-    const double Ds = (pow(u, 2) + 1) + pow((((e * 2) * rp) * rc2) / M, 2) * SIGMA;
+    const double ns = u - (pow(e, 3) * (rp * TWO_SIGMA)) / M;
+    const double Ns = ns * ns;
+    const double ds = (((e * 2) * rp) * rc2) / M;
+    const double Ds = (u * u + 1) + (ds * ds) * SIGMA;
     const double Rs = ((Sg + Sp) + Sc) - Ns / Ds;
 
     // Antisymmetric part. The ground-surface terms divide by H twice and by
     // the constant 2H before squaring, as written.
-    const double Na =
-        pow((u - ((((gamma * e) * rp) * 0.25) / H) / H) + (((rp * TWO_SIGMA) * rc2) * e) / M, 2);
-    const double Da = ((1 - pow(u, 2)) - ((gamma * rp) * 0.5) / H) +
-                      (((pow(rp, 2) * TWO_SIGMA) * rc2) * (e4 + rc4)) / pow(M, 2);
-    const double Ra = ((log((e * 2) / rp) + log((pow(e, 2) + rc2) / (rc2 - pow(e, 2))) * SIGMA) -
-                       Na / Da) -
-                      pow(e / TWO_H, 2) * gamma;
+    const double na = (u - ((((gamma * e) * rp) * 0.25) / H) / H) + (((rp * TWO_SIGMA) * rc2) * e) / M;
+    const double Na = na * na;
+    const double Da = ((1 - u * u) - ((gamma * rp) * 0.5) / H) +
+                      ((((rp * rp) * TWO_SIGMA) * rc2) * (e4 + rc4)) / (M * M);
+    const double f = e / TWO_H;
+    const double Ra = ((log((e * 2) / rp) + log((e2 + rc2) / (rc2 - e2)) * SIGMA) - Na / Da) -
+                      (f * f) * gamma;
 
     return {1 / Rs, 1 / Ra, Sg, Sp, Sc};
 }

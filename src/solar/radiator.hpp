@@ -9,9 +9,6 @@
 // The ratio is formed before the exponent. A NaN passes both guards (it is
 // not less than 1e-13) into the division and pow. Phi+ is Phi when Phi > 0
 // and +0.0 otherwise, so it is never NaN and never negative.
-//
-// Defined inline so that the export evaluates it in place rather than
-// through a call into another translation unit.
 #ifndef EXT_TUQ_SOLAR_RADIATOR_HPP
 #define EXT_TUQ_SOLAR_RADIATOR_HPP
 

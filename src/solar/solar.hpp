@@ -3,9 +3,29 @@
 #ifndef EXT_TUQ_SOLAR_SOLAR_HPP
 #define EXT_TUQ_SOLAR_SOLAR_HPP
 
+#include <cmath>
+
 namespace ext_tuq::solar {
 
 // ---- Extraterrestrial radiation on a horizontal surface -----------------
+
+inline constexpr double PI = 3.141592653589793;
+
+// Cooper's declination in degrees for day n (real):
+// 23.45 sin(x_d), x_d = (n + 284) 360/365 pi/180.
+inline double declination_degrees(double n) noexcept {
+    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
+    return std::sin(x_d) * 23.45;
+}
+
+// The argument -tan(phi) tan(delta) of the sunset hour angle's arc cosine,
+// before its clamp to [-1, 1]: above 1 is polar night, below -1 polar day.
+// Latitude and declination in degrees.
+inline double sunset_cosine(double latitude, double delta_deg) noexcept {
+    const double phi = (latitude * PI) / 180;
+    const double delta = (delta_deg * PI) / 180;
+    return -(std::tan(phi) * std::tan(delta));
+}
 
 struct SolarResult {
     double G0;     // irradiance, clamped at 0, W/m^2
@@ -29,26 +49,9 @@ struct Transmitted {
     double total;      // sum of the four, W
 };
 
-// transmitted_irradiance(irradiance, area, transmittance): irradiance (W/m^2)
-// and window area (m^2) per facade, common transmittance; inline in
-// solar/window_radiation.hpp.
-
-struct RoomShares {
-    double wall[4];  // radiation per unit area of walls 0 .. 3, W/m^2
-    double floor;    // radiation per unit area of the floor, W/m^2
-};
-
 // Smallest area that is divided by; smaller, zero, negative or NaN areas
 // return the share undivided.
 inline constexpr double SMALLEST_AREA = 1e-7;
-
-// share_per_area(value, area, fraction, smallest_area): (value * fraction) /
-// area when area > smallest_area, else value * fraction; inline in
-// solar/window_radiation.hpp.
-
-// distribute_four_walls(radiation, wall_area, floor_area, floor_fraction):
-// radiation (W) through facades 0 .. 3, wall areas (m^2), floor area (m^2)
-// and the floor fraction of the total; inline in solar/window_radiation.hpp.
 
 // ---- Radiator characteristic ----------------------------------------------
 
@@ -60,9 +63,6 @@ struct RadiatorResult {
     double phi;       // output with its sign, unit of the nominal output
     double phi_plus;  // output clamped at zero (never NaN)
 };
-
-// radiator(water, room, nominal_output, nominal_difference, exponent):
-// inline in solar/radiator.hpp.
 
 }  // namespace ext_tuq::solar
 

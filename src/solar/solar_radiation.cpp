@@ -12,14 +12,12 @@
 //   S = cos(phi) cos(delta) sin(x_h) + omega_s sin(phi) sin(delta)
 //   G0 = E0 (1/pi) 1366 S,  H0 = E0 (24/pi) 1366 S, each clamped below at 0
 //
-// What G0 is, and is not: S mixes an hour term, cos(phi) cos(delta) sin(x_h),
-// which is 1 times cos(phi) cos(delta) at noon and -1 times it at midnight,
-// with the day's sunset-angle term omega_s sin(phi) sin(delta), which does not
-// depend on the hour. G0 is therefore not the textbook instantaneous
-// irradiance G_on cos(theta_z): it is positive at summer midnight at high
-// latitudes (n 172, hour 0, latitude 50: about 23 W/m^2), and H0 = 24 G0
-// changes with the hour. Hosts rely on these values, which are kept as they
-// are.
+// S adds the hour term cos(phi) cos(delta) sin(x_h) (+1 times cos(phi)
+// cos(delta) at noon, -1 times at midnight) to the day's sunset-angle term
+// omega_s sin(phi) sin(delta). G0 is thus not the instantaneous irradiance
+// G_on cos(theta_z): it is positive at summer midnight at high latitudes
+// (n 172, hour 0, latitude 50: about 23 W/m^2), and H0 = 24 G0 changes with
+// the hour.
 //
 // Special cases:
 // - The clamps are strict (< 0): a NaN or a negative zero passes.
@@ -44,7 +42,6 @@
 namespace ext_tuq::solar {
 
 namespace {
-constexpr double PI = 3.141592653589793;
 constexpr double INV_PI = 0.3183098861837907;
 constexpr double HOURS_PER_PI = 7.639437268410976;
 constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
@@ -53,16 +50,14 @@ constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
 SolarResult solar_radiation(double n, double hour, double latitude) noexcept {
     using std::cos;
     using std::sin;
-    using std::tan;
     const double x_e = (((n * 360) / 365) * PI) / 180;
     const double E0 = cos(x_e) * 0.033 + 1;
-    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
-    const double delta_deg = sin(x_d) * 23.45;
+    const double delta_deg = declination_degrees(n);
     const double phi = (latitude * PI) / 180;
     const double delta = (delta_deg * PI) / 180;
 
     // The product is formed, then its sign flipped; the clamp keeps NaN.
-    double c = -(tan(phi) * tan(delta));
+    double c = sunset_cosine(latitude, delta_deg);
     if (c > 1) c = 1;
     if (c < -1) c = -1;
     const double omega_s = std::acos(c);

@@ -14,11 +14,6 @@
 // undivided (in W rather than W/m^2). The floor fraction is not limited.
 // When every area is usable the surfaces receive, up to rounding, exactly
 // the radiation that came in.
-//
-// These are a handful of multiplications each, defined inline so that the
-// exports evaluate them in place: a call into another translation unit, with
-// the facades copied into structures and the results returned through
-// memory, would cost more than the arithmetic.
 #ifndef EXT_TUQ_SOLAR_WINDOW_RADIATION_HPP
 #define EXT_TUQ_SOLAR_WINDOW_RADIATION_HPP
 
@@ -46,34 +41,33 @@ inline Transmitted transmitted_irradiance(const Facades &irradiance, const Facad
     return out;
 }
 
-// Internal: the product first, then the guarded division.
+// (value fraction) / area, or value fraction where area <= smallest_area:
+// both are formed and the comparison selects one.
 template <class V>
 inline V share_per_area(V value, V area, V fraction, double smallest_area) noexcept {
     const V share = value * fraction;
     return simd::select(area > smallest_area, share / area, share);
 }
 
+// Writes the four wall shares to wall[0 .. 3], then the floor's to *floor.
 template <class V>
-inline void distribute_of(const V (&radiation)[4], const V (&wall_area)[4], V floor_area,
-                          V floor_fraction, V (&wall)[4], V &floor) noexcept {
+inline void distribute_of(const V *radiation, const V *wall_area, V floor_area, V floor_fraction,
+                          V *wall, V *floor) noexcept {
     const V w = 1.0 - floor_fraction;
-    // Wall k receives what came through the opposite facade (k + 2) mod 4;
-    // written out, so the shares stay in registers rather than going through
-    // an indexed copy on the stack.
+    // Wall k receives what came through the opposite facade (k + 2) mod 4.
     wall[0] = share_per_area(radiation[2], wall_area[0], w, SMALLEST_AREA);
     wall[1] = share_per_area(radiation[3], wall_area[1], w, SMALLEST_AREA);
     wall[2] = share_per_area(radiation[0], wall_area[2], w, SMALLEST_AREA);
     wall[3] = share_per_area(radiation[1], wall_area[3], w, SMALLEST_AREA);
-    // This order of additions differs from transmitted_of's total.
+    // Not the order of transmitted_of's total.
     const V total = ((radiation[3] + radiation[2]) + radiation[0]) + radiation[1];
-    floor = share_per_area(total, floor_area, floor_fraction, SMALLEST_AREA);
+    *floor = share_per_area(total, floor_area, floor_fraction, SMALLEST_AREA);
 }
 
-inline RoomShares distribute_four_walls(const Facades &radiation, const Facades &wall_area,
-                                        double floor_area, double floor_fraction) noexcept {
-    RoomShares out;
-    distribute_of(radiation.v, wall_area.v, floor_area, floor_fraction, out.wall, out.floor);
-    return out;
+inline void distribute_four_walls(const Facades &radiation, const Facades &wall_area,
+                                  double floor_area, double floor_fraction, double *wall,
+                                  double *floor) noexcept {
+    distribute_of(radiation.v, wall_area.v, floor_area, floor_fraction, wall, floor);
 }
 
 }  // namespace ext_tuq::solar

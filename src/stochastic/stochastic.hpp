@@ -195,11 +195,7 @@ auto with_generator_block(std::uint64_t count, Call &&call) noexcept {
     return call(draws);
 }
 
-// ---- The runtime's integer source ----------------------------------------
-
-// runtime_rand15(): one integer uniformly from 0 .. 32767 from the C
-// runtime's rand, never seeded (runtime_rand.hpp).
-
+// ---- Values of the runtime's integers (r in 0 .. 32767) --------------------
 
 // EXT_TUQ1 inactive: r 2^-15 + 1.0, exact, from 1.0 to 1.999969482421875.
 constexpr double tuq1_inactive_value(int r) noexcept {

@@ -1,5 +1,6 @@
-/* Calls MPUK_ of the installed library through ExternalFunction and prints
- * the two heat losses; exits nonzero when q1 is not the reference value. */
+/* Prints the installed header's version, calls MPUK_ of the installed library
+ * through ExternalFunction and prints the two heat losses; exits nonzero when
+ * q1 is not the reference value. */
 #include <stdio.h>
 
 #include "ext_tuq.h"
@@ -10,6 +11,7 @@ int main(void) {
     double outputs[2] = {0, 0};
     /* MPUK_ does not use the active word: both pointers may be null. */
     pair_loss(NULL, NULL, inputs, NULL, outputs, NULL);
+    printf("ext_tuq %s\n", EXT_TUQ_VERSION_STRING);
     printf("q1 = %.12g W/m\nq2 = %.12g W/m\n", outputs[0], outputs[1]);
     return outputs[0] > 11.41552394135 && outputs[0] < 11.41552394155 ? 0 : 1;
 }

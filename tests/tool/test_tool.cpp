@@ -249,10 +249,12 @@ TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
         const char *warning;
     };
     const Case cases[] = {
-        {"pair size beyond the table", "MPUK_ 17 3 80 50 8", "size index 17 is outside the table"},
-        {"pair series beyond the table", "MPUK_ 5 5 80 50 8", "insulation series 5 is outside the table (1 to 4)"},
-        {"pair NaN selector", "MPUK_ nan 3 80 50 8", "size index nan is outside the table"},
-        {"twin series 2", "MPUK 5 2 80 50 8", "insulation series 2 is outside the table (3 or 4)"},
+        {"pair size beyond the table", "MPUK_ 17 3 80 50 8",
+         "size = 17 is outside its range 0 to 16: no table entry is read and the outputs are NaN"},
+        {"pair series beyond the table", "MPUK_ 5 5 80 50 8", "series = 5 is outside its range 1 to 4"},
+        {"pair NaN selector", "MPUK_ nan 3 80 50 8", "size = nan is outside its range 0 to 16"},
+        {"pair size truncated below 0", "MPUK_ -1 3 80 50 8", "size = -1 is outside"},
+        {"twin series 2", "MPUK 5 2 80 50 8", "series = 2 is outside its range 3 or 4"},
         {"twin pipes do not fit", "MPUK 16 3 80 50 8", "do not fit inside the series 3 casing"},
         {"twin pipes do not fit, series 4", "MPUK 15 4 80 50 8", "size 15 do not fit"},
         {"legs overlap", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.03 1500", "the legs overlap"},
@@ -260,15 +262,35 @@ TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
          "the legs do not fit in the borehole"},
         {"Di not below Dp", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.032 0.032 0.11 0.06 1500", "is not below Dp"},
         {"zero conductivity", "BOREHOLE 10 4 2 0.4 0 2.5 0.0262 0.032 0.11 0.06 1500",
-         "non-positive conductivity lambda_f"},
+         "lambda_f = 0 is outside its range > 0"},
         {"negative ground conductivity", "BOREHOLE 10 4 2 0.4 1.5 -1 0.0262 0.032 0.11 0.06 1500",
-         "non-positive conductivity lambda_g"},
+         "lambda_g = -1 is outside its range > 0"},
+        {"zero film coefficient", "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 0",
+         "h = 0 is outside its range > 0"},
         {"floor fraction above 1", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1.5",
-         "floor fraction f = 1.5 is outside 0 to 1"},
-        {"floor fraction below 0", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 -0.1", "outside 0 to 1"},
+         "f = 1.5 is outside its range 0 to 1"},
+        {"floor fraction below 0", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 -0.1", "outside its range 0 to 1"},
+        {"wall area 0: W, not W/m²", "TRANSMRAD_4WALLDISTRIB 100 200 300 400 0 11 12 13 20 0.6",
+         "Aw0 = 0 m² is at or below 1e-7 m², so it is not divided by: qw0 is in W, not W/m²"},
+        {"floor area at the threshold", "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 1e-7 0.5",
+         "Af = 1e-7 m² is at or below 1e-7 m²"},
+        {"day beyond the year", "SOLAR_RADIATION 400 12 50", "n = 400 is outside its range 1 to 365"},
+        {"hour beyond the day", "SOLAR_RADIATION 172 30 50", "hour = 30 is outside its range 0 to 24"},
+        {"negative hour", "SOLAR_RADIATION 172 -5 50", "hour = -5 is outside its range 0 to 24"},
+        {"latitude off the globe", "SOLAR_RADIATION 172 12 95", "lat = 95 is outside its range -90 to 90"},
         {"polar day", "SOLAR_RADIATION 172 12 80", "polar day on day 172"},
         {"polar night", "SOLAR_RADIATION 355 12 80", "polar night on day 355"},
         {"south pole in June", "SOLAR_RADIATION 172 12 -90", "polar night"},
+        {"negative nominal output", "TUQ_RADIATOR_CALC 45 20 -1000 50 1.3",
+         "Phi_n = -1000 is outside its range > 0"},
+        {"nominal difference 0", "TUQ_RADIATOR_CALC 45 20 1000 0 1.3",
+         "dT_n = 0 is outside its range >= 1e-13: Phi and Phi_plus are 0"},
+        {"negative window area", "TUQ_TRANSM_IRRAD_CALC 1 2 3 4 -2 1 1 1 0.5", "A0 = -2 is outside its range >= 0"},
+        {"transmittance above 1", "TUQ_TRANSM_IRRAD_CALC 1 2 3 4 1 1 1 1 1.5", "tau = 1.5 is outside its range 0 to 1"},
+        {"probability above 1", "WATER 10 0 1.5 0.5", "p1 = 1.5 is outside its range 0 to 1"},
+        {"negative probability", "WATER 10 0 0.5 -1", "p2 = -1 is outside its range 0 to 1"},
+        {"negative trials", "WATER -5 0 0.5 0.5", "N = -5 is outside its range >= 0: no trial is made"},
+        {"WATER2 trials beyond 32 bits", "WATER2 3e9 0.5 0.5 0 0", "N = 3e9 is outside its range >= 0"},
     };
     for (const Case &c : cases) {
         const ToolRun r = tool(c.args);
@@ -282,7 +304,11 @@ TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
     for (const char *quiet : {"MPUK_ 16 1 80 50 8", "MPUK 13 3 80 50 8", "MPUK 14 4 80 50 8",
                               "BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 1500",
                               "SOLAR_RADIATION 172 12 66", "--inactive SOLAR_RADIATION 172 12 80",
-                              "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1"})
+                              "TRANSMRAD_4WALLDISTRIB 1 2 3 4 10 10 10 10 20 1",
+                              "SOLAR_RADIATION 1 0 0", "SOLAR_RADIATION 365 24 45",
+                              "TUQ_RADIATOR_CALC 45 20 1000 1e-13 1.3", "WATER 0 5 0 1",
+                              "MPUK_ 16.9 4.5 80 50 8", "MPUK_ -0.5 1 80 50 8",
+                              "TUQ_TRANSM_IRRAD_CALC 0 0 0 0 0 0 0 0 1"})
         EXPECT_TRUE(tool(quiet).err.empty()) << quiet << ": " << tool(quiet).err;
 }
 
@@ -326,26 +352,26 @@ TEST(Tool, BatchOfThousandsOfRowsMatchesDirectCalls) {
     }
     const ToolRun r = tool("--quiet batch -", input);
     ASSERT_EQ(r.status, 0) << r.err;
-    std::size_t row = 0;
-    const char *previous = nullptr;
-    for (const std::string &line : lines(r.out)) {
-        const auto f = fields(line);
-        ASSERT_LT(row, rows.size());
-        if (f[0] == "export") {
-            EXPECT_NE(previous, rows[row].name) << "header only where the export changes";
-            EXPECT_EQ(f.size(), rows[row].n_out + 1);
-            previous = rows[row].name;
-            continue;
-        }
-        ASSERT_EQ(f[0], rows[row].name) << "row " << row;
-        ASSERT_EQ(f.size(), rows[row].n_out + 1) << line;
+    // Several exports: one header, then each row's input line, export and
+    // outputs by position (five: the most of these exports), empty beyond.
+    const auto l = lines(r.out);
+    ASSERT_EQ(l.size(), rows.size() + 1);
+    EXPECT_EQ(l[0], "line,export,y0,y1,y2,y3,y4");
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto f = fields(l[row + 1]);
+        ASSERT_EQ(f.size(), 7u) << l[row + 1];
+        ASSERT_EQ(f[0], std::to_string(row + 2)) << "the header is line 1";
+        ASSERT_EQ(f[1], rows[row].name) << "row " << row;
         const auto direct = call(rows[row].name, rows[row].in, rows[row].n_out);
-        for (std::size_t k = 0; k < rows[row].n_out; ++k)
-            ASSERT_TRUE(same(number(f[k + 1]), direct.out[k]))
-                << "row " << row << " " << line << " output " << k;
-        ++row;
+        for (std::size_t k = 0; k < 5; ++k) {
+            if (k >= rows[row].n_out) {
+                ASSERT_EQ(f[k + 2], "") << l[row + 1];
+                continue;
+            }
+            ASSERT_TRUE(same(number(f[k + 2]), direct.out[k]))
+                << "row " << row << " " << l[row + 1] << " output " << k;
+        }
     }
-    EXPECT_EQ(row, rows.size());
 }
 
 TEST(Tool, BatchDrawsFromOneLoadOfTheLibrary) {
@@ -449,6 +475,374 @@ TEST(Tool, SweepSaysClearlyWhenGnuplotIsMissing) {
     EXPECT_NE(r.err.find("--plot needs gnuplot, which is not installed"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("apt-get install gnuplot-nox"), std::string::npos);
     EXPECT_FALSE(fs::exists(plot));
+}
+
+// ---- as a user meets it ------------------------------------------------------------------
+
+// Runs /usr/bin/python3 on a script with arguments; its standard output, or
+// "skip: ..." when Python (or a module the script needs) is not there.
+std::string python(const std::string &script, const std::string &args) {
+    if (access("/usr/bin/python3", X_OK) != 0) return "skip: no /usr/bin/python3";
+    const fs::path file = scratch() / "check.py";
+    std::ofstream(file) << script;
+    std::string out;
+    std::FILE *p = popen(("/usr/bin/python3 \"" + file.string() + "\" " + args + " 2>&1").c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Loads a CSV in one call with the csv module and, where present, pandas;
+// prints "rows columns" of each and the header.
+constexpr const char *kLoadCsv = R"(import csv, sys
+with open(sys.argv[1], newline='') as f:
+    rows = list(csv.reader(f))
+assert len({len(r) for r in rows}) == 1, 'ragged rows'
+print('csv', len(rows) - 1, len(rows[0]))
+print('header', ','.join(rows[0]))
+try:
+    import pandas
+except ImportError:
+    print('pandas missing')
+    sys.exit(0)
+df = pandas.read_csv(sys.argv[1])
+print('pandas', df.shape[0], df.shape[1])
+)";
+
+TEST(ToolAsMet, StandardOutputCarriesOnlyWhatWasAskedFor) {
+    // A plot that cannot be written is named before any work; nothing reaches stdout.
+    const ToolRun missing = tool("sweep MPUK_ --vary T1=40:80:3 --plot /nonexistent/dir/q.png 5 3 _ 50 8");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(missing.out.empty()) << missing.out.size() << " bytes on stdout";
+    EXPECT_NE(missing.err.find("the directory /nonexistent/dir does not exist"), std::string::npos) << missing.err;
+    const ToolRun dir = tool("sweep MPUK_ --vary T1=40:80:3 --plot \"" + scratch().string() + "\" 5 3 _ 50 8");
+    EXPECT_EQ(dir.status, 2);
+    EXPECT_NE(dir.err.find("must end in .png or .svg"), std::string::npos) << dir.err;
+
+    // Whatever gnuplot writes to its standard output lands in the plot file;
+    // a failing gnuplot gives status 1, one line of reason, no plot left.
+    const fs::path bin = scratch() / "fake-bin";
+    fs::create_directories(bin);
+    const fs::path fake = bin / "gnuplot";
+    struct Case {
+        const char *regime;
+        const char *script;
+        int status;
+        const char *err;
+        bool plot;
+    };
+    const Case cases[] = {
+        {"gnuplot writes the image to its stdout", "#!/bin/sh\nprintf 'IMAGE'\n", 0, "", true},
+        {"gnuplot fails after writing bytes", "#!/bin/sh\nprintf 'IMAGE'\necho '        ^' >&2\n"
+                                              "echo '\"x\" line 9: cannot open file' >&2\nexit 1\n",
+         1, "no plot written to", false},
+        {"gnuplot killed", "#!/bin/sh\nkill -9 $$\n", 1, "stopped by signal 9", false},
+        {"gnuplot says nothing and writes nothing", "#!/bin/sh\nexit 0\n", 1, "no plot written to", false},
+    };
+    for (const Case &c : cases) {
+        std::ofstream(fake) << c.script;
+        fs::permissions(fake, fs::perms::owner_all);
+        const fs::path plot = scratch() / "fake.png";
+        fs::remove(plot);
+        const ToolRun r = tool("sweep MPUK_ --vary T1=40:80:3 --plot \"" + plot.string() + "\" 5 3 _ 50 8",
+                               "", "PATH=\"" + bin.string() + ":$PATH\"");
+        EXPECT_EQ(r.status, c.status) << c.regime << ": " << r.err;
+        EXPECT_EQ(lines(r.out).size(), 4u) << c.regime << ": only the CSV on stdout:\n" << r.out;
+        EXPECT_EQ(r.out.find("IMAGE"), std::string::npos) << c.regime;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.regime << ": " << r.err;
+        EXPECT_LE(lines(r.err).size(), 1u) << c.regime << ": " << r.err;
+        EXPECT_EQ(fs::exists(plot), c.plot) << c.regime;
+        if (c.plot) {
+            EXPECT_EQ(slurp(plot), "IMAGE");
+        }
+    }
+    // The reason is gnuplot's own line, not a wait status.
+    std::ofstream(fake) << cases[1].script;
+    const ToolRun why = tool("sweep MPUK_ --vary T1=40:80:3 --plot \"" + (scratch() / "f.png").string() +
+                             "\" 5 3 _ 50 8", "", "PATH=\"" + bin.string() + ":$PATH\"");
+    EXPECT_NE(why.err.find("gnuplot: \"x\" line 9: cannot open file"), std::string::npos) << why.err;
+    EXPECT_EQ(why.err.find("status"), std::string::npos) << why.err;
+}
+
+TEST(ToolAsMet, GridsOfTwoVaryAndRepeatedEach) {
+    // Rows: the first --vary slower, the second fastest; both columns present.
+    const fs::path csv = scratch() / "grid.csv";
+    const ToolRun r = tool("sweep SOLAR_RADIATION --vary hour=0:24:5 --vary lat=-60:60:3 --output \"" +
+                           csv.string() + "\" 172 _ _");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines(slurp(csv));
+    ASSERT_EQ(l.size(), 16u);
+    EXPECT_EQ(l[0], "n,hour,lat,G0,E0,delta,H0,N");
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const auto f = fields(l[static_cast<std::size_t>(1 + i * 3 + j)]);
+            EXPECT_EQ(number(f[1]), 6.0 * i);
+            EXPECT_EQ(number(f[2]), -60.0 + 60 * j);
+            const auto direct = call("SOLAR_RADIATION", {172, 6.0 * i, -60.0 + 60 * j}, 5);
+            EXPECT_TRUE(same(number(f[3]), direct.out[0])) << l[static_cast<std::size_t>(1 + i * 3 + j)];
+        }
+    const std::string loaded = python(kLoadCsv, "\"" + csv.string() + "\"");
+    if (loaded.rfind("skip", 0) != 0) {
+        EXPECT_NE(loaded.find("csv 15 8"), std::string::npos) << loaded;
+        if (loaded.find("pandas missing") == std::string::npos) {
+            EXPECT_NE(loaded.find("pandas 15 8"), std::string::npos) << loaded;
+        }
+    }
+
+    // Two --each: every combination, the first option slowest.
+    const ToolRun each = tool("sweep SOLAR_RADIATION --vary hour=0:12:2 --each n=172,355 --each lat=50,60 _ _ _");
+    ASSERT_EQ(each.status, 0) << each.err;
+    const auto e = lines(each.out);
+    ASSERT_EQ(e.size(), 9u);
+    const char *order[] = {"172,0,50", "172,12,50", "172,0,60", "172,12,60",
+                           "355,0,50", "355,12,50", "355,0,60", "355,12,60"};
+    for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(e[k + 1].rfind(order[k], 0), 0u) << e[k + 1];
+
+    struct Case {
+        const char *regime;
+        const char *args;
+        const char *message;
+    };
+    const Case bad[] = {
+        {"third --vary", "sweep SOLAR_RADIATION --vary n=1:2:2 --vary hour=0:1:2 --vary lat=0:1:2 _ _ _",
+         "at most two --vary options (a grid); 3 given"},
+        {"the same input twice", "sweep MPUK_ --vary T1=40:80:3 --vary T1=1:2:2 5 3 _ 50 8",
+         "input T1 is already varied"},
+        {"--vary and --each on one input", "sweep MPUK_ --vary T1=40:80:3 --each 2=1,2 5 3 _ 50 8",
+         "input T1 is already varied"},
+        {"--each twice on one input", "sweep MPUK_ --vary T1=40:80:3 --each Tg=1 --each Tg=2 5 3 _ 50 _",
+         "input Tg is already varied"},
+        {"grid too large", "sweep MPUK_ --vary T1=0:1:1000000 --vary T2=0:1:1000 5 3 _ _ 8",
+         "the sweep has 1000000000 points; at most 10000000"},
+    };
+    for (const Case &c : bad) {
+        const ToolRun b = tool(c.args);
+        EXPECT_EQ(b.status, 2) << c.regime;
+        EXPECT_NE(b.err.find(c.message), std::string::npos) << c.regime << ": " << b.err;
+        EXPECT_TRUE(b.out.empty()) << c.regime;
+    }
+}
+
+TEST(ToolAsMet, GridPlotIsAHeatMapWithLabelledAxesAndColourBar) {
+    if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
+    const fs::path plot = scratch() / "grid.svg";
+    const ToolRun r = tool("sweep SOLAR_RADIATION --vary hour=0:24:25 --vary lat=-90:90:19 "
+                           "--plot-outputs G0 --plot \"" + plot.string() + "\" 172 _ _");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 25u * 19u + 1u);
+    const std::string svg = slurp(plot);
+    for (const char *label : {"hour: time of day [h]", "lat: geographic latitude [°]",
+                              "G0 [W/m²] (model irradiance)"})
+        EXPECT_NE(svg.find(label), std::string::npos) << label;
+    // A grid plot with --each, or with a single point along an axis, is refused before work.
+    EXPECT_EQ(tool("sweep SOLAR_RADIATION --vary hour=0:24:25 --vary lat=0:0:1 --plot \"" +
+                   plot.string() + "\" 172 _ _").status, 2);
+}
+
+TEST(ToolAsMet, MixedBatchIsOneLoadableCsv) {
+    std::string input = "# two exports, with a header and a byte-order mark\n";
+    input = "\xEF\xBB\xBF" + input + "export,inputs\n";
+    for (int i = 0; i < 50; ++i)
+        input += i % 3 ? "MPUK_,5,3,80,50,8\n" : "SOLAR_RADIATION,172," + std::to_string(i % 24) + ",50\n";
+    const fs::path csv = scratch() / "mixed.csv";
+    for (const char *echo : {"", "--echo-inputs "}) {
+        const ToolRun r = tool(std::string(echo) + "batch - > \"" + csv.string() + "\"", input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto l = lines(slurp(csv));
+        ASSERT_EQ(l.size(), 51u);
+        EXPECT_EQ(l[0], *echo ? "line,export,x0,x1,x2,x3,x4,y0,y1,y2,y3,y4" : "line,export,y0,y1,y2,y3,y4");
+        EXPECT_EQ(l[1].rfind(*echo ? "3,SOLAR_RADIATION,172,0,50,,," : "3,SOLAR_RADIATION,23.", 0), 0u) << l[1];
+        EXPECT_EQ(l[2], *echo ? "4,MPUK_,5,3,80,50,8,11.415523941453877,6.5075742899770992,,,"
+                              : "4,MPUK_,11.415523941453877,6.5075742899770992,,,");
+        const std::string loaded = python(kLoadCsv, "\"" + csv.string() + "\"");
+        if (loaded.rfind("skip", 0) == 0) continue;
+        const std::string columns = *echo ? " 12" : " 7";
+        EXPECT_NE(loaded.find("csv 50" + columns), std::string::npos) << loaded;
+        if (loaded.find("pandas missing") == std::string::npos) {
+            EXPECT_NE(loaded.find("pandas 50" + columns), std::string::npos) << loaded;
+        }
+    }
+    // One export: as simple as before; --echo-inputs adds its symbols.
+    EXPECT_EQ(tool("--echo-inputs batch -", "MPUK_,5,3,80,50,8\n").out,
+              "export,size,series,T1,T2,Tg,q1,q2\nMPUK_,5,3,80,50,8,11.415523941453877,6.5075742899770992\n");
+}
+
+TEST(ToolAsMet, JsonWhereItMeansSomethingAndOptionsRefusedWhereItDoesNot) {
+    const std::string check = R"(import json, sys
+text = open(sys.argv[1]).read()
+if sys.argv[2] == 'lines':
+    rows = [json.loads(l) for l in text.splitlines()]
+    print('rows', len(rows), rows[0].get('export'), rows[-1].get('line'))
+else:
+    doc = json.loads(text)
+    print('doc', type(doc).__name__, len(doc))
+)";
+    struct Json {
+        const char *regime;
+        const char *args;
+        const char *input;
+        const char *kind;
+        const char *want;
+    };
+    const Json json[] = {
+        {"list", "--json list", "", "doc", "doc list 11"},
+        {"describe all", "--json describe", "", "doc", "doc list 11"},
+        {"describe one", "--json describe MPUK_", "", "doc", "doc dict 7"},
+        {"batch as JSON lines", "--json batch -", "MPUK_,5,3,80,50,8\nWATER,3,0,0.5,0.5\n", "lines",
+         "rows 2 MPUK_ 2"},
+        {"sweep as JSON lines", "--json sweep MPUK_ --vary T1=40:80:5 5 3 _ 50 8", "", "lines",
+         "rows 5 MPUK_ None"},
+    };
+    for (const Json &j : json) {
+        const ToolRun r = tool(j.args, j.input);
+        ASSERT_EQ(r.status, 0) << j.regime << ": " << r.err;
+        const fs::path out = scratch() / "out.json";
+        std::ofstream(out) << r.out;
+        // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+        // chained operator+ of a short literal.
+        std::string arg = "\"";
+        arg += out.string();
+        arg += "\" ";
+        arg += j.kind;
+        const std::string got = python(check, arg);
+        if (got.rfind("skip", 0) == 0) GTEST_SKIP() << got;
+        EXPECT_NE(got.find(j.want), std::string::npos) << j.regime << ": " << got;
+    }
+    const ToolRun limits = tool("--json describe SOLAR_RADIATION");
+    EXPECT_NE(limits.out.find("\"range\": \"1 to 365\", \"min\": 1, \"max\": 365"), std::string::npos) << limits.out;
+    EXPECT_NE(limits.out.find("\"caveat\": \"model irradiance\""), std::string::npos);
+
+    struct Refused {
+        const char *regime;
+        const char *args;
+        const char *input;
+        const char *message;
+    };
+    const Refused refused[] = {
+        {"--inactive for an export without the word", "--inactive BOREHOLE 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 1500",
+         "", "--active/--inactive has no meaning for BOREHOLE"},
+        {"--active in a sweep of MPUK_", "--active 3 sweep MPUK_ --vary T1=40:80:3 5 3 _ 50 8", "",
+         "--active/--inactive has no meaning for MPUK_"},
+        {"--inactive at a batch line", "--inactive batch -", "SOLAR_RADIATION,172,12,50\nWATER,3,0,0.5,0.5\n",
+         "<stdin>:2: --active/--inactive has no meaning for WATER"},
+        {"--lib for list", "--lib x.so list", "", "--lib has no meaning for list"},
+        {"--markdown for a call", "--markdown MPUK_ 5 3 80 50 8", "", "--markdown has no meaning for call"},
+        {"--json with --markdown", "--json --markdown describe", "", "--json together with --markdown"},
+        {"--echo-inputs for sweep", "--echo-inputs sweep MPUK_ --vary T1=40:80:3 5 3 _ 50 8", "",
+         "--echo-inputs has no meaning for sweep"},
+        {"--echo-inputs with --json", "--json --echo-inputs batch -", "MPUK_,5,3,80,50,8\n",
+         "--echo-inputs with --json has no meaning"},
+        {"--quiet for describe", "--quiet describe MPUK_", "", "--quiet has no meaning for describe"},
+    };
+    for (const Refused &c : refused) {
+        const ToolRun r = tool(c.args, c.input);
+        EXPECT_EQ(r.status, 2) << c.regime;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.regime << ": " << r.err;
+    }
+    // The batch line before the refused one is written.
+    EXPECT_EQ(tool("--inactive batch -", "SOLAR_RADIATION,172,12,50\nWATER,3,0,0.5,0.5\n").out,
+              "line,export,y0,y1,y2,y3,y4\n1,SOLAR_RADIATION,0,,,,\n");
+}
+
+TEST(ToolAsMet, NumbersAndHostileInputAreNamed) {
+    struct Case {
+        const char *regime;
+        const char *args;
+        std::string input;
+        const char *message;
+    };
+    const std::string huge(1 << 20, '7');
+    const Case cases[] = {
+        {"overflow", "MPUK_ 5 3 1e400 50 8", "", "argument 3 (T1 of MPUK_): '1e400' is out of range: its magnitude exceeds"},
+        {"underflow", "MPUK_ 5 3 1e-400 50 8", "", "'1e-400' is out of range: it is not 0 but below the smallest double"},
+        {"hex overflow", "MPUK_ 5 3 0x1p2000 50 8", "", "'0x1p2000' is out of range"},
+        {"overflow in a batch", "batch -", "MPUK_,5,3,-1e400,50,8\n", "<stdin>:1: column 4 (T1 of MPUK_): '-1e400' is out of range"},
+        {"overflow in --vary", "sweep MPUK_ --vary T1=0:1e999:3 5 3 _ 50 8", "", "'1e999' is out of range"},
+        {"CR-only line ends", "batch -", "MPUK_,5,3,80,50,8\rMPUK_,5,3,80,50,8\r",
+         "<stdin>:1: a carriage return inside the line: CR-only line ends are not read"},
+        {"NUL byte in a field", "batch -", std::string("MPUK_,5,3,8\0""0,50,8\n", 19), "'8\\x000' is not a number"},
+        {"NUL byte in the name", "batch -", std::string("MP\0UK_,5,3,80,50,8\n", 19), "unknown export 'MP\\x00UK_'"},
+        {"a 1 MB token", "batch -", "MPUK_,5,3," + huge + "x,50,8\n", "'7777777777777777777777777777777777777777... (1048577 bytes)' is not a number"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args, c.input);
+        EXPECT_EQ(r.status, 2) << c.regime;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.regime << ": " << r.err.substr(0, 300);
+        EXPECT_LT(r.err.size(), 400u) << c.regime;
+        EXPECT_TRUE(r.out.empty()) << c.regime;
+    }
+    // Hexadecimal floating point is accepted everywhere a number is read.
+    const std::string decimal = tool("MPUK_ 5 3 64 50 8").out;
+    EXPECT_EQ(tool("MPUK_ 0x5p0 3 0x1p6 0x32 8").out, decimal);
+    EXPECT_EQ(tool("batch -", "MPUK_,5,3,0X1.0P6,50,8\n").out, tool("batch -", "MPUK_,5,3,64,50,8\n").out);
+    EXPECT_EQ(lines(tool("sweep MPUK_ --vary T1=0x1p5:0x1p6:2 --each Tg=0x8p0 5 3 _ 50 _").out)[2],
+              lines(tool("sweep MPUK_ --vary T1=32:64:2 --each Tg=8 5 3 _ 50 _").out)[2]);
+    EXPECT_EQ(tool("MPUK_ 5 3 -0x1p6 50 8").out, tool("MPUK_ 5 3 -64 50 8").out);
+    EXPECT_EQ(tool("MPUK_ 5 3 0x-1p6 50 8").status, 2);
+    // The smallest subnormal is a number, not an underflow.
+    EXPECT_EQ(tool("MPUK_ 5 3 5e-324 50 8").status, 0);
+    // A byte-order mark and CR LF line ends are read.
+    EXPECT_EQ(tool("batch -", "\xEF\xBB\xBFMPUK_,5,3,80,50,8\r\nMPUK_,5,3,80,50,8\r\n").out,
+              "export,q1,q2\nMPUK_,11.415523941453877,6.5075742899770992\n"
+              "MPUK_,11.415523941453877,6.5075742899770992\n");
+}
+
+TEST(ToolAsMet, SweepPointsStayFiniteAndProgressOnlyOnATerminal) {
+    const ToolRun r = tool("sweep MPUK_ --vary T1=-1e308:1e308:7 5 3 _ 50 8");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines(r.out);
+    ASSERT_EQ(l.size(), 8u);
+    double previous = -INFINITY;
+    for (std::size_t k = 1; k < l.size(); ++k) {
+        const double t1 = number(fields(l[k])[2]);
+        EXPECT_TRUE(std::isfinite(t1)) << l[k];
+        EXPECT_GT(t1, previous) << l[k];
+        previous = t1;
+    }
+    EXPECT_EQ(number(fields(l[1])[2]), -1e308);
+    EXPECT_EQ(number(fields(l[7])[2]), 1e308);
+    EXPECT_EQ(number(fields(l[4])[2]), 0);
+
+    // A sweep of about two seconds: progress on a terminal's stderr, none
+    // when stderr is a file.
+    const std::string args = "sweep MPUK_ --vary T1=0:100:1000000 --each Tg=1,2,3,4,5,6 --output /dev/null 5 3 _ 50 _";
+    const ToolRun quiet = tool(args);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_TRUE(quiet.err.empty()) << quiet.err.substr(0, 200);
+    if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) for a pseudo-terminal";
+    const fs::path typescript = scratch() / "typescript";
+    const std::string command = "/usr/bin/script -qec '\"" EXT_TUQ_TOOL "\" " + args + "' \"" +
+                                typescript.string() + "\" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string shown = slurp(typescript);
+    EXPECT_NE(shown.find("ext-tuq: sweep: "), std::string::npos) << shown.substr(0, 300);
+    EXPECT_NE(shown.find("of 6000000 points"), std::string::npos) << shown.substr(0, 300);
+}
+
+TEST(ToolAsMet, ModelValuesCarryTheirCaveatWhereTheNumbersAre) {
+    const ToolRun r = tool("SOLAR_RADIATION 172 12 50");
+    ASSERT_EQ(r.status, 0);
+    for (const char *line : {"G0    = ", "H0    = "}) {
+        const std::size_t at = r.out.find(line);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_NE(r.out.substr(at, r.out.find('\n', at) - at).find("(model "), std::string::npos) << r.out;
+    }
+    EXPECT_NE(tool("--json SOLAR_RADIATION 172 12 50").out.find("\"symbol\": \"G0\", \"value\": 519.20757105422297, "
+                                                               "\"unit\": \"W/m²\", \"caveat\": \"model irradiance\""),
+              std::string::npos);
+    // describe keeps the full explanation.
+    EXPECT_NE(tool("describe SOLAR_RADIATION").out.find("is not the textbook instantaneous irradiance"),
+              std::string::npos);
+    // An area that is not divided by makes the value W, in the line itself.
+    const ToolRun w = tool("--quiet TRANSMRAD_4WALLDISTRIB 100 200 300 400 0 11 12 13 20 0.6");
+    EXPECT_NE(w.out.find("qw0 = 120                 W     "), std::string::npos) << w.out;
+    EXPECT_NE(w.out.find("qw1 = 14.545454545454545  W/m²"), std::string::npos) << w.out;
+    if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
+    const fs::path plot = scratch() / "caveat.svg";
+    ASSERT_EQ(tool("sweep SOLAR_RADIATION --vary hour=0:24:9 --plot \"" + plot.string() + "\" 172 _ 50").status, 0);
+    EXPECT_NE(slurp(plot).find("G0 [W/m²] (model irradiance)"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# ext_tuq as a subproject: tests/nested includes it with add_subdirectory and
+# links ext_tuq::ext_tuq. The parent keeps its build type (Debug, then none
+# at all) and its own flags, and no test or tool of ext_tuq is built.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+check() {  # build type given to the parent, or empty
+  local type="$1" dir="build/nested-${1:-none}"
+  rm -rf "$dir"
+  cmake -S tests/nested -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    ${type:+-DCMAKE_BUILD_TYPE=$type} -DEXPECTED_BUILD_TYPE="$type" \
+    -DCMAKE_C_FLAGS=-DPARENT_FLAG >/dev/null
+  cmake --build "$dir" >/dev/null
+  ctest --test-dir "$dir" --output-on-failure
+  [ "$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')" = 1 ] \
+    || { echo "tests other than the parent's were registered" >&2; exit 1; }
+  /usr/bin/python3 - "$dir/compile_commands.json" "$type" <<'PY'
+import json, sys
+commands, build_type = json.load(open(sys.argv[1])), sys.argv[2]
+debug = build_type == "Debug"
+parent = [c for c in commands if c["file"].endswith("tests/consumer/consumer.c")]
+ours = [c for c in commands if "/src/" in c["file"]]
+assert parent and ours, "compile commands missing"
+for c in parent:
+    cmd = c["command"]
+    assert "-ffp-contract=off" not in cmd and "-Wall" not in cmd, "parent got our flags: " + cmd
+    assert "-DPARENT_FLAG" in cmd and ("-g" in cmd.split()) == debug, cmd
+for c in ours:
+    cmd = c["command"]
+    assert "-ffp-contract=off" in cmd and "-fno-fast-math" in cmd, "library lost its flags: " + cmd
+    assert ("-g" in cmd.split()) == debug and "-O3" not in cmd, "not the parent's build type: " + cmd
+print(f"{len(parent)} parent and {len(ours)} library compile commands as expected")
+PY
+}
+check Debug
+check ""
+echo "== nested build: the parent's build type and flags are its own"

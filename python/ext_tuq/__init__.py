@@ -1,0 +1,32 @@
+"""ext_tuq: the building-services physics of the ext_tuq library, from numpy.
+
+Two layers over the same exports of the shipped library (``library_path``):
+
+- the raw layer, ``call(name, inputs, active=1)``: rows of an array-like of
+  shape ``(..., n_in)`` in, a float64 array of shape ``(..., n_out)`` out,
+  one call of the export per row in row order; ``exports`` describes every
+  export (inputs and outputs with symbol, meaning, unit and range);
+- the named layer: one function per export with keyword arguments named by
+  the symbols, broadcasting its inputs, returning a named tuple of arrays
+  (``pipe_pair_loss``, ``twin_pipe_loss``, ``borehole``, ``solar_radiation``,
+  ``window_transmission``, ``room_distribution``, ``radiator_output``,
+  ``uniform``, ``runtime_uniform``, ``water_draws``, ``water_draws_reduced``).
+
+Inputs outside the meaningful range give the library's result and an
+``ext_tuq.DomainWarning`` (filter it with the ``warnings`` module).
+"""
+from ._core import (DomainWarning, Export, Slot, call, domain_warnings, exports,
+                    library_path)
+from ._named import (borehole, pipe_pair_loss, radiator_output, room_distribution,
+                     runtime_uniform, solar_radiation, twin_pipe_loss, uniform,
+                     water_draws, water_draws_reduced, window_transmission,
+                     NAMED_FUNCTIONS)
+from ._ext_tuq import __version__
+
+__all__ = [
+    "DomainWarning", "Export", "Slot", "call", "domain_warnings", "exports",
+    "library_path", "__version__", "NAMED_FUNCTIONS",
+    "borehole", "pipe_pair_loss", "radiator_output", "room_distribution",
+    "runtime_uniform", "solar_radiation", "twin_pipe_loss", "uniform",
+    "water_draws", "water_draws_reduced", "window_transmission",
+]

@@ -1,0 +1,112 @@
+#include "row_loops.hpp"
+
+#include <limits>
+
+namespace ext_tuq::python {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Input rows that lie in memory as the export wants them (a C-ordered
+// (rows, n_in) array) are passed in place. Other inputs are gathered a block
+// of rows at a time into a row-major buffer, so the export's loads find
+// stores long retired (a row gathered just before the call would stall
+// every vector load of two inputs on store forwarding); outputs likewise
+// through a block buffer.
+template <std::size_t NIn, std::size_t NOut>
+void fixed_loop(ExternalFunction *f, const Batch &b) {
+    constexpr std::size_t kBlock = 64;
+    const double *ip[NIn > 0 ? NIn : 1] = {};
+    std::ptrdiff_t is[NIn > 0 ? NIn : 1] = {};
+    double *op[NOut];
+    std::ptrdiff_t os[NOut];
+    bool in_rows = true, out_rows = true;
+    for (std::size_t k = 0; k < NIn; ++k) {
+        ip[k] = b.in[k].p, is[k] = b.in[k].step;
+        in_rows = in_rows && ip[k] == ip[0] + k && is[k] == std::ptrdiff_t(NIn);
+    }
+    for (std::size_t k = 0; k < NOut; ++k) {
+        op[k] = b.out[k].p, os[k] = b.out[k].step;
+        out_rows = out_rows && op[k] == op[0] + k && os[k] == std::ptrdiff_t(NOut);
+    }
+    std::int32_t echo_scratch = 0;
+    const std::int32_t word_one = 1;
+    double in_buf[kBlock * (NIn > 0 ? NIn : 1)];
+    double out_buf[kBlock * NOut];
+    for (std::size_t i0 = 0; i0 < b.rows; i0 += kBlock) {
+        const std::size_t n = b.rows - i0 < kBlock ? b.rows - i0 : kBlock;
+        const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(i0);
+        const double *in = in_buf;
+        if constexpr (NIn > 0) {
+            if (in_rows)
+                in = ip[0] + r0 * std::ptrdiff_t(NIn);
+            else
+                for (std::size_t k = 0; k < NIn; ++k) {
+                    const double *col = ip[k] + r0 * is[k];
+                    for (std::size_t j = 0; j < n; ++j)
+                        in_buf[j * NIn + k] = col[static_cast<std::ptrdiff_t>(j) * is[k]];
+                }
+        }
+        double *out = out_rows ? op[0] + r0 * std::ptrdiff_t(NOut) : out_buf;
+        if (b.prefill_nan)
+            for (std::size_t j = 0; j < n * NOut; ++j) out[j] = kNaN;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::ptrdiff_t r = r0 + static_cast<std::ptrdiff_t>(j);
+            f(nullptr, nullptr, in + j * NIn,
+              b.active ? b.active + r * b.active_step : &word_one, out + j * NOut,
+              b.echo ? b.echo + r : &echo_scratch);
+        }
+        if (!out_rows)
+            for (std::size_t k = 0; k < NOut; ++k) {
+                double *col = op[k] + r0 * os[k];
+                for (std::size_t j = 0; j < n; ++j)
+                    col[static_cast<std::ptrdiff_t>(j) * os[k]] = out_buf[j * NOut + k];
+            }
+    }
+}
+
+// Any other lengths: the same loop with run-time lengths.
+void any_loop(ExternalFunction *f, const Batch &b) {
+    constexpr std::size_t kMax = 64;
+    double in[kMax] = {}, out[kMax];
+    std::int32_t echo_scratch = 0;
+    const std::int32_t word_one = 1;
+    for (std::size_t i = 0; i < b.rows; ++i) {
+        const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(i);
+        for (std::size_t k = 0; k < b.n_in && k < kMax; ++k) in[k] = b.in[k].p[r * b.in[k].step];
+        for (std::size_t k = 0; k < b.n_out && k < kMax; ++k) out[k] = kNaN;
+        const std::int32_t *active = b.active ? b.active + r * b.active_step : &word_one;
+        std::int32_t *echo = b.echo ? b.echo + i : &echo_scratch;
+        f(nullptr, nullptr, in, active, out, echo);
+        for (std::size_t k = 0; k < b.n_out && k < kMax; ++k) b.out[k].p[r * b.out[k].step] = out[k];
+    }
+}
+
+RowLoop loop_for_lengths(std::size_t n_in, std::size_t n_out) {
+#define EXT_TUQ_LENGTHS(I, O) \
+    if (n_in == I && n_out == O) return fixed_loop<I, O>;
+    EXT_TUQ_LENGTHS(0, 1)
+    EXT_TUQ_LENGTHS(3, 5)
+    EXT_TUQ_LENGTHS(4, 3)
+    EXT_TUQ_LENGTHS(5, 2)
+    EXT_TUQ_LENGTHS(5, 3)
+    EXT_TUQ_LENGTHS(5, 5)
+    EXT_TUQ_LENGTHS(9, 5)
+    EXT_TUQ_LENGTHS(10, 5)
+    EXT_TUQ_LENGTHS(11, 4)
+#undef EXT_TUQ_LENGTHS
+    return any_loop;
+}
+
+}  // namespace
+
+RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out) {
+    // One entry per export; every export uses the generic row loop today.
+    switch (ordinal) {
+    default:
+        return loop_for_lengths(n_in, n_out);
+    }
+}
+
+}  // namespace ext_tuq::python

@@ -1,0 +1,79 @@
+"""Shapes: broadcasting in the named layer, (..., n_in) rows in the raw layer,
+strided and empty inputs, pandas Series."""
+import numpy as np
+import pytest
+
+import ext_tuq
+from conftest import assert_bits_equal, ref_call
+
+
+def ref_grid(name, rows):
+    return np.array([ref_call(name, r)[0] for r in rows])
+
+
+def test_named_scalars_lists_and_arrays_broadcast():
+    sizes = np.arange(17)                    # shape (17,)
+    series = np.array([[1], [2], [3], [4]])  # shape (4, 1)
+    r = ext_tuq.pipe_pair_loss(sizes, series, T1=[80.0] * 17, T2=50, Tg=8)
+    assert r.q1.shape == r.q2.shape == (4, 17)
+    rows = [(s, k, 80, 50, 8) for k in range(1, 5) for s in range(17)]
+    expected = ref_grid("MPUK_", rows)
+    assert_bits_equal(r.q1.reshape(-1), expected[:, 0])
+    assert_bits_equal(r.q2.reshape(-1), expected[:, 1])
+
+
+def test_named_active_broadcasts_with_the_inputs():
+    r = ext_tuq.radiator_output(Tw=[45, 50, 55], Tr=20, Phi_n=1000, dT_n=50, n=1.3,
+                                active=[[1], [0]])
+    assert r.Phi.shape == (2, 3)
+    assert np.all(r.Phi[1] == 0) and np.all(r.Phi[0] > 0)
+    assert_bits_equal(r.Phi[0], [ref_call("TUQ_RADIATOR_CALC", (t, 20, 1000, 50, 1.3))[0][1]
+                                 for t in (45, 50, 55)])
+
+
+def test_raw_rows_of_any_leading_shape():
+    rng = np.random.default_rng(1)
+    rows = np.stack([rng.uniform(1, 365, (2, 3, 4)), rng.uniform(0, 24, (2, 3, 4)),
+                     rng.uniform(-60, 60, (2, 3, 4))], axis=-1)
+    out = ext_tuq.call("SOLAR_RADIATION", rows)
+    assert out.shape == (2, 3, 4, 5)
+    assert_bits_equal(out.reshape(-1, 5), ref_grid("SOLAR_RADIATION", rows.reshape(-1, 3)))
+    # active per row, broadcast over the last axis of the rows' shape
+    out, echo = ext_tuq.call("SOLAR_RADIATION", rows, active=[1, 0, 7, -1], return_echo=True)
+    assert echo.shape == (2, 3, 4) and np.all(echo == [1, 0, 7, -1])
+    assert np.all(out[..., 1, 0] == 0) and np.all(np.isnan(out[..., 1, 1:]))
+
+
+def test_raw_strided_and_fortran_ordered_inputs():
+    base = np.asfortranarray(np.tile([45.0, 20, 1000, 50, 1.3, 99.0], (6, 1)))
+    base[:, 0] = np.linspace(10, 90, 6)
+    view = base[::2, :5]  # every other row, not contiguous
+    expected = ref_grid("TUQ_RADIATOR_CALC", view)
+    assert_bits_equal(ext_tuq.call("TUQ_RADIATOR_CALC", view), expected)
+    assert_bits_equal(ext_tuq.call("TUQ_RADIATOR_CALC", view.tolist()), expected)
+    r = ext_tuq.radiator_output(*view.T)  # columns of step 6 * 8 bytes
+    assert_bits_equal(np.stack(r, axis=-1), expected)
+
+
+def test_integer_and_bool_inputs_become_float64():
+    a = ext_tuq.call("MPUK_", np.array([[5, 3, 80, 50, 8]], dtype=np.int16))
+    assert a.dtype == np.float64
+    assert_bits_equal(a[0], ref_call("MPUK_", (5, 3, 80, 50, 8))[0])
+
+
+def test_empty_rows():
+    assert ext_tuq.call("MPUK", np.empty((0, 5))).shape == (0, 5)
+    assert ext_tuq.call("BOREHOLE", np.empty((3, 0, 11))).shape == (3, 0, 4)
+    r = ext_tuq.solar_radiation([], 12, 50)
+    assert r.G0.shape == (0,)
+    assert ext_tuq.uniform(0).shape == (0,)
+
+
+def test_pandas_series():
+    pd = pytest.importorskip("pandas")
+    days = pd.Series(np.arange(1, 366, 30), name="day")
+    r = ext_tuq.solar_radiation(n=days, hour=12, lat=50)
+    assert r.H0.shape == (len(days),)
+    assert_bits_equal(r.H0, [ref_call("SOLAR_RADIATION", (d, 12, 50))[0][3] for d in days])
+    frame = pd.DataFrame({"n": days, "hour": 12.0, "lat": 50.0})
+    assert_bits_equal(ext_tuq.call("SOLAR_RADIATION", frame)[:, 3], r.H0)

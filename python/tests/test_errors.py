@@ -1,0 +1,131 @@
+"""Bad input: a Python exception that names the argument, never a crash; and
+the domain warnings, under the conditions of the shared metadata table."""
+import math
+import warnings
+
+import numpy as np
+import pytest
+
+import ext_tuq
+from conftest import assert_bits_equal, ref_call
+
+ERRORS = [
+    ("unknown export, closest suggested",
+     lambda: ext_tuq.call("MPUK-", [5, 3, 80, 50, 8]), ValueError, r"name: .*'MPUK_'"),
+    ("export name in lower case",
+     lambda: ext_tuq.call("borehol", [0] * 11), ValueError, r"did you mean 'BOREHOLE'"),
+    ("name not a string",
+     lambda: ext_tuq.call(5, [5, 3, 80, 50, 8]), TypeError, r"name:"),
+    ("wrong last dimension",
+     lambda: ext_tuq.call("MPUK", [[5, 3, 80, 50]]), ValueError,
+     r"inputs: MPUK takes 5 inputs per row \(size, series, T1, T2, Tg\).*got shape \(1, 4\)"),
+    ("scalar inputs",
+     lambda: ext_tuq.call("MPUK", 5.0), ValueError, r"inputs: MPUK takes 5 inputs.*scalar"),
+    ("ragged rows",
+     lambda: ext_tuq.call("MPUK_", [[5, 3, 80, 50, 8], [5, 3]]), ValueError, r"inputs:"),
+    ("strings are not numbers",
+     lambda: ext_tuq.call("MPUK_", ["5", "3", "80", "50", "8"]), TypeError,
+     r"inputs: not numeric"),
+    ("None in the rows",
+     lambda: ext_tuq.call("MPUK_", [5, 3, None, 50, 8]), TypeError, r"inputs: not numeric"),
+    ("complex numbers",
+     lambda: ext_tuq.call("MPUK_", np.ones(5, complex)), TypeError, r"inputs: not numeric"),
+    ("active not whole",
+     lambda: ext_tuq.call("SOLAR_RADIATION", [172, 12, 50], active=0.5), ValueError, r"active:"),
+    ("active beyond 32 bits",
+     lambda: ext_tuq.call("SOLAR_RADIATION", [172, 12, 50], active=2**31), ValueError,
+     r"active:"),
+    ("active a string",
+     lambda: ext_tuq.call("SOLAR_RADIATION", [172, 12, 50], active="1"), TypeError, r"active:"),
+    ("active does not broadcast",
+     lambda: ext_tuq.call("SOLAR_RADIATION", np.ones((4, 3)), active=[1, 0]), ValueError,
+     r"active: shape \(2,\)"),
+    ("echo of an export without one",
+     lambda: ext_tuq.call("MPUK", [5, 3, 80, 50, 8], return_echo=True), ValueError,
+     r"return_echo: MPUK"),
+    ("named: not numeric, by symbol",
+     lambda: ext_tuq.pipe_pair_loss(5, 3, "hot", 50, 8), TypeError, r"^T1: not numeric"),
+    ("named: shapes do not broadcast, each named",
+     lambda: ext_tuq.pipe_pair_loss(5, 3, [80, 90, 70], [50, 60], 8), ValueError,
+     r"shapes do not broadcast: .*T1 \(3,\), T2 \(2,\)"),
+    ("named: active does not broadcast",
+     lambda: ext_tuq.solar_radiation([1, 2, 3], 12, 50, active=[1, 0]), ValueError,
+     r"active \(2,\)"),
+    ("named: missing argument",
+     lambda: ext_tuq.borehole(10, 5, 3), TypeError, r"borehole\(\): missing .*lambda_p"),
+    ("named: unknown keyword",
+     lambda: ext_tuq.pipe_pair_loss(5, 3, 80, 50, Tg=8, Tground=8), TypeError,
+     r"pipe_pair_loss\(\): .*Tground"),
+    ("draws: count not an integer",
+     lambda: ext_tuq.uniform(2.5), TypeError, r"n: "),
+    ("draws: negative count",
+     lambda: ext_tuq.runtime_uniform(-1), ValueError, r"n: .*>= 0"),
+]
+
+
+@pytest.mark.parametrize("case, thunk, exc, pattern", ERRORS, ids=[e[0] for e in ERRORS])
+def test_bad_input_raises_naming_the_argument(case, thunk, exc, pattern):
+    with pytest.raises(exc, match=pattern):
+        thunk()
+
+
+# (export, regime, inputs, active, part of the message)
+DOMAIN = [
+    ("MPUK_", "size outside the table", (17, 3, 80, 50, 8), 1, "size index 17"),
+    ("MPUK_", "NaN series", (5, math.nan, 80, 50, 8), 1, "insulation series nan"),
+    ("MPUK", "series 2 not a twin series", (5, 2, 80, 50, 8), 1, "(3 or 4)"),
+    ("MPUK", "pipes do not fit the casing", (14, 3, 80, 50, 8), 1, "do not fit"),
+    ("BOREHOLE", "legs overlap",
+     (10, 5, 3, 0.4, 1.5, 3.0, 0.026, 0.032, 0.11, 0.02, 1000), 1, "overlap"),
+    ("BOREHOLE", "zero ground conductivity",
+     (10, 5, 3, 0.4, 1.5, 0.0, 0.026, 0.032, 0.11, 0.05, 1000), 1, "lambda_g"),
+    ("SOLAR_RADIATION", "latitude beyond the pole", (172, 12, 95), 1, "latitude 95"),
+    ("SOLAR_RADIATION", "polar night", (355, 12, 80), 1, "polar night"),
+    ("TRANSMRAD_4WALLDISTRIB", "floor fraction above 1",
+     (400, 200, 100, 300, 12, 10, 12, 10, 20, 1.5), 1, "floor fraction"),
+]
+NAMED = {v: k for k, v in ext_tuq.NAMED_FUNCTIONS.items()}
+
+
+@pytest.mark.parametrize("name, regime, row, active, text", DOMAIN, ids=[d[1] for d in DOMAIN])
+def test_domain_warning_with_the_library_result(name, regime, row, active, text):
+    expected = ref_call(name, row, active)[0]
+    messages = ext_tuq.domain_warnings(name, row, active)
+    assert messages and any(text in m for m in messages)
+    with pytest.warns(ext_tuq.DomainWarning, match=name) as got:
+        out = ext_tuq.call(name, row, active)
+    assert_bits_equal(out, expected)
+    assert all(m in str(got[0].message) for m in messages)
+    e = ext_tuq.exports[name]
+    with pytest.warns(ext_tuq.DomainWarning, match=NAMED[name]):
+        r = getattr(ext_tuq, NAMED[name])(*row)
+    assert_bits_equal(np.array(r), expected)
+
+
+def test_warning_counts_rows_and_points_at_the_first():
+    rows = np.tile([5.0, 3, 80, 50, 8], (10, 1))
+    rows[[3, 7, 8], 0] = [17, -1, 99]
+    with pytest.warns(ext_tuq.DomainWarning) as got:
+        ext_tuq.call("MPUK_", rows)
+    assert len(got) == 1
+    msg = str(got[0].message)
+    assert "row 3:" in msg and "size index 17" in msg and "2 more of 10 rows" in msg
+
+
+def test_no_warning_inside_the_range_or_for_inactive_calls():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        ext_tuq.call("MPUK_", [[5, 3, 80, 50, 8], [16, 4, 80, 50, 8]])
+        ext_tuq.solar_radiation(np.arange(1, 366), 12, 45)
+        ext_tuq.call("SOLAR_RADIATION", [172, 12, 95], active=0)
+        ext_tuq.call("MPUK_", [17, 3, 80, 50, 8], check=False)
+
+
+def test_warnings_can_be_turned_into_errors_or_silenced():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", ext_tuq.DomainWarning)
+        with pytest.raises(ext_tuq.DomainWarning):
+            ext_tuq.twin_pipe_loss(15, 4, 80, 50, 8)
+        warnings.simplefilter("ignore", ext_tuq.DomainWarning)
+        r = ext_tuq.twin_pipe_loss(15, 4, 80, 50, 8)
+    assert math.isnan(r.q1)
