@@ -11,9 +11,11 @@ namespace ext_tuq::ground {
 // Heat losses from the factors and the three temperatures (degC):
 // X = (T1 - T2) Fm, q1 = (T1 - Tg) Fs + X, q2 = (T2 - Tg) Fs - X.
 // V is double (the export) or a vector of doubles (simd/vec.hpp), one
-// selector pair's factors per lane.
+// selector pair's factors per lane; passed by reference, so that no vector
+// crosses a call by value between code built for different instruction sets.
 template <class V>
-inline void pair_loss_of(V Fs, V Fm, V T1, V T2, V Tg, V &q1, V &q2) noexcept {
+inline void pair_loss_of(const V &Fs, const V &Fm, const V &T1, const V &T2, const V &Tg, V &q1,
+                         V &q2) noexcept {
     const V X = (T1 - T2) * Fm;
     q1 = (T1 - Tg) * Fs + X;
     q2 = (T2 - Tg) * Fs - X;
@@ -29,7 +31,8 @@ inline PairLoss pair_loss(const PairFactors &f, double T1, double T2, double Tg)
 // The driving terms keep their factors 0.5 and 2 as separate
 // multiplications; the flows multiply 1/R by the driving term.
 template <class V>
-inline void twin_loss_of(V inv_Rs, V inv_Ra, V T1, V T2, V Tg, V &q1, V &q2) noexcept {
+inline void twin_loss_of(const V &inv_Rs, const V &inv_Ra, const V &T1, const V &T2, const V &Tg,
+                         V &q1, V &q2) noexcept {
     const V Ws = ((((T2 + T1) * 0.5 - Tg) * 2.0) * PI) * LAMBDA_I;
     const V qs = inv_Rs * Ws;
     const V Wa = ((((T1 - T2) * 0.5) * 2.0) * PI) * LAMBDA_I;

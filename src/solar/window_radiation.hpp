@@ -23,9 +23,11 @@
 namespace ext_tuq::solar {
 
 // V is double (the export) or a vector of doubles (simd/vec.hpp), one room
-// per lane; the guard on an area is a lane selection.
+// per lane, passed by reference (no vector crosses a call by value between
+// code built for different instruction sets); the guard on an area is a lane
+// selection.
 template <class V>
-inline void transmitted_of(const V (&irradiance)[4], const V (&area)[4], V transmittance,
+inline void transmitted_of(const V (&irradiance)[4], const V (&area)[4], const V &transmittance,
                            V (&facade)[4], V &total) noexcept {
     for (int k = 0; k < 4; ++k) {
         // The facade's two factors first, the common factor last.
@@ -44,15 +46,16 @@ inline Transmitted transmitted_irradiance(const Facades &irradiance, const Facad
 // (value fraction) / area, or value fraction where area <= smallest_area:
 // both are formed and the comparison selects one.
 template <class V>
-inline V share_per_area(V value, V area, V fraction, double smallest_area) noexcept {
+inline V share_per_area(const V &value, const V &area, const V &fraction,
+                        double smallest_area) noexcept {
     const V share = value * fraction;
     return simd::select(area > smallest_area, share / area, share);
 }
 
 // Writes the four wall shares to wall[0 .. 3], then the floor's to *floor.
 template <class V>
-inline void distribute_of(const V *radiation, const V *wall_area, V floor_area, V floor_fraction,
-                          V *wall, V *floor) noexcept {
+inline void distribute_of(const V *radiation, const V *wall_area, const V &floor_area,
+                          const V &floor_fraction, V *wall, V *floor) noexcept {
     const V w = 1.0 - floor_fraction;
     // Wall k receives what came through the opposite facade (k + 2) mod 4.
     wall[0] = share_per_area(radiation[2], wall_area[0], w, SMALLEST_AREA);
