@@ -27,14 +27,16 @@ using V = double;
 
 // MPUK_, MPUK and TUQ_TRANSM_IRRAD_CALC one row at a time: moved lane by lane
 // between rows and four lanes, their few operations per row came out slower
-// than the plain row loop (bench/, batch rows).
+// than the plain row loop (bench/, batch rows). TUQ_TRANSM_IRRAD_CALC's row
+// loop is the plain x86-64 one: built for AVX2, GCC 12 packs each row's
+// facades through the stack in halves and stalls on store forwarding.
 EXT_TUQ_LEVEL void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::pair_rows<double>(in, rows, out);
 }
 EXT_TUQ_LEVEL void twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::twin_rows<double>(in, rows, out);
 }
-EXT_TUQ_LEVEL void transmitted_avx2(const double *in, std::size_t rows, double *out) noexcept {
+void transmitted_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::transmitted_rows<double>(in, rows, out);
 }
 EXT_TUQ_LEVEL void distribution_avx2(const double *in, std::size_t rows, double *out) noexcept {

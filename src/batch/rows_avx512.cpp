@@ -5,11 +5,10 @@
 //
 // A block's rows come in by eight-double loads and permutations into columns
 // and go out the same way. MPUK_ and MPUK convert and check the eight
-// selector pairs in lanes; a block whose pairs are all in the tables takes
-// its factors from a private copy of the pair factors made at the start of
-// the call (MPUK_), or by gathers from the cache once acquire loads have seen
-// every entry ready and fitting (MPUK). Any other block takes the generic
-// path row by row (first uses, invalid selectors, pipes that do not fit).
+// selector pairs in lanes; a block whose pairs are all in the tables (and,
+// for MPUK, all fit their casing) takes its factors from a private copy of
+// the factor table made at the start of the call. Any other block takes the
+// generic path row by row (invalid selectors, pipes that do not fit).
 
 // The generic vectors cross no boundary compiled apart: every helper is
 // inlined here, so the ABI of passing them by value (which GCC warns
@@ -231,7 +230,34 @@ EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out
                      _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b));
 }
 
-EXT_TUQ_TARGET void twin_block(const double *in, double *out) noexcept {
+// The twin pipe's factors of every selector pair for one call, as
+// PairTable: (1/Rs, 1/Ra) and (Sg, Sp, Sc) at twin_cache_index, and a bit per
+// entry whose service pipes fit their casing (the others give NaN).
+struct TwinTable {
+    alignas(16) double inv_R[2 * ground::kCacheRow][2];
+    alignas(32) double S[2 * ground::kCacheRow][4];
+    std::uint64_t fits = 0;
+};
+static_assert(2 * ground::kCacheRow <= 64);
+inline void fill_table(TwinTable &t) noexcept {
+    for (std::int32_t series = 3; series <= 4; ++series) {
+        for (std::int32_t size = 0; size < ground::kSizeCount; ++size) {
+            ground::TwinFactors f{0.0, 0.0, 0.0, 0.0, 0.0};
+            bool fits = true;
+            if (const ground::TwinFactors *ready = ground::twin_factors_ready(size, series)) {
+                f = *ready;
+            } else {
+                fits = ground::fill_twin_factors(size, series, f);
+            }
+            const std::size_t e = ground::twin_cache_index(size, series);
+            t.inv_R[e][0] = f.inv_Rs, t.inv_R[e][1] = f.inv_Ra;
+            t.S[e][0] = f.Sg, t.S[e][1] = f.Sp, t.S[e][2] = f.Sc, t.S[e][3] = 0.0;
+            if (fits) t.fits |= std::uint64_t{1} << e;
+        }
+    }
+}
+
+EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
     // twin_selectors_in_table: size <= 16 and series - 3 <= 1, unsigned.
@@ -241,30 +267,42 @@ EXT_TUQ_TARGET void twin_block(const double *in, double *out) noexcept {
     if (valid != 0xFF) return kernels::twin_block<V>(in, out);
     static_assert(ground::kCacheRow == 32);
     const __m256i index = _mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size);
+    // Every pair fits: bit `index` of the table's mask in each lane.
+    const __m512i bit = _mm512_srlv_epi64(_mm512_set1_epi64(static_cast<long long>(t.fits)),
+                                          _mm512_cvtepu32_epi64(index));
+    if (_mm512_test_epi64_mask(bit, _mm512_set1_epi64(1)) != 0xFF)
+        return kernels::twin_block<V>(in, out);
     alignas(32) std::int32_t entry[8];
     _mm256_store_si256(reinterpret_cast<__m256i *>(entry), index);
-    for (int i = 0; i < 8; ++i) {
-        // Ready and fitting; a pair that does not fit takes the generic path.
-        if (ground::twin_factor_cache[entry[i]].state.load(std::memory_order_acquire) !=
-            ground::FACTORS_READY)
-            return kernels::twin_block<V>(in, out);
-    }
-    constexpr int step = sizeof(ground::TwinCacheEntry) / sizeof(double);
-    static_assert(step * sizeof(double) == sizeof(ground::TwinCacheEntry));
-    const __m256i at = _mm256_mullo_epi32(index, _mm256_set1_epi32(step));
-    const ground::TwinFactors &f0 = ground::twin_factor_cache[0].factors;
+    const auto pair = [&t, &entry](int i) EXT_TUQ_TARGET { return _mm_load_pd(t.inv_R[entry[i]]); };
+    const auto four = [&pair](int i) EXT_TUQ_TARGET {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
+    };
+    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(2), 1);
+    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(4)), four(6), 1);
+    const V inv_Rs = lanes_of(
+        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), hi));
+    const V inv_Ra = lanes_of(
+        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), hi));
     V q1, q2;
-    ground::twin_loss_of(lanes_of(_mm512_i32gather_pd(at, &f0.inv_Rs, 8)),
-                         lanes_of(_mm512_i32gather_pd(at, &f0.inv_Ra, 8)),
-                         lanes_of(rows.c[kernels::PIPE_T1]), lanes_of(rows.c[kernels::PIPE_T2]),
-                         lanes_of(rows.c[kernels::PIPE_TG]), q1, q2);
-    Block<5> o;
-    o.c[0] = pd(q1);
-    o.c[1] = pd(q2);
-    o.c[2] = _mm512_i32gather_pd(at, &f0.Sg, 8);
-    o.c[3] = _mm512_i32gather_pd(at, &f0.Sp, 8);
-    o.c[4] = _mm512_i32gather_pd(at, &f0.Sc, 8);
-    store_block<5>(o, out);
+    ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(rows.c[kernels::PIPE_T1]),
+                         lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
+                         q2);
+    // Row i: (q1, q2) from the interleaved lanes, then (Sg, Sp, Sc) from the
+    // table by a three-lane masked store.
+    const __m512d a = pd(q1), b = pd(q2);
+    const __m512d q_lo = _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b);
+    const __m512d q_hi = _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b);
+    _mm_storeu_pd(out + 0, _mm512_castpd512_pd128(q_lo));
+    _mm_storeu_pd(out + 5, _mm512_extractf64x2_pd(q_lo, 1));
+    _mm_storeu_pd(out + 10, _mm512_extractf64x2_pd(q_lo, 2));
+    _mm_storeu_pd(out + 15, _mm512_extractf64x2_pd(q_lo, 3));
+    _mm_storeu_pd(out + 20, _mm512_castpd512_pd128(q_hi));
+    _mm_storeu_pd(out + 25, _mm512_extractf64x2_pd(q_hi, 1));
+    _mm_storeu_pd(out + 30, _mm512_extractf64x2_pd(q_hi, 2));
+    _mm_storeu_pd(out + 35, _mm512_extractf64x2_pd(q_hi, 3));
+    for (int i = 0; i < 8; ++i)
+        _mm256_mask_storeu_pd(out + 5 * i + 2, 0x7, _mm256_load_pd(t.S[entry[i]]));
 }
 
 // TRANSMRAD_4WALLDISTRIB: the generic physics on columns moved by
@@ -294,7 +332,10 @@ EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) 
         in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block(t, i, o); });
 }
 EXT_TUQ_LEVEL void twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::run_blocks<V, kernels::PIPE_IN, 5>(in, rows, out, twin_block);
+    TwinTable t;
+    fill_table(t);
+    kernels::run_blocks<V, kernels::PIPE_IN, 5>(
+        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { twin_block(t, i, o); });
 }
 // TUQ_TRANSM_IRRAD_CALC's nine inputs and five outputs cost more to permute
 // than its nine operations: one row at a time (bench/, batch rows).
