@@ -7,9 +7,9 @@
 #   - the documentation, the changelog and the licence in the doc directory
 #     (share/doc/ext_tuq; the Debian layout: share/doc/ext-tuq with the
 #     licence as copyright and a Debian changelog.gz);
-#   - the man page ext-tuq(1) (help2man over the tool's --help and
-#     --version) and the bash completion, generated from the tool's own
-#     --help and list, where the build can run the tool;
+#   - the man page ext-tuq(1) (help2man over the tool's --help) and the bash
+#     completion (from the tool's --help and list), where the build can run
+#     the tool;
 #   - on Windows the .def file and a note on pointing a host at the DLL.
 #
 # Packages: tools/make-packages.sh writes all three (cmake/presets/release.json).
@@ -36,12 +36,13 @@ if(TARGET ext-tuq)
 endif()
 
 # ---- documentation -----------------------------------------------------------
+# Every page of docs/ (functions.md and the others), with its plots and
+# examples.
+file(GLOB EXT_TUQ_DOC_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES
     ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    ${PROJECT_SOURCE_DIR}/docs/functions.md
-    ${PROJECT_SOURCE_DIR}/docs/performance.md
-    ${PROJECT_SOURCE_DIR}/docs/hardening.md
+    ${EXT_TUQ_DOC_PAGES}
   DESTINATION ${EXT_TUQ_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/plots ${PROJECT_SOURCE_DIR}/docs/examples
   DESTINATION ${EXT_TUQ_DOCDIR})
@@ -51,6 +52,7 @@ if(EXT_TUQ_DEBIAN_LAYOUT)
   # package's changelog is changelog.gz in Debian's format. Its one entry is
   # made from the newest entry of CHANGELOG.md (version and date).
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${EXT_TUQ_DOCDIR} RENAME copyright)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
   file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md newest REGEX "^## \\[[0-9]" LIMIT_COUNT 1)
   if(NOT newest MATCHES "^## \\[([^]]+)\\] - ([0-9]+-[0-9]+-[0-9]+)")
     message(FATAL_ERROR "CHANGELOG.md: no entry '## [VERSION] - YYYY-MM-DD'")
@@ -71,7 +73,7 @@ if(EXT_TUQ_DEBIAN_LAYOUT)
     " -- ${EXT_TUQ_PACKAGE_CONTACT}  ${entry_date}\n")
   add_custom_command(OUTPUT ${debian_changelog}.gz
     COMMAND gzip -9nf -k ${debian_changelog}
-    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DEPENDS ${debian_changelog}
     COMMENT "Debian changelog.gz"
     VERBATIM)
   add_custom_target(ext_tuq_debian_changelog ALL DEPENDS ${debian_changelog}.gz)
@@ -109,6 +111,8 @@ if(TARGET ext-tuq AND NOT CMAKE_CROSSCOMPILING)
       "[COPYRIGHT]\n"
       "${EXT_TUQ_COPYRIGHT}. Released under the MIT licence (the file LICENSE or copyright\n"
       "beside the documentation).\n")
+    # The version is passed rather than read from --version, whose second
+    # line is the path of the library in this build tree.
     add_custom_command(OUTPUT ${release_dir}/ext-tuq.1.gz
       COMMAND ${EXT_TUQ_HELP2MAN} --no-info --section=1
               "--name=call the exports of the ext_tuq library"
@@ -141,6 +145,11 @@ if(TARGET ext-tuq AND NOT CMAKE_CROSSCOMPILING)
 endif()
 
 # ---- packages -------------------------------------------------------------------
+# The packages of ext_tuq built alone; a project that includes it packages
+# its own way.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  return()
+endif()
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The ext_tuq authors")
 set(CPACK_PACKAGE_CONTACT "${EXT_TUQ_PACKAGE_CONTACT}")

@@ -7,6 +7,7 @@ configure_file(${PROJECT_SOURCE_DIR}/include/ext_tuq_version.h.in
   ${EXT_TUQ_GENERATED_INCLUDE_DIR}/ext_tuq_version.h @ONLY)
 
 # The copyright line, as the licence states it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE EXT_TUQ_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 if(NOT EXT_TUQ_COPYRIGHT)
   message(FATAL_ERROR "LICENSE has no copyright line")

@@ -46,11 +46,14 @@ class CMakeBuild(build_ext):
         subprocess.check_call(
             ["cmake", "--build", build_dir, "--target", "_ext_tuq", "ext_tuq"])
         with open(os.path.join(build_dir, "python-package-files.txt"), encoding="utf-8") as f:
-            module, library, library_name = f.read().split("\n")[:3]
+            module, library = f.read().split("\n")[:2]
         dest = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(dest), exist_ok=True)
         shutil.copyfile(module, dest)
-        shutil.copyfile(library, os.path.join(os.path.dirname(dest), library_name))
+        # Under the name the package loads (the build's file carries the
+        # library version in its name).
+        name = "ext_tuq.dll" if sys.platform == "win32" else "libext_tuq.so"
+        shutil.copyfile(library, os.path.join(os.path.dirname(dest), name))
 
 
 options = {}

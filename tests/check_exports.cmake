@@ -5,10 +5,13 @@
 #  - no symbol has STB_GNU_UNIQUE binding and the dynamic section carries no
 #    NODELETE flag: either would pin the image in memory after dlclose, and
 #    a reload must restart the generator from its seed;
-#  - every export starts on a 64-byte boundary (its few hot instructions then
-#    fall on the fewest cache lines, whatever the link order).
+#  - every export starts on a 64-byte boundary;
+#  - the libraries it needs (NEEDED) are libc and libm only (and the dynamic
+#    loader, where listed): no C++ runtime for a C host to pull in. A
+#    sanitized build (-DSANITIZED=ON) may need the sanitizer's runtime too.
 #
-# cmake -DLIBRARY=path/libext_tuq.so -DNM=nm -DREADELF=readelf -P check_exports.cmake
+# cmake -DLIBRARY=path/libext_tuq.so -DNM=nm -DREADELF=readelf [-DSANITIZED=ON]
+#       -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var LIBRARY NM READELF)
@@ -87,6 +90,26 @@ if(dyn_out MATCHES "NODELETE")
   set(failed TRUE)
 endif()
 
+set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2)$")
+if(SANITIZED)
+  set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2|libclang_rt\\..*)$")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed_entries "${dyn_out}")
+set(needed)
+foreach(entry IN LISTS needed_entries)
+  string(REGEX REPLACE ".*\\[(.*)\\]" "\\1" name "${entry}")
+  list(APPEND needed "${name}")
+  if(NOT name MATCHES "${allowed}")
+    message(SEND_ERROR "check_exports: the library needs ${name} (allowed: libc, libm)")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(NOT needed)
+  message(SEND_ERROR "check_exports: no NEEDED entries found in:\n${dyn_out}")
+  set(failed TRUE)
+endif()
+
 if(NOT failed)
-  message(STATUS "check_exports: exactly the eleven exports, aligned, unloadable (${LIBRARY})")
+  message(STATUS "check_exports: exactly the eleven exports, aligned, unloadable, "
+                 "needs only ${needed}")
 endif()

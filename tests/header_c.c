@@ -2,14 +2,27 @@
  * The public header as a C99 host sees it: compiled with -std=c99 -pedantic
  * -Werror, linked against the library, and run as a test.
  *
- * Every export converts to a pointer to the one function type without a
- * cast, the type serves to declare and define a host's own function, and a
- * call through the pointer reaches the library.
+ * The version macros are integers and a matching string; every export
+ * converts to a pointer to the one function type without a cast, the type
+ * serves to declare and define a host's own function, and a call through the
+ * pointer reaches the library.
  */
 #include "ext_tuq.h"
 
 #include <stddef.h>
 #include <stdio.h>
+#include <string.h>
+
+/* The version macros as a host tests them: integers in #if, and a string
+ * that spells the three. */
+#if !defined(EXT_TUQ_VERSION_MAJOR) || EXT_TUQ_VERSION_MAJOR < 1 || EXT_TUQ_VERSION_MINOR < 0 || \
+    EXT_TUQ_VERSION_PATCH < 0
+#error "ext_tuq.h gives no usable EXT_TUQ_VERSION_MAJOR, _MINOR, _PATCH"
+#endif
+#define SPELL_(x) #x
+#define SPELL(x) SPELL_(x)
+static const char version_from_parts[] =
+    SPELL(EXT_TUQ_VERSION_MAJOR) "." SPELL(EXT_TUQ_VERSION_MINOR) "." SPELL(EXT_TUQ_VERSION_PATCH);
 
 /* A host-side function of the same type, declared through the typedef. */
 static ExternalFunction host_side;
@@ -36,6 +49,12 @@ int main(void) {
     int32_t active = 1, echo = 0;
     size_t k;
     double rel;
+
+    if (strcmp(version_from_parts, EXT_TUQ_VERSION_STRING) != 0) {
+        fprintf(stderr, "EXT_TUQ_VERSION_STRING \"%s\" is not %s\n", EXT_TUQ_VERSION_STRING,
+                version_from_parts);
+        return 1;
+    }
 
     for (k = 0; k < sizeof exports / sizeof exports[0]; ++k) {
         if (exports[k] == NULL) {

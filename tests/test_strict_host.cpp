@@ -30,6 +30,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/fresh_library.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::fn;
@@ -175,38 +176,6 @@ class StrictHost : public ::testing::Test {
     struct sigaction old_bus_ {};
 };
 
-// ---- A private image of the library --------------------------------------------
-
-// A copy of the library file loaded under its own name: a new image whose
-// generator starts at its seed, independent of the shared one. The copy lies
-// beside the original and goes when the object does.
-class PrivateImage {
-  public:
-    PrivateImage() {
-        namespace fs = std::filesystem;
-        static std::atomic<unsigned> counter{0};
-        const fs::path original = ext_tuq::test::library_path();
-        copy_ = original.parent_path() /
-                ("strict-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-                 original.filename().string());
-        std::error_code ec;
-        fs::copy_file(original, copy_, fs::copy_options::overwrite_existing, ec);
-        if (!ec) lib_.open(copy_.string());
-    }
-    PrivateImage(const PrivateImage &) = delete;
-    PrivateImage &operator=(const PrivateImage &) = delete;
-    ~PrivateImage() {
-        lib_.close();
-        std::error_code ec;
-        std::filesystem::remove(copy_, ec);
-    }
-    ExternalFunction *function(const char *name) const { return lib_.function(name); }
-
-  private:
-    std::filesystem::path copy_;
-    ext_tuq::host::Library lib_;
-};
-
 // ---- Strict calls -----------------------------------------------------------------
 
 const char *side_name(GuardedPage::Side side) {
@@ -217,11 +186,11 @@ const char *side_name(GuardedPage::Side side) {
 TEST_F(StrictHost, EveryExportStaysInsideItsPositions) {
     // The draws run on an image of their own, so the shared generator keeps
     // its place for other tests.
-    PrivateImage draws_image;
+    ext_tuq::test::FreshLibrary draws_image;
     for (const Shape &shape : kShapes) {
         const Example &ex = example(shape);
         ASSERT_EQ(static_cast<int>(ex.in.size()), shape.inputs) << shape.name;
-        ExternalFunction *f = ex.draws ? draws_image.function(shape.name) : fn(shape.name);
+        ExternalFunction *f = ex.draws ? draws_image.fn(shape.name) : fn(shape.name);
         ASSERT_NE(f, nullptr) << shape.name;
 
         for (GuardedPage::Side side : {GuardedPage::kEndsAtGuard, GuardedPage::kStartsAfterGuard}) {
@@ -345,7 +314,7 @@ TEST(AliasedVectors, WaterDrawsFromOneArrayFollowTheSameSequence) {
         ASSERT_NE(shape, nullptr);
         const Example &ex = example(*shape);
 
-        PrivateImage separate_image, aliased_image;
+        ext_tuq::test::FreshLibrary separate_image, aliased_image;
         ExternalFunction *separate_fn = separate_image.function(name);
         ExternalFunction *aliased_fn = aliased_image.function(name);
         ASSERT_NE(separate_fn, nullptr) << name;

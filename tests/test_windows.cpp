@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/library.hpp"
+#include "support/fresh_library.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -35,17 +36,6 @@ double draw(ExternalFunction *f, std::int32_t active = 1) {
     f(nullptr, nullptr, nullptr, &active, &out, &echo);
     EXPECT_EQ(echo, active);
     return out;
-}
-
-// A copy of the DLL under a name of its own: the loader maps it as a module
-// separate from the one the other tests share, so its generator starts at
-// the seed and unloading it really drops the image.
-fs::path private_copy(const char *tag) {
-    const fs::path copy = fs::temp_directory_path() /
-                          ("ext_tuq_" + std::string(tag) + "_" +
-                           std::to_string(GetCurrentProcessId()) + ".dll");
-    fs::copy_file(fs::path(library_path()), copy, fs::copy_options::overwrite_existing);
-    return copy;
 }
 
 TEST(WindowsExports, ByNameAndByOrdinalAreTheSameFunction) {
@@ -76,11 +66,11 @@ TEST(WindowsLoader, ReloadRestartsTheGenerator) {
     // Draws from the shared module do not reach a separately loaded copy.
     draw(ext_tuq::test::fn("EXT_TUQ1"));
 
-    const fs::path copy = private_copy("reload");
-    Library lib(copy.string());
-    ASSERT_TRUE(lib.is_open()) << lib.error();
-    ExternalFunction *tuq1 = lib.function("EXT_TUQ1");
-    ASSERT_NE(tuq1, nullptr);
+    // A private copy: the loader maps it as a module of its own, so its
+    // generator starts at the seed and unloading it really drops the image.
+    ext_tuq::test::FreshLibrary lib;
+    const fs::path copy = lib.path();
+    ExternalFunction *tuq1 = lib.fn("EXT_TUQ1");
     EXPECT_EQ(draw(tuq1), kFirstDraw);
     EXPECT_EQ(draw(tuq1), kSecondDraw);
     ASSERT_NE(GetModuleHandleW(copy.c_str()), nullptr) << "the copy is not mapped under its path";
@@ -88,15 +78,11 @@ TEST(WindowsLoader, ReloadRestartsTheGenerator) {
     lib.close();  // FreeLibrary: the last reference, so the image goes
     EXPECT_EQ(GetModuleHandleW(copy.c_str()), nullptr) << "image still mapped after FreeLibrary";
 
-    ASSERT_TRUE(lib.open(copy.string())) << lib.error();
-    tuq1 = lib.function_by_ordinal(4);
+    lib.open();
+    tuq1 = lib.library().function_by_ordinal(4);
     ASSERT_NE(tuq1, nullptr);
     EXPECT_EQ(draw(tuq1), kFirstDraw) << "a fresh load starts from the seed again";
     EXPECT_EQ(draw(tuq1), kSecondDraw);
-    lib.close();
-
-    std::error_code ec;
-    fs::remove(copy, ec);
 }
 
 // The C runtime's rand already gives 0 .. 32767; the library hands its

@@ -89,7 +89,7 @@ struct Scan {
 Scan scan(std::string_view text) {
     Scan s;
     Lines lines(text);
-    std::string_view line, first;
+    std::string_view line;
     bool first_data_line = true;
     std::vector<std::string_view> seen;
     while (lines.next(line)) {

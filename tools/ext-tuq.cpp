@@ -67,6 +67,7 @@ constexpr const char *kUsage =
     "             standard output, or to --output FILE; --plot FILE draws the outputs\n"
     "             (or the --plot-outputs list, e.g. G0,N) with gnuplot: curves, or a\n"
     "             heat map for a grid; progress on standard error if it is a terminal\n"
+    "environment: EXT_TUQ_PROGRESS_DELAY  seconds before progress shows (default 1)\n"
     "exit status: 0 success; 1 the library, gnuplot or a file failed; 2 bad input\n";
 
 int usage_error(const std::string &message) {

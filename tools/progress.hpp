@@ -1,11 +1,13 @@
 // Progress of a long sweep or batch on standard error: only when standard
-// error is a terminal and the run has taken more than a second, updated a
-// few times a second on one line, and cleared at the end.
+// error is a terminal and the run has taken more than a second (the
+// environment's EXT_TUQ_PROGRESS_DELAY, in seconds, if set), updated a few
+// times a second on one line, and cleared at the end.
 #ifndef EXT_TUQ_TOOLS_PROGRESS_HPP
 #define EXT_TUQ_TOOLS_PROGRESS_HPP
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #if defined(_WIN32)
@@ -23,7 +25,7 @@ class Progress {
     // `what`: "sweep" or "batch"; `unit`: "points" or "lines" of `total`.
     Progress(const char *what, const char *unit, double total)
         : what_(what), unit_(unit), total_(total), tty_(EXT_TUQ_ISATTY(2) != 0),
-          start_(Clock::now()), next_(start_ + std::chrono::seconds(1)) {}
+          start_(Clock::now()), next_(start_ + delay()) {}
     ~Progress() { finish(); }
 
     // `done` of total; cheap unless a report is due.
@@ -43,8 +45,7 @@ class Progress {
     // A phase after the counted work ("drawing q.png with gnuplot").
     void phase(const std::string &text) {
         if (!tty_) return;
-        const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-        if (!shown_ && seconds < 1) return;
+        if (!shown_ && Clock::now() < start_ + delay()) return;
         std::fprintf(stderr, "\r\033[Kext-tuq: %s: %s  ", what_, text.c_str());
         std::fflush(stderr);
         shown_ = true;
@@ -59,6 +60,17 @@ class Progress {
 
   private:
     using Clock = std::chrono::steady_clock;
+
+    static Clock::duration delay() {
+        double seconds = 1;
+        if (const char *text = std::getenv("EXT_TUQ_PROGRESS_DELAY")) {
+            char *end = nullptr;
+            const double v = std::strtod(text, &end);
+            if (end != text && *end == '\0' && v >= 0 && v <= 3600) seconds = v;
+        }
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
     const char *what_;
     const char *unit_;
     double total_;

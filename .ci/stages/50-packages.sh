@@ -14,23 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v help2man >/dev/null || need+=(help2man)
-command -v lintian >/dev/null || need+=(lintian)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v file >/dev/null || need+=(file)
-command -v man >/dev/null || need+=(man-db)
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
-[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
-command -v wine >/dev/null || need+=(wine)
-if [ ${#need[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${need[@]}"
-fi
-
+# The tools (help2man, lintian, dpkg-dev, file, man-db, MinGW-w64, Wine) are
+# in .ci/packages.
 start=$(date +%s)
 tools/make-packages.sh
 version="$(sed -n 's/^project(ext_tuq VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"

@@ -123,8 +123,8 @@ def main():
           f", Python {platform.python_version()}, numpy {np.__version__}, ext_tuq {ext_tuq.__version__}")
     print(f"{ROWS} rows per export (ctypes loop: {CTYPES_ROWS}); best of {args.repeats}; ns per row\n")
     print("| export | C per call | call | ratio | call, check=False | ratio | named | ratio "
-          "| ctypes loop | ctypes / call |")
-    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
+          "| named, check=False | ratio | ctypes loop | ctypes / call |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
     for name, e in ext_tuq.exports.items():
         rows = np.ascontiguousarray(inputs(name, ROWS, rng))
         f = named[name]
@@ -136,11 +136,13 @@ def main():
             if name == "WATER":
                 cols = [cols[0], cols[2], cols[3]]
 
-            def run_named():
-                f(*cols)
+            def run_named(check=True):
+                f(*cols, check=check)
         t_call = best(lambda: ext_tuq.call(name, rows), args.repeats) / ROWS * 1e9
         t_raw = best(lambda: ext_tuq.call(name, rows, check=False), args.repeats) / ROWS * 1e9
         t_named = best(run_named, args.repeats) / ROWS * 1e9
+        t_named_raw = (best(lambda: run_named(False), args.repeats) / ROWS * 1e9
+                       if e.n_inputs else t_named)
         t_ctypes = best(ctypes_loop(name, rows[:CTYPES_ROWS]), 1) / CTYPES_ROWS * 1e9
         ref = c.get(name)
 
@@ -148,7 +150,8 @@ def main():
             return f"{t / ref:.2f}x" if ref else "-"
         print(f"| {name} | {ref:.3g} |" if ref else f"| {name} | - |", end="")
         print(f" {t_call:.3g} | {ratio(t_call)} | {t_raw:.3g} | {ratio(t_raw)} | "
-              f"{t_named:.3g} | {ratio(t_named)} | {t_ctypes:.4g} | {t_ctypes / t_call:.0f}x |")
+              f"{t_named:.3g} | {ratio(t_named)} | {t_named_raw:.3g} | {ratio(t_named_raw)} | "
+              f"{t_ctypes:.4g} | {t_ctypes / t_call:.0f}x |")
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ Two layers over the same exports of the shipped library (``library_path``):
 Inputs outside the meaningful range give the library's result and an
 ``ext_tuq.DomainWarning`` (filter it with the ``warnings`` module).
 """
-from ._core import (DomainWarning, Export, Slot, call, domain_warnings, exports,
+from ._core import (DomainWarning, Export, Limits, Slot, call, domain_warnings, exports,
                     library_path)
 from ._named import (borehole, pipe_pair_loss, radiator_output, room_distribution,
                      runtime_uniform, solar_radiation, twin_pipe_loss, uniform,
@@ -24,7 +24,7 @@ from ._named import (borehole, pipe_pair_loss, radiator_output, room_distributio
 from ._ext_tuq import __version__
 
 __all__ = [
-    "DomainWarning", "Export", "Slot", "call", "domain_warnings", "exports",
+    "DomainWarning", "Export", "Limits", "Slot", "call", "domain_warnings", "exports",
     "library_path", "__version__", "NAMED_FUNCTIONS",
     "borehole", "pipe_pair_loss", "radiator_output", "room_distribution",
     "runtime_uniform", "solar_radiation", "twin_pipe_loss", "uniform",

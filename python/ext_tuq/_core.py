@@ -24,12 +24,23 @@ class DomainWarning(UserWarning):
     The result is still the library's (often NaN); the message says why."""
 
 
+class Limits(NamedTuple):
+    """The checked bounds of an input's range (infinite: no bound)."""
+    lo: float
+    hi: float
+    lo_open: bool   # lo itself is outside
+    hi_open: bool
+    count: bool     # compared after the library's 32-bit selector conversion
+
+
 class Slot(NamedTuple):
     """One position of an export's input or output vector."""
     symbol: str
     meaning: str
     unit: str
-    range: str
+    range: str      # as text, "" where none is stated
+    limits: Limits  # inputs: the bounds of `range` the domain checks use
+    caveat: str     # outputs: what the value is not, "" if nothing
 
 
 class Export(NamedTuple):
@@ -54,13 +65,17 @@ class Export(NamedTuple):
         return len(self.outputs)
 
 
+def _slot(s):
+    return Slot(*s[:4], Limits(*s[4]), s[5])
+
+
 def _load_exports():
     table = {}
     for d in _ext_tuq.exports():
         table[d["name"]] = Export(
             name=d["name"], ordinal=d["ordinal"], purpose=d["purpose"],
-            inputs=tuple(Slot(*s) for s in d["inputs"]),
-            outputs=tuple(Slot(*s) for s in d["outputs"]),
+            inputs=tuple(_slot(s) for s in d["inputs"]),
+            outputs=tuple(_slot(s) for s in d["outputs"]),
             active=d["active"], when_inactive=d["when_inactive"],
             inactive_writes=tuple(d["inactive_writes"]), notes=tuple(d["notes"]),
             draws=d["draws"])

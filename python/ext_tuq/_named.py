@@ -47,6 +47,8 @@ def _doc(pyname, e, args, result):
         lines.append("    active (keyword only, default 1)\n        the active word, "
                      "broadcast with the inputs; with 0 the export writes "
                      f"{e.when_inactive}; positions it leaves alone read NaN")
+    lines.append("    check (keyword only, default True)\n        emit an ext_tuq.DomainWarning "
+                 "for inputs outside the meaningful range (False: no checks, a little faster)")
     lines += ["", "Returns", "-------",
               f"    {result.__name__}({', '.join(result._fields)}): float64 arrays of the "
               "broadcast shape (floats when every input is a scalar)"]
@@ -80,6 +82,7 @@ def _make(pyname, e, skip):
               for s in args]
     if e.active:
         params.append(inspect.Parameter("active", inspect.Parameter.KEYWORD_ONLY, default=1))
+    params.append(inspect.Parameter("check", inspect.Parameter.KEYWORD_ONLY, default=True))
     signature = inspect.Signature(params)
     result = collections.namedtuple(_camel(pyname) + "Result",
                                     [s.symbol for s in e.outputs])
@@ -107,7 +110,7 @@ def _make(pyname, e, skip):
             w = named[-1][1]
             active = w.reshape(1) if w.ndim == 0 else np.ascontiguousarray(_column(w, shape))
         out = [np.empty(rows) for _ in e.outputs]
-        _run(e, columns, out, active, None, True, pyname, shape)
+        _run(e, columns, out, active, None, bool(bound.arguments["check"]), pyname, shape)
         if shape == ():
             return result(*(float(o[0]) for o in out))
         return result(*(o.reshape(shape) for o in out))

@@ -17,10 +17,6 @@
 #include "metadata.hpp"
 #include "row_loops.hpp"
 
-#ifndef EXT_TUQ_VERSION_STRING
-#  define EXT_TUQ_VERSION_STRING EXT_TUQ_PROJECT_VERSION
-#endif
-
 namespace py = pybind11;
 namespace tool = ext_tuq::tool;
 using ext_tuq::python::Batch;
@@ -180,8 +176,12 @@ py::tuple run(int ordinal, const std::vector<py::array> &inputs,
 
 py::list slots(std::span<const tool::Slot> s) {
     py::list l;
-    for (const tool::Slot &x : s)
-        l.append(py::make_tuple(x.symbol, x.meaning, x.unit, x.range));
+    for (const tool::Slot &x : s) {
+        const tool::Limits &m = x.limits;
+        l.append(py::make_tuple(x.symbol, x.meaning, x.unit, x.range,
+                                py::make_tuple(m.lo, m.hi, m.lo_open, m.hi_open, m.count),
+                                x.caveat));
+    }
     return l;
 }
 

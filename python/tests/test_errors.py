@@ -69,37 +69,47 @@ def test_bad_input_raises_naming_the_argument(case, thunk, exc, pattern):
         thunk()
 
 
-# (export, regime, inputs, active, part of the message)
+# (export, regime, inputs, active, part of the message: the input it is about)
 DOMAIN = [
-    ("MPUK_", "size outside the table", (17, 3, 80, 50, 8), 1, "size index 17"),
-    ("MPUK_", "NaN series", (5, math.nan, 80, 50, 8), 1, "insulation series nan"),
-    ("MPUK", "series 2 not a twin series", (5, 2, 80, 50, 8), 1, "(3 or 4)"),
+    ("MPUK_", "size outside the table", (17, 3, 80, 50, 8), 1, "size = 17"),
+    ("MPUK_", "NaN series", (5, math.nan, 80, 50, 8), 1, "series = nan"),
+    ("MPUK", "series 2 not a twin series", (5, 2, 80, 50, 8), 1, "series = 2"),
     ("MPUK", "pipes do not fit the casing", (14, 3, 80, 50, 8), 1, "do not fit"),
     ("BOREHOLE", "legs overlap",
      (10, 5, 3, 0.4, 1.5, 3.0, 0.026, 0.032, 0.11, 0.02, 1000), 1, "overlap"),
     ("BOREHOLE", "zero ground conductivity",
      (10, 5, 3, 0.4, 1.5, 0.0, 0.026, 0.032, 0.11, 0.05, 1000), 1, "lambda_g"),
-    ("SOLAR_RADIATION", "latitude beyond the pole", (172, 12, 95), 1, "latitude 95"),
+    ("SOLAR_RADIATION", "latitude beyond the pole", (172, 12, 95), 1, "lat = 95"),
     ("SOLAR_RADIATION", "polar night", (355, 12, 80), 1, "polar night"),
+    ("TUQ_TRANSM_IRRAD_CALC", "transmittance above 1",
+     (300, 150, 50, 200, 2, 4, 1.5, 3, 1.5), 1, "tau = 1.5"),
     ("TRANSMRAD_4WALLDISTRIB", "floor fraction above 1",
-     (400, 200, 100, 300, 12, 10, 12, 10, 20, 1.5), 1, "floor fraction"),
+     (400, 200, 100, 300, 12, 10, 12, 10, 20, 1.5), 1, "f = 1.5"),
+    ("TUQ_RADIATOR_CALC", "nominal difference 0", (45, 20, 1000, 0, 1.3), -1, "dT_n = 0"),
+    ("WATER", "probability above 1", (10, 0, 1.5, 0.5), 1, "p1 = 1.5"),
+    ("WATER2", "negative number of trials", (-3, 0.5, 0.5, 0, 0), 1, "N = -3"),
 ]
 NAMED = {v: k for k, v in ext_tuq.NAMED_FUNCTIONS.items()}
 
 
 @pytest.mark.parametrize("name, regime, row, active, text", DOMAIN, ids=[d[1] for d in DOMAIN])
 def test_domain_warning_with_the_library_result(name, regime, row, active, text):
-    expected = ref_call(name, row, active)[0]
+    # the drawing exports: only N is the same for two calls (test_generator
+    # compares their draws)
+    same = slice(0, 1) if ext_tuq.exports[name].draws else slice(None)
+    expected = ref_call(name, row, active)[0][same]
     messages = ext_tuq.domain_warnings(name, row, active)
     assert messages and any(text in m for m in messages)
     with pytest.warns(ext_tuq.DomainWarning, match=name) as got:
         out = ext_tuq.call(name, row, active)
-    assert_bits_equal(out, expected)
+    assert_bits_equal(out[same], expected)
     assert all(m in str(got[0].message) for m in messages)
     e = ext_tuq.exports[name]
+    args = [v for k, v in enumerate(row) if not (name == "WATER" and k == 1)]
+    kwargs = {"active": active} if e.active else {}
     with pytest.warns(ext_tuq.DomainWarning, match=NAMED[name]):
-        r = getattr(ext_tuq, NAMED[name])(*row)
-    assert_bits_equal(np.array(r), expected)
+        r = getattr(ext_tuq, NAMED[name])(*args, **kwargs)
+    assert_bits_equal(np.array(r)[same], expected)
 
 
 def test_warning_counts_rows_and_points_at_the_first():
@@ -109,7 +119,8 @@ def test_warning_counts_rows_and_points_at_the_first():
         ext_tuq.call("MPUK_", rows)
     assert len(got) == 1
     msg = str(got[0].message)
-    assert "row 3:" in msg and "size index 17" in msg and "2 more of 10 rows" in msg
+    first = ext_tuq.domain_warnings("MPUK_", rows[3])[0]
+    assert msg.startswith(f"MPUK_: row 3: {first}") and "2 more of 10 rows" in msg
 
 
 def test_no_warning_inside_the_range_or_for_inactive_calls():
@@ -119,6 +130,7 @@ def test_no_warning_inside_the_range_or_for_inactive_calls():
         ext_tuq.solar_radiation(np.arange(1, 366), 12, 45)
         ext_tuq.call("SOLAR_RADIATION", [172, 12, 95], active=0)
         ext_tuq.call("MPUK_", [17, 3, 80, 50, 8], check=False)
+        ext_tuq.pipe_pair_loss(17, 3, 80, 50, 8, check=False)
 
 
 def test_warnings_can_be_turned_into_errors_or_silenced():

@@ -143,6 +143,7 @@ def test_exports_table():
     e = ext_tuq.exports["MPUK_"]
     assert (e.n_inputs, e.n_outputs, e.active) == (5, 2, False)
     assert e.inputs[0].symbol == "size" and e.outputs[0].unit == "W/m"
+    assert e.inputs[0].limits == (0, 16, False, False, True)
     solar = ext_tuq.exports["SOLAR_RADIATION"]
     assert solar.active and solar.inactive_writes == (0,)
     assert {n for n, e in ext_tuq.exports.items() if e.draws} == {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,12 +148,13 @@ int mismatches(const std::vector<double> &want, const std::vector<double> &got,
         if (same) continue;
         if (++bad <= 5) {
             const std::size_t row = i / static_cast<std::size_t>(n_out);
-            std::string row_text;
-            for (int k = 0; k < n_in; ++k) row_text += " " + std::to_string(in[row * n_in + k]);
+            std::ostringstream row_text;
+            row_text.precision(17);
+            for (int k = 0; k < n_in; ++k) row_text << ' ' << in[row * n_in + k];
             ADD_FAILURE() << label << ": row " << row << " output " << i % n_out << ": export "
                           << want[i] << " (0x" << std::hex << bits(want[i]) << "), batch "
                           << got[i] << " (0x" << bits(got[i]) << std::dec << "); inputs"
-                          << row_text;
+                          << row_text.str();
         }
     }
     return bad;

@@ -22,6 +22,7 @@
 #include "ground/factor_cache.hpp"
 #include "ground/ground.hpp"
 #include "ground/pipe_loss.hpp"
+#include "support/fresh_library.hpp"
 #include "support/harness.hpp"
 
 namespace ground = ext_tuq::ground;
@@ -221,31 +222,6 @@ TEST(FactorCache, ExportsRejectExactlyTheSelectorsOutsideTheTables) {
             }
 }
 
-// A private copy of the library file, loaded as a separate image: its tables
-// are empty, so the threads below really race on first use.
-class FreshLibrary {
-  public:
-    explicit FreshLibrary(int k) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("ext_tuq_fresh_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + std::to_string(k) + "_" + std::filesystem::path(ext_tuq::test::library_path()).filename().string());
-        std::filesystem::copy_file(ext_tuq::test::library_path(), path_,
-                                   std::filesystem::copy_options::overwrite_existing);
-        lib_.open(path_.string());
-    }
-    ~FreshLibrary() {
-        lib_.close();
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
-    ExternalFunction *function(const char *name) const { return lib_.function(name); }
-    const std::string &error() const { return lib_.error(); }
-
-  private:
-    std::filesystem::path path_;
-    ext_tuq::host::Library lib_;
-};
-
 TEST(FactorCache, ThreadsRacingOnFirstUseGetTheLiteralBits) {
     const unsigned n_threads = std::max(4u, std::min(16u, std::thread::hardware_concurrency()));
     const std::vector<Selector> pairs = pair_selectors();
@@ -255,10 +231,11 @@ TEST(FactorCache, ThreadsRacingOnFirstUseGetTheLiteralBits) {
     for (std::int32_t series = 3; series <= 4; ++series)
         for (std::int32_t size = 0; size <= 16; ++size) twins.push_back({size, series});
     for (int round = 0; round < 3; ++round) {
-        FreshLibrary lib(round);
-        ExternalFunction *mpuk_ = lib.function("MPUK_");
-        ExternalFunction *mpuk = lib.function("MPUK");
-        ASSERT_TRUE(mpuk_ && mpuk) << lib.error();
+        // A private image: its tables are empty, so the threads really race
+        // on first use.
+        ext_tuq::test::FreshLibrary lib;
+        ExternalFunction *mpuk_ = lib.fn("MPUK_");
+        ExternalFunction *mpuk = lib.fn("MPUK");
         std::barrier start(static_cast<std::ptrdiff_t>(n_threads));
         std::vector<int> bad(n_threads, 0);
         std::vector<std::thread> threads;

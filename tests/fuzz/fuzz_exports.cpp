@@ -20,9 +20,10 @@
 //   - results do not depend on whether outputs and inputs share one array;
 //   - SOLAR_RADIATION outputs 0 and 3 never below 0; TUQ_RADIATOR_CALC
 //     output 2 never below 0 and never NaN;
-//   - WATER, WATER2: 0 <= count <= trials of its kind, and the generator
-//     advanced by exactly the stated number of draws (checked against a
-//     shadow generator and one EXT_TUQ1 draw after the call);
+//   - WATER, WATER2: each count equal to the count of the same draws made
+//     one at a time on a shadow generator, and the generator advanced by
+//     exactly those draws (one EXT_TUQ1 draw after the call, checked against
+//     the shadow generator);
 //   - MPUK_, MPUK, BOREHOLE: exchanging T1 and T2 exchanges q1 and q2 and
 //     leaves every other output as it was;
 //   - TRANSMRAD_4WALLDISTRIB: with every area above 1e-7 and finite values,
@@ -242,18 +243,39 @@ void run_drawing(int e, const std::vector<double> &in, std::int32_t active, bool
         draws = 3 + static_cast<std::uint64_t>(m1) + static_cast<std::uint64_t>(m2);
     }
     if (bits(out[0]) != bits(static_cast<double>(N))) fail("outputs[0] is not N", in, out, 3);
-    const std::int32_t trials[2] = {m1, m2};
-    const double p[2] = {p1, p2};
-    for (int k = 0; k < 2; ++k) {
-        const double c = out[1 + k];
-        if (!(c >= 0.0 && c <= static_cast<double>(trials[k])) || c != std::floor(c))
-            fail("count outside 0 .. trials", in, out, 3);
-        // Every draw lies strictly inside (0, 1).
-        if (!(p[k] > 0.0) && c != 0.0) fail("probability <= 0 or NaN counted", in, out, 3);
-        if (p[k] >= 1.0 && c != static_cast<double>(trials[k]))
-            fail("probability >= 1 missed a trial", in, out, 3);
+    // The same draws one at a time on the shadow generator: one discarded,
+    // then (N > 0) the comparands a and b, then each kind's trials, every
+    // trial followed by a new comparand of its kind.
+    auto uniform = [] { return static_cast<double>(g_shadow()) / 2147483647.0; };
+    std::uint64_t shadow_draws = 1;
+    uniform();
+    double want[2] = {0.0, 0.0};
+    if (N > 0) {
+        double first[2];
+        first[0] = uniform();
+        first[1] = uniform();
+        shadow_draws += 2;
+        const std::int32_t trials[2] = {m1, m2};
+        const double p[2] = {p1, p2};
+        for (int k = 0; k < 2; ++k) {
+            std::int32_t c = 0;
+            double d = first[k];
+            for (std::int32_t i = 0; i < trials[k]; ++i) {
+                if (p[k] >= d) ++c;
+                d = uniform();
+                ++shadow_draws;
+            }
+            want[k] = static_cast<double>(c);
+        }
     }
-    g_shadow.discard(draws);
+    if (shadow_draws != draws) fail("fuzzer's own draw count is off", in, out, 3);
+    for (int k = 0; k < 2; ++k) {
+        if (bits(out[1 + k]) != bits(want[k])) {
+            std::fprintf(stderr, "count %d: %.17g, shadow generator: %.17g\n", 1 + k, out[1 + k],
+                         want[k]);
+            fail("count differs from the draws made one at a time", in, out, 3);
+        }
+    }
     check_next_draw(s.name, in, out, 3);
 }
 

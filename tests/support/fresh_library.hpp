@@ -2,10 +2,12 @@
 //
 // The loader keeps one image per file while any handle to it is open, so a
 // second load of the same path shares the generator state of the first. A
-// test that needs the draws right after a load copies the library file to a
-// name of its own (beside the original, where loading code is allowed) and
-// loads that copy: a new image whose generator starts at its seed. The copy
-// is unloaded and removed when the object goes.
+// test that needs a fresh image (the generator at its seed, the factor
+// tables empty) copies the library file to a name of its own and loads that
+// copy. The name holds the process id and a counter, so tests running at the
+// same time, in one build tree or several, never share or overwrite a copy;
+// it lies beside the original, where loading code is allowed. The copy is
+// unloaded and removed when the object goes.
 #ifndef EXT_TUQ_TESTS_SUPPORT_FRESH_LIBRARY_HPP
 #define EXT_TUQ_TESTS_SUPPORT_FRESH_LIBRARY_HPP
 
@@ -62,8 +64,15 @@ class FreshLibrary {
         open();
     }
     void close() { lib_.close(); }
+    void open() {
+        if (!lib_.open(copy_.string())) die(lib_.error());
+    }
     const std::filesystem::path &path() const { return copy_; }
+    const host::Library &library() const { return lib_; }
 
+    // The export of that name, or null.
+    ExternalFunction *function(const char *name) const { return lib_.function(name); }
+    // The export of that name; aborts when it is missing.
     ExternalFunction *fn(const char *name) const {
         ExternalFunction *f = lib_.function(name);
         if (!f) die(std::string("cannot resolve ") + name + " from " + copy_.string());
@@ -81,9 +90,6 @@ class FreshLibrary {
     }
 
   private:
-    void open() {
-        if (!lib_.open(copy_.string())) die(lib_.error());
-    }
     [[noreturn]] static void die(const std::string &why) {
         std::fprintf(stderr, "fresh library: %s\n", why.c_str());
         std::abort();

@@ -805,20 +805,43 @@ TEST(ToolAsMet, SweepPointsStayFiniteAndProgressOnlyOnATerminal) {
     EXPECT_EQ(number(fields(l[7])[2]), 1e308);
     EXPECT_EQ(number(fields(l[4])[2]), 0);
 
-    // A sweep of about two seconds: progress on a terminal's stderr, none
-    // when stderr is a file.
-    const std::string args = "sweep MPUK_ --vary T1=0:100:1000000 --each Tg=1,2,3,4,5,6 --output /dev/null 5 3 _ 50 _";
-    const ToolRun quiet = tool(args);
-    ASSERT_EQ(quiet.status, 0) << quiet.err;
-    EXPECT_TRUE(quiet.err.empty()) << quiet.err.substr(0, 200);
+    // Progress: on a terminal's stderr once the run is past its delay (one
+    // second; EXT_TUQ_PROGRESS_DELAY=0 here, so that a short run shows it),
+    // never when stderr is a file, and not for a run shorter than the delay.
+    const std::string sweep = "sweep MPUK_ --vary T1=0:100:20000 --output /dev/null 5 3 _ 50 8";
+    const ToolRun file = tool(sweep, "", "EXT_TUQ_PROGRESS_DELAY=0");
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_TRUE(file.err.empty()) << file.err;
     if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1) for a pseudo-terminal";
-    const fs::path typescript = scratch() / "typescript";
-    const std::string command = "/usr/bin/script -qec '\"" EXT_TUQ_TOOL "\" " + args + "' \"" +
-                                typescript.string() + "\" >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string shown = slurp(typescript);
-    EXPECT_NE(shown.find("ext-tuq: sweep: "), std::string::npos) << shown.substr(0, 300);
-    EXPECT_NE(shown.find("of 6000000 points"), std::string::npos) << shown.substr(0, 300);
+    std::string rows;
+    for (int i = 0; i < 5000; ++i) rows += "MPUK_,5,3,80,50,8\n";
+    const fs::path rows_file = scratch() / "rows.csv";
+    std::ofstream(rows_file) << rows;
+    struct Case {
+        const char *regime;
+        std::string env, args;
+        const char *shown;  // "" for none
+    };
+    const Case cases[] = {
+        {"sweep past its delay", "EXT_TUQ_PROGRESS_DELAY=0", sweep, "of 20000 points"},
+        {"batch past its delay", "EXT_TUQ_PROGRESS_DELAY=0",
+         "batch \\\"" + rows_file.string() + "\\\" --quiet", "of 5000 lines"},
+        {"short sweep, default delay", "", sweep, ""},
+    };
+    for (const Case &c : cases) {
+        const fs::path typescript = scratch() / "typescript";
+        const std::string command = "env " + c.env + " /usr/bin/script -qec \"'" EXT_TUQ_TOOL "' " +
+                                    c.args + " >/dev/null\" \"" + typescript.string() +
+                                    "\" >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.regime << ": " << command;
+        const std::string shown = slurp(typescript);
+        if (*c.shown) {
+            EXPECT_NE(shown.find(c.shown), std::string::npos) << c.regime << ": " << shown.substr(0, 300);
+            EXPECT_NE(shown.find("\r\033[K"), std::string::npos) << c.regime << ": the line is cleared";
+        } else {
+            EXPECT_EQ(shown.find("ext-tuq: "), std::string::npos) << c.regime << ": " << shown.substr(0, 300);
+        }
+    }
 }
 
 TEST(ToolAsMet, ModelValuesCarryTheirCaveatWhereTheNumbersAre) {

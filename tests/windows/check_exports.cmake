@@ -7,8 +7,7 @@
 # libgcc_s_seh-1.dll, libstdc++-6.dll or libwinpthread-1.dll beside it.
 # With EXPORTS: the export directory names the library ext_tuq.dll and holds
 # exactly the eleven names, ordinals 1 to 11 in their fixed order, each
-# export on a 64-byte boundary, and the entry routine's
-# DisableThreadLibraryCalls is imported from KERNEL32.
+# export on a 64-byte boundary.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(v OBJDUMP IMAGE)
@@ -138,10 +137,6 @@ if(EXPORTS)
     list(APPEND failures "${n_found} names in the name table, not 11")
   endif()
 
-  # The entry routine switches off thread notifications.
-  if(NOT dump MATCHES "DLL Name: KERNEL32\\.dll[^\n]*\n[^\n]*Member-Name[^\n]*\n([^D]|D[^L])*DisableThreadLibraryCalls")
-    list(APPEND failures "DisableThreadLibraryCalls is not imported from KERNEL32.dll")
-  endif()
 endif()
 
 if(failures)

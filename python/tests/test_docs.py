@@ -1,0 +1,18 @@
+"""docs/python.md shows what its examples print today: each table of
+python/examples/docs_examples.py appears there verbatim."""
+import pathlib
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def test_worked_examples_are_up_to_date():
+    out = subprocess.run([sys.executable, str(ROOT / "python/examples/docs_examples.py")],
+                         capture_output=True, text=True, check=True, timeout=120).stdout
+    doc = (ROOT / "docs/python.md").read_text(encoding="utf-8")
+    blocks = [b.split("\n", 1)[1].strip() for b in out.split("## ")[1:]]
+    assert len(blocks) == 3
+    for block in blocks:
+        assert block in doc, ("docs/python.md is out of date; regenerate with "
+                              "python/examples/docs_examples.py:\n" + block)
