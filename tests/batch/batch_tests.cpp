@@ -13,6 +13,7 @@
 // is the library's own quiet NaN.)
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/rows.hpp"
@@ -214,6 +216,51 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Batch, ::testing::ValuesIn(kKernels),
                              for (char &c : n) c = c == '_' ? 'u' : c;
                              return n;
                          });
+
+// Threads that start together on a fresh process's empty factor cache (CTest
+// runs every test in a process of its own), each running the pipe kernels at
+// every level: the entries are filled while others read them, and every
+// thread still gets the export's bits. (Under TSan: no data race.)
+TEST(BatchThreads, ConcurrentFirstUsesOfTheFactors) {
+    constexpr std::size_t kRows = 20000;
+    constexpr int kThreads = 4;
+    struct Work {
+        const ext_tuq::batch::RowKernel *rk;
+        std::vector<double> in, want;
+    };
+    std::vector<Work> work;
+    for (int which = 0; which < 2; ++which) {
+        const Kernel &k = kKernels[which];  // MPUK_, MPUK
+        Work w{ext_tuq::batch::find_rows(k.name), {}, {}};
+        ASSERT_NE(w.rk, nullptr);
+        Source src(5 + which);
+        w.in.resize(kRows * w.rk->inputs);
+        for (std::size_t r = 0; r < kRows; ++r) k.row(src, w.in.data() + r * w.rk->inputs);
+        w.want = per_call(k.name, w.in, w.rk->inputs, w.rk->outputs);
+        work.push_back(std::move(w));
+    }
+    std::barrier start(kThreads);
+    std::vector<int> bad(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (Path level : levels()) {
+                for (const Work &w : work) {
+                    std::vector<double> got(w.want.size());
+                    w.rk->run(w.in.data(), kRows, got.data(), level);
+                    for (std::size_t i = 0; i < got.size(); ++i) {
+                        const bool same = quiet_nan(w.want[i]) ? quiet_nan(got[i])
+                                                               : bits(w.want[i]) == bits(got[i]);
+                        bad[t] += same ? 0 : 1;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread &th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
+}
 
 TEST(BatchLookup, OnlyTheStatelessExportsWrittenOverLanes) {
     for (const auto &shape : ext_tuq::test::kShapes) {
