@@ -648,64 +648,71 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Batch kernels: 10^6 rows per call, cycled from the per-call inputs, at
-    // every level the processor runs, beside the export called once per row
-    // through its function pointer on the same rows.
+    // Batch kernels: 10^6 rows per call (beyond the caches: the rows stream
+    // from memory) at every level the processor runs, and 2^14 rows (in the
+    // caches) at the best level, each beside the export called once per row
+    // through its function pointer on the same rows. Rows are cycled from
+    // the per-call inputs.
     if (!other) {
-        constexpr std::size_t kBatchRows = 1000000;
-        for (PerCall &p : per_call) {
-            const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(p.name);
-            if (!rk) continue;
-            ExternalFunction *f = get(p.name);
-            auto in = std::make_shared<std::vector<double>>();
-            in->reserve(kBatchRows * rk->inputs);
-            for (std::size_t r = 0; r < kBatchRows; ++r) {
-                const double *v = p.in.at(r % kVectors);
-                in->insert(in->end(), v, v + rk->inputs);
-            }
-            auto out = std::make_shared<std::vector<double>>(kBatchRows * rk->outputs);
-            const std::string base = std::string("batch/") + p.name + "/";
-            benchmark::RegisterBenchmark((base + "per-call").c_str(), [=](benchmark::State &s) {
-                const std::int32_t active = 1;
-                std::int32_t echo = 0;
-                for (auto _ : s) {
-                    for (std::size_t r = 0; r < kBatchRows; ++r) {
-                        f(nullptr, nullptr, in->data() + r * rk->inputs, &active,
-                          out->data() + r * rk->outputs, &echo);
-                    }
-                    benchmark::ClobberMemory();
+        std::vector<Path> levels{Path::Portable};
+        if (ext_tuq::simd::avx2_available()) levels.push_back(Path::Avx2);
+        if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
+        for (const std::size_t kBatchRows : {std::size_t{1000000}, std::size_t{16384}}) {
+            const bool in_cache = kBatchRows < 1000000;
+            for (PerCall &p : per_call) {
+                const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(p.name);
+                if (!rk) continue;
+                ExternalFunction *f = get(p.name);
+                auto in = std::make_shared<std::vector<double>>();
+                in->reserve(kBatchRows * rk->inputs);
+                for (std::size_t r = 0; r < kBatchRows; ++r) {
+                    const double *v = p.in.at(r % kVectors);
+                    in->insert(in->end(), v, v + rk->inputs);
                 }
-            })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(3);
-            std::vector<double> want(kBatchRows * rk->outputs);
-            {
-                const std::int32_t active = 1;
-                std::int32_t echo = 0;
-                for (std::size_t r = 0; r < kBatchRows; ++r)
-                    f(nullptr, nullptr, in->data() + r * rk->inputs, &active,
-                      want.data() + r * rk->outputs, &echo);
-            }
-            std::vector<Path> levels{Path::Portable};
-            if (ext_tuq::simd::avx2_available()) levels.push_back(Path::Avx2);
-            if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
-            for (Path level : levels) {
-                const std::string lname = ext_tuq::simd::name(level);
-                std::vector<double> got(want.size());
-                rk->run(in->data(), kBatchRows, got.data(), level);
-                Row row{std::string(p.name) + " batch " + lname, base + lname, base + "per-call",
-                        double(kBatchRows), Target::None, 0,
-                        std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0,
-                        "literal: the export per row", true};
-                if (std::strncmp(p.name, "MPUK", 4) == 0 && level == levels.back()) {
-                    row.target = Target::RowTime;
-                    row.goal = 1;
-                }
-                g_rows.push_back(row);
-                benchmark::RegisterBenchmark((base + lname).c_str(), [=](benchmark::State &s) {
+                auto out = std::make_shared<std::vector<double>>(kBatchRows * rk->outputs);
+                const std::string base =
+                    std::string("batch/") + p.name + "/rows:" + std::to_string(kBatchRows) + "/";
+                const int iterations = in_cache ? 100 : 3;
+                benchmark::RegisterBenchmark((base + "per-call").c_str(), [=](benchmark::State &s) {
+                    const std::int32_t active = 1;
+                    std::int32_t echo = 0;
                     for (auto _ : s) {
-                        rk->run(in->data(), kBatchRows, out->data(), level);
+                        for (std::size_t r = 0; r < kBatchRows; ++r) {
+                            f(nullptr, nullptr, in->data() + r * rk->inputs, &active,
+                              out->data() + r * rk->outputs, &echo);
+                        }
                         benchmark::ClobberMemory();
                     }
-                })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(3);
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(iterations);
+                std::vector<double> want(kBatchRows * rk->outputs);
+                {
+                    const std::int32_t active = 1;
+                    std::int32_t echo = 0;
+                    for (std::size_t r = 0; r < kBatchRows; ++r)
+                        f(nullptr, nullptr, in->data() + r * rk->inputs, &active,
+                          want.data() + r * rk->outputs, &echo);
+                }
+                for (Path level : levels) {
+                    if (in_cache && level != levels.back()) continue;
+                    const std::string lname = ext_tuq::simd::name(level);
+                    std::vector<double> got(want.size());
+                    rk->run(in->data(), kBatchRows, got.data(), level);
+                    Row row{std::string(p.name) + " batch " + lname + (in_cache ? " 2^14" : ""),
+                            base + lname, base + "per-call", double(kBatchRows), Target::None, 0,
+                            std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0,
+                            "literal: the export per row", true};
+                    if (std::strncmp(p.name, "MPUK", 4) == 0 && level == levels.back()) {
+                        row.target = Target::RowTime;
+                        row.goal = 1;
+                    }
+                    g_rows.push_back(row);
+                    benchmark::RegisterBenchmark((base + lname).c_str(), [=](benchmark::State &s) {
+                        for (auto _ : s) {
+                            rk->run(in->data(), kBatchRows, out->data(), level);
+                            benchmark::ClobberMemory();
+                        }
+                    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(iterations);
+                }
             }
         }
     }
