@@ -257,6 +257,70 @@ inline void fill_table(TwinTable &t) noexcept {
     }
 }
 
+// MPUK's eight output rows (q1, q2, Sg, Sp, Sc), 40 doubles, as five
+// registers from six sources: the (q1, q2) pairs of rows 0 .. 3 and 4 .. 7
+// (Q0, Q1) and the (Sg, Sp, Sc, -) of rows 0, 1 .. 6, 7 (S01 .. S67). Each
+// output register takes its first two sources by one two-register
+// permutation and any others by masked permutations: eight in all.
+namespace twin_out {
+constexpr int source(int p) { return p % 5 < 2 ? (p / 5) / 4 : 2 + (p / 5) / 2; }
+constexpr int lane(int p) {
+    return p % 5 < 2 ? 2 * ((p / 5) % 4) + p % 5 : 4 * ((p / 5) % 2) + (p % 5 - 2);
+}
+// The n-th distinct source of register J, in order of first use; -1 if none.
+constexpr int nth(int J, int n) {
+    int seen[8] = {}, count = 0;
+    for (int l = 0; l < 8; ++l) {
+        const int src = source(8 * J + l);
+        bool known = false;
+        for (int c = 0; c < count; ++c) known = known || seen[c] == src;
+        if (!known) seen[count++] = src;
+    }
+    return n < count ? seen[n] : -1;
+}
+template <int J, int N>
+constexpr unsigned mask() {
+    unsigned m = 0;
+    for (int l = 0; l < 8; ++l) m |= source(8 * J + l) == nth(J, N) ? 1u << l : 0u;
+    return m;
+}
+// Lane l's index: into the pair of the first two sources (0 .. 15) for
+// N = 0, into source N otherwise; 0 where the lane comes from elsewhere.
+template <int J, int N>
+constexpr long long index(int l) {
+    const int p = 8 * J + l, src = source(p);
+    if (N == 0) return src == nth(J, 0) ? lane(p) : src == nth(J, 1) ? 8 + lane(p) : 0;
+    return src == nth(J, N) ? lane(p) : 0;
+}
+template <int J, int N>
+EXT_TUQ_TARGET inline __m512i indices() noexcept {
+    constexpr long long i0 = index<J, N>(0), i1 = index<J, N>(1), i2 = index<J, N>(2),
+                        i3 = index<J, N>(3), i4 = index<J, N>(4), i5 = index<J, N>(5),
+                        i6 = index<J, N>(6), i7 = index<J, N>(7);
+    return _mm512_setr_epi64(i0, i1, i2, i3, i4, i5, i6, i7);
+}
+template <int J, int N = 2>
+EXT_TUQ_TARGET inline __m512d more(const __m512d (&src)[6], __m512d reg) noexcept {
+    if constexpr (N < 6 && nth(J, N) >= 0) {
+        reg = _mm512_mask_permutexvar_pd(reg, static_cast<__mmask8>(mask<J, N>()),
+                                         indices<J, N>(), src[nth(J, N)]);
+        return more<J, N + 1>(src, reg);
+    } else {
+        return reg;
+    }
+}
+template <int J = 0>
+EXT_TUQ_TARGET inline void store(const __m512d (&src)[6], double *out) noexcept {
+    if constexpr (J < 5) {
+        constexpr int b = nth(J, 1) >= 0 ? nth(J, 1) : nth(J, 0);
+        const __m512d reg =
+            _mm512_permutex2var_pd(src[nth(J, 0)], indices<J, 0>(), src[b]);
+        _mm512_storeu_pd(out + 8 * J, more<J>(src, reg));
+        store<J + 1>(src, out);
+    }
+}
+}  // namespace twin_out
+
 EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
@@ -288,21 +352,16 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
     ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(rows.c[kernels::PIPE_T1]),
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
                          q2);
-    // Row i: (q1, q2) from the interleaved lanes, then (Sg, Sp, Sc) from the
-    // table by a three-lane masked store.
     const __m512d a = pd(q1), b = pd(q2);
-    const __m512d q_lo = _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b);
-    const __m512d q_hi = _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b);
-    _mm_storeu_pd(out + 0, _mm512_castpd512_pd128(q_lo));
-    _mm_storeu_pd(out + 5, _mm512_extractf64x2_pd(q_lo, 1));
-    _mm_storeu_pd(out + 10, _mm512_extractf64x2_pd(q_lo, 2));
-    _mm_storeu_pd(out + 15, _mm512_extractf64x2_pd(q_lo, 3));
-    _mm_storeu_pd(out + 20, _mm512_castpd512_pd128(q_hi));
-    _mm_storeu_pd(out + 25, _mm512_extractf64x2_pd(q_hi, 1));
-    _mm_storeu_pd(out + 30, _mm512_extractf64x2_pd(q_hi, 2));
-    _mm_storeu_pd(out + 35, _mm512_extractf64x2_pd(q_hi, 3));
-    for (int i = 0; i < 8; ++i)
-        _mm256_mask_storeu_pd(out + 5 * i + 2, 0x7, _mm256_load_pd(t.S[entry[i]]));
+    const auto S = [&t, &entry](int i) EXT_TUQ_TARGET {
+        return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(t.S[entry[i]])),
+                                  _mm256_load_pd(t.S[entry[i + 1]]), 1);
+    };
+    const __m512d src[6] = {
+        _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b),
+        _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b),
+        S(0), S(2), S(4), S(6)};
+    twin_out::store(src, out);
 }
 
 // TRANSMRAD_4WALLDISTRIB: the generic physics on columns moved by
