@@ -15,24 +15,88 @@
 #include "batch/lanes.hpp"
 #include "simd/dispatch.hpp"
 
+#if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
+#include <immintrin.h>
+#endif
+
 namespace ext_tuq::batch::lanes {
 
 #if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
-#define EXT_TUQ_LEVEL [[gnu::flatten]] __attribute__((target("avx2")))
+#define EXT_TUQ_TARGET __attribute__((target("avx2")))
+#define EXT_TUQ_LEVEL [[gnu::flatten]] EXT_TUQ_TARGET
 using V = simd::Vec<4>;
+
+namespace {
+
+EXT_TUQ_TARGET inline V lanes_of(__m256d x) noexcept { return reinterpret_cast<V>(x); }
+EXT_TUQ_TARGET inline __m256d pd(V x) noexcept { return reinterpret_cast<__m256d>(x); }
+
+// MPUK_ four rows a block: columns 0 .. 3 by a 4 x 4 transposition of the
+// rows' first four doubles, column 4 by two loads and a join; selectors
+// checked in lanes, factors from the call's private table (PairTable) as
+// (Fs, Fm) pairs, then split.
+EXT_TUQ_TARGET void pair_block(const kernels::PairTable &t, const double *in,
+                               double *out) noexcept {
+    const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + 5);
+    const __m256d r2 = _mm256_loadu_pd(in + 10), r3 = _mm256_loadu_pd(in + 15);
+    const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+    const __m256d size_d = _mm256_permute2f128_pd(t0, t2, 0x20);
+    const __m256d series_d = _mm256_permute2f128_pd(t1, t3, 0x20);
+    const __m256d T1 = _mm256_permute2f128_pd(t0, t2, 0x31);
+    const __m256d T2 = _mm256_permute2f128_pd(t1, t3, 0x31);
+    const __m256d Tg = _mm256_set_m128d(_mm_loadh_pd(_mm_load_sd(in + 14), in + 19),
+                                        _mm_loadh_pd(_mm_load_sd(in + 4), in + 9));
+    // frame::to_count's truncation (-2^31 for NaN and values that do not
+    // fit), then pair_selectors_valid: size <= 16 and series - 1 <= 3,
+    // unsigned (x <= c exactly when max(x, c) == c).
+    const __m128i size = _mm256_cvttpd_epi32(size_d);
+    const __m128i series0 = _mm_sub_epi32(_mm256_cvttpd_epi32(series_d), _mm_set1_epi32(1));
+    const __m128i valid = _mm_and_si128(
+        _mm_cmpeq_epi32(_mm_max_epu32(size, _mm_set1_epi32(16)), _mm_set1_epi32(16)),
+        _mm_cmpeq_epi32(_mm_max_epu32(series0, _mm_set1_epi32(3)), _mm_set1_epi32(3)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(valid)) != 0xF) return kernels::pair_block<V>(in, out);
+    static_assert(ground::kCacheRow == 32);
+    alignas(16) std::int32_t entry[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(entry),
+                    _mm_or_si128(_mm_slli_epi32(series0, 5), size));
+    // [Fs0 Fm0 Fs1 Fm1], [Fs2 Fm2 Fs3 Fm3]; unpacking gives lanes 0 2 1 3.
+    const __m256d a = _mm256_set_m128d(_mm_load_pd(t.f[entry[1]]), _mm_load_pd(t.f[entry[0]]));
+    const __m256d b = _mm256_set_m128d(_mm_load_pd(t.f[entry[3]]), _mm_load_pd(t.f[entry[2]]));
+    const V Fs = lanes_of(_mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
+    const V Fm = lanes_of(_mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
+    V q1, q2;
+    ground::pair_loss_of(Fs, Fm, lanes_of(T1), lanes_of(T2), lanes_of(Tg), q1, q2);
+    // Rows (q1, q2): [q1_0 q2_0 q1_2 q2_2] and [q1_1 q2_1 q1_3 q2_3], joined by halves.
+    const __m256d lo = _mm256_unpacklo_pd(pd(q1), pd(q2));
+    const __m256d hi = _mm256_unpackhi_pd(pd(q1), pd(q2));
+    _mm256_storeu_pd(out, _mm256_permute2f128_pd(lo, hi, 0x20));
+    _mm256_storeu_pd(out + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+}
+
+}  // namespace
+
+EXT_TUQ_LEVEL void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::PairTable t;
+    kernels::fill_table(t);
+    kernels::run_blocks<V, kernels::PIPE_IN, 2>(
+        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block(t, i, o); });
+}
+
 #else
 #define EXT_TUQ_LEVEL
 using V = double;
+
+void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::pair_rows<double>(in, rows, out);
+}
 #endif
 
-// MPUK_, MPUK and TUQ_TRANSM_IRRAD_CALC one row at a time: moved lane by lane
+// MPUK and TUQ_TRANSM_IRRAD_CALC one row at a time: moved lane by lane
 // between rows and four lanes, their few operations per row came out slower
 // than the plain row loop (bench/, batch rows). TUQ_TRANSM_IRRAD_CALC's row
 // loop is the plain x86-64 one: built for AVX2, GCC 12 packs each row's
 // facades through the stack in halves and stalls on store forwarding.
-EXT_TUQ_LEVEL void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::pair_rows<double>(in, rows, out);
-}
 EXT_TUQ_LEVEL void twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::twin_rows<double>(in, rows, out);
 }

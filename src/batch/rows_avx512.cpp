@@ -174,26 +174,8 @@ EXT_TUQ_TARGET inline Selectors selectors(const Block<kernels::PIPE_IN> &b) noex
             _mm512_cvttpd_epi32(b.c[kernels::PIPE_SERIES])};
 }
 
-// The pair factors of every selector pair, for one call: (Fs, Fm) at
-// pair_cache_index, copied from the factor cache (each entry read after an
-// acquire load has seen it ready) or, where an entry is not ready, from
-// fill_pair_factors, which fills it; the same doubles either way. Rows then
-// fetch their factors from this private table, which no other thread
-// writes.
-struct PairTable {
-    alignas(16) double f[4 * ground::kCacheRow][2];
-};
-inline void fill_table(PairTable &t) noexcept {
-    for (std::int32_t series = 1; series <= 4; ++series) {
-        for (std::int32_t size = 0; size < ground::kSizeCount; ++size) {
-            const ground::PairFactors *ready = ground::pair_factors_ready(size, series);
-            const ground::PairFactors f = ready ? *ready : ground::fill_pair_factors(size, series);
-            double *e = t.f[ground::pair_cache_index(size, series)];
-            e[0] = f.Fs;
-            e[1] = f.Fm;
-        }
-    }
-}
+using kernels::PairTable;
+using kernels::fill_table;
 
 EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
