@@ -153,6 +153,33 @@ inline void fill_table(PairTable &t) noexcept {
     }
 }
 
+// The twin pipe's factors of every selector pair for one call, as
+// PairTable: (1/Rs, 1/Ra) and (Sg, Sp, Sc) at twin_cache_index, and a bit per
+// entry whose service pipes fit their casing (the others give NaN).
+struct TwinTable {
+    alignas(16) double inv_R[2 * ground::kCacheRow][2];
+    alignas(32) double S[2 * ground::kCacheRow][4];
+    std::uint64_t fits = 0;
+};
+static_assert(2 * ground::kCacheRow <= 64);
+inline void fill_table(TwinTable &t) noexcept {
+    for (std::int32_t series = 3; series <= 4; ++series) {
+        for (std::int32_t size = 0; size < ground::kSizeCount; ++size) {
+            ground::TwinFactors f{0.0, 0.0, 0.0, 0.0, 0.0};
+            bool fits = true;
+            if (const ground::TwinFactors *ready = ground::twin_factors_ready(size, series)) {
+                f = *ready;
+            } else {
+                fits = ground::fill_twin_factors(size, series, f);
+            }
+            const std::size_t e = ground::twin_cache_index(size, series);
+            t.inv_R[e][0] = f.inv_Rs, t.inv_R[e][1] = f.inv_Ra;
+            t.S[e][0] = f.Sg, t.S[e][1] = f.Sp, t.S[e][2] = f.Sc, t.S[e][3] = 0.0;
+            if (fits) t.fits |= std::uint64_t{1} << e;
+        }
+    }
+}
+
 // ---- TUQ_TRANSM_IRRAD_CALC and TRANSMRAD_4WALLDISTRIB: all in lanes -------
 //
 // IO moves a column of a block's rows into lanes and back: lane by lane
