@@ -103,9 +103,9 @@ RowLoop loop_for_lengths(std::size_t n_in, std::size_t n_out) {
 
 }  // namespace
 
-// The exports with a batch kernel in the core library (batch/rows.hpp):
-// the kernel on blocks of rows instead of one call per row, with the same
-// results. A block whose rows are not all active (the active word nonzero)
+// The stateless exports, which have a batch kernel in the core library
+// (batch/rows.hpp): the kernel on blocks of rows instead of one call per
+// row, with the same results. A block whose rows are not all active (the active word nonzero)
 // goes through the export row by row, as fixed_loop does; the echo of an
 // active row is its word.
 template <std::size_t NIn, std::size_t NOut, ext_tuq::batch::RowsFunction *Kernel>
@@ -170,6 +170,8 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
                     b.echo[r0 + std::ptrdiff_t(j)] = b.active[(r0 + std::ptrdiff_t(j)) * b.active_step];
             }
         } else {
+            if (b.prefill_nan)
+                for (std::size_t j = 0; j < n * NOut; ++j) out[j] = kNaN;
             for (std::size_t j = 0; j < n; ++j) {
                 const std::ptrdiff_t r = r0 + static_cast<std::ptrdiff_t>(j);
                 f(nullptr, nullptr, in + j * NIn, b.active ? b.active + r * b.active_step : &word_one,
@@ -190,6 +192,15 @@ RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out) {
     // One entry per export (the ordinals of the export table); the others
     // use the generic row loop.
     switch (ordinal) {
+    case 1:  // TUQ_RADIATOR_CALC
+        if (n_in == 5 && n_out == 3) return kernel_loop<5, 3, ext_tuq::batch::radiator_rows>;
+        break;
+    case 3:  // BOREHOLE
+        if (n_in == 11 && n_out == 4) return kernel_loop<11, 4, ext_tuq::batch::borehole_rows>;
+        break;
+    case 8:  // SOLAR_RADIATION
+        if (n_in == 3 && n_out == 5) return kernel_loop<3, 5, ext_tuq::batch::solar_rows>;
+        break;
     case 2:  // TUQ_TRANSM_IRRAD_CALC
         if (n_in == 9 && n_out == 5) return kernel_loop<9, 5, ext_tuq::batch::transmitted_rows>;
         break;

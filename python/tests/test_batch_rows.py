@@ -1,6 +1,5 @@
-"""call() on many rows of the exports with batch kernels (MPUK_, MPUK,
-TUQ_TRANSM_IRRAD_CALC, TRANSMRAD_4WALLDISTRIB) against one ctypes call per
-row: the same bits, with any quiet NaN accepted where the export's output is
+"""call() on many rows of the stateless exports (which run the library's
+batch kernels) against one ctypes call per row: the same bits, with any quiet NaN accepted where the export's output is
 a quiet NaN (which NaN operand an operation passes on is not fixed between
 builds); rows with the active word 0 and columns that are not rows."""
 import numpy as np
@@ -30,7 +29,8 @@ def same(actual, expected):
 
 
 @pytest.mark.parametrize("name", ["MPUK_", "MPUK", "TUQ_TRANSM_IRRAD_CALC",
-                                  "TRANSMRAD_4WALLDISTRIB"])
+                                  "TRANSMRAD_4WALLDISTRIB", "BOREHOLE", "SOLAR_RADIATION",
+                                  "TUQ_RADIATOR_CALC"])
 def test_batch_rows_are_the_exports_rows(name, ref):
     rng = np.random.default_rng(17)
     e = ext_tuq.exports[name]

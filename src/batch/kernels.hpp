@@ -12,10 +12,12 @@
 #include <limits>
 
 #include "frame/convert.hpp"
+#include "ground/borehole.hpp"
 #include "ground/factor_cache.hpp"
 #include "ground/ground.hpp"
 #include "ground/pipe_loss.hpp"
 #include "simd/vec.hpp"
+#include "solar/radiator.hpp"
 #include "solar/solar.hpp"
 #include "solar/window_radiation.hpp"
 
@@ -226,8 +228,40 @@ inline void distribution_block(const double *in, double *out) noexcept {
     IO::store(floor, out + 4, DI_OUT);
 }
 
-// The four kernels at one level, as the entry points of rows.hpp without
-// the level.
+// ---- BOREHOLE, SOLAR_RADIATION, TUQ_RADIATOR_CALC: the scalar code per row -
+//
+// Their logarithms, powers and trigonometric functions are the platform's
+// (or, with the library's own elementary functions, still scalar code), so
+// every level runs the export's own scalar code once per row: no indirect
+// call, the same bits.
+
+enum { BH_IN = 11, BH_OUT = 4, SUN_IN = 3, SUN_OUT = 5, RAD_IN = 5, RAD_OUT = 3 };
+
+inline void borehole_rows(const double *in, std::size_t rows, double *out) noexcept {
+    for (std::size_t r = 0; r < rows; ++r, in += BH_IN, out += BH_OUT) {
+        const ground::BoreholeInput x{in[0], in[1], in[2], in[3], in[4],  in[5],
+                                      in[6], in[7], in[8], in[9], in[10]};
+        const ground::BoreholeResult y = ground::borehole(x);
+        out[0] = y.q1, out[1] = y.q2, out[2] = y.R11, out[3] = y.R12;
+    }
+}
+
+inline void solar_rows(const double *in, std::size_t rows, double *out) noexcept {
+    for (std::size_t r = 0; r < rows; ++r, in += SUN_IN, out += SUN_OUT) {
+        const solar::SolarResult y = solar::solar_radiation(in[0], in[1], in[2]);
+        out[0] = y.G0, out[1] = y.E0, out[2] = y.delta, out[3] = y.H0, out[4] = y.N;
+    }
+}
+
+inline void radiator_rows(const double *in, std::size_t rows, double *out) noexcept {
+    for (std::size_t r = 0; r < rows; ++r, in += RAD_IN, out += RAD_OUT) {
+        const solar::RadiatorResult y = solar::radiator(in[0], in[1], in[2], in[3], in[4]);
+        out[0] = y.dT, out[1] = y.phi, out[2] = y.phi_plus;
+    }
+}
+
+// The four lane kernels at one level, as the entry points of rows.hpp
+// without the level.
 template <class V>
 inline void pair_rows(const double *in, std::size_t rows, double *out) noexcept {
     run_blocks<V, PIPE_IN, 2>(in, rows, out, pair_block<V>);

@@ -46,9 +46,24 @@ void distribution_rows(const double *inputs, std::size_t rows, double *outputs,
          lanes::distribution_avx512)(inputs, rows, outputs);
 }
 
+void borehole_rows(const double *inputs, std::size_t rows, double *outputs, simd::Path) noexcept {
+    kernels::borehole_rows(inputs, rows, outputs);
+}
+
+void solar_rows(const double *inputs, std::size_t rows, double *outputs, simd::Path) noexcept {
+    kernels::solar_rows(inputs, rows, outputs);
+}
+
+void radiator_rows(const double *inputs, std::size_t rows, double *outputs, simd::Path) noexcept {
+    kernels::radiator_rows(inputs, rows, outputs);
+}
+
 namespace {
 
 constexpr RowKernel kRowKernels[] = {
+    {"BOREHOLE", kernels::BH_IN, kernels::BH_OUT, borehole_rows},
+    {"SOLAR_RADIATION", kernels::SUN_IN, kernels::SUN_OUT, solar_rows},
+    {"TUQ_RADIATOR_CALC", kernels::RAD_IN, kernels::RAD_OUT, radiator_rows},
     {"MPUK_", kernels::PIPE_IN, 2, mpuk_pair_rows},
     {"MPUK", kernels::PIPE_IN, 5, mpuk_twin_rows},
     {"TUQ_TRANSM_IRRAD_CALC", kernels::TR_IN, kernels::TR_OUT, transmitted_rows},

@@ -12,6 +12,8 @@
 // The rows run in lanes of the best vector code the processor has (AVX-512,
 // AVX2, else one row at a time), or at the level asked for (tests,
 // benchmarks; simd::resolve). The results do not depend on the level.
+// BOREHOLE, SOLAR_RADIATION and TUQ_RADIATOR_CALC run their scalar code
+// once per row at every level.
 #ifndef EXT_TUQ_BATCH_ROWS_HPP
 #define EXT_TUQ_BATCH_ROWS_HPP
 
@@ -33,6 +35,14 @@ void transmitted_rows(const double *inputs, std::size_t rows, double *outputs,
                       simd::Path path = simd::Path::Best) noexcept;
 void distribution_rows(const double *inputs, std::size_t rows, double *outputs,
                        simd::Path path = simd::Path::Best) noexcept;
+// One row at a time at every level (their elementary functions are scalar
+// code); `path` is accepted and has no effect.
+void borehole_rows(const double *inputs, std::size_t rows, double *outputs,
+                   simd::Path path = simd::Path::Best) noexcept;
+void solar_rows(const double *inputs, std::size_t rows, double *outputs,
+                simd::Path path = simd::Path::Best) noexcept;
+void radiator_rows(const double *inputs, std::size_t rows, double *outputs,
+                   simd::Path path = simd::Path::Best) noexcept;
 
 // An export that has a batch path, by its export name.
 struct RowKernel {
@@ -43,7 +53,7 @@ struct RowKernel {
 };
 
 // The batch path of the export `name`, or null where it has none (the
-// drawing exports, and those not yet written over lanes).
+// drawing exports).
 const RowKernel *find_rows(std::string_view name) noexcept;
 
 }  // namespace ext_tuq::batch

@@ -124,6 +124,41 @@ const Kernel kKernels[] = {
          }
          r[9] = s.value(0.2, 0.8, 0.05);
      }},
+    // Geometry inside and outside its meaningful range (E beyond Db, equal
+    // conductivities, zero diameters).
+    {"BOREHOLE",
+     [](Source &s, double *r) {
+         r[0] = s.value(4, 14, 0.03);
+         r[1] = s.value(-2, 10, 0.03);
+         r[2] = s.value(0, 12, 0.03);
+         r[3] = s.value(0.3, 0.5, 0.03);
+         r[4] = s.value(0.5, 2.5, 0.03);
+         r[5] = (s.rng() % 16 == 0) ? r[4] : s.value(1, 4, 0.03);
+         r[6] = s.value(0.02, 0.035, 0.03);
+         r[7] = s.value(0.03, 0.045, 0.03);
+         r[8] = s.value(0.1, 0.16, 0.03);
+         r[9] = s.value(0.04, 0.12, 0.03);
+         r[10] = s.value(200, 4000, 0.03);
+     }},
+    // Days beyond the year, polar latitudes and beyond the poles.
+    {"SOLAR_RADIATION",
+     [](Source &s, double *r) {
+         r[0] = s.value(-5, 370, 0.05);
+         r[1] = s.value(-1, 25, 0.05);
+         r[2] = s.value(-95, 95, 0.05);
+     }},
+    // Water at and below room temperature (the linear branch at 1e-13), the
+    // nominal difference at, around and below its guard.
+    {"TUQ_RADIATOR_CALC",
+     [](Source &s, double *r) {
+         r[1] = s.value(15, 25, 0.03);
+         r[0] = (s.rng() % 8 == 0) ? r[1] + s.uniform(-1e-12, 1e-12) : s.value(10, 90, 0.05);
+         r[2] = s.value(300, 3000, 0.05);
+         const double guard[] = {1e-13, std::nextafter(1e-13, 1.0), std::nextafter(1e-13, 0.0),
+                                 0.0, -0.0, -50.0};
+         r[3] = (s.rng() % 8 == 0) ? guard[s.rng() % std::size(guard)] : s.value(40, 60, 0.05);
+         r[4] = s.value(1.1, 1.5, 0.05);
+     }},
 };
 
 // The export one row at a time, as active calls.
@@ -262,13 +297,17 @@ TEST(BatchThreads, ConcurrentFirstUsesOfTheFactors) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
 }
 
-TEST(BatchLookup, OnlyTheStatelessExportsWrittenOverLanes) {
+TEST(BatchLookup, EveryStatelessExportAndNoDrawingOne) {
     for (const auto &shape : ext_tuq::test::kShapes) {
         const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(shape.name);
         if (!rk) continue;
         EXPECT_EQ(rk->inputs, shape.inputs) << shape.name;
         EXPECT_EQ(rk->outputs, shape.outputs) << shape.name;
     }
+    std::size_t stateless = 0;
+    for (const auto &shape : ext_tuq::test::kShapes)
+        stateless += ext_tuq::batch::find_rows(shape.name) ? 1 : 0;
+    EXPECT_EQ(stateless, 7u);
     for (const char *drawing : {"WATER", "WATER2", "EXT_TUQ1", "RANDOM_UNIFORM", "NO_SUCH"}) {
         EXPECT_EQ(ext_tuq::batch::find_rows(drawing), nullptr) << drawing;
     }
