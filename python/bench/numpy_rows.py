@@ -1,15 +1,15 @@
 """The batch path beside numpy: per row, on 10^6 rows, the package's call()
-for each export with a batch kernel, numpy evaluating the same formulas as
-a Python user would write them, and (with --c-table) the C benchmark's batch
-kernel and per-call export rows.
+for each stateless export, numpy evaluating the same formulas as a Python
+user would write them, and (with --c-table) the C benchmark's batch kernel
+and per-call export rows.
 
     tools/run-bench.sh --benchmark_filter='^batch/' > /tmp/c-batch.txt
     .venv/bin/python python/bench/numpy_rows.py --c-table /tmp/c-batch.txt
 
-The numpy versions take each selector pair's factors from a table the user
-would have built once (here read back from the library: for timing only,
-their last bits are not the library's), then do the per-row arithmetic on
-whole columns. The same in-range rows as python/bench/bench.py. A benchmark,
+The numpy versions work on whole columns in numpy's own style (np.radians,
+powers with **, np.clip); the pipe exports take each selector pair's factors
+from a table the user would have built once (here read back from the
+library). For timing only: their last bits are not the library's. The same in-range rows as python/bench/bench.py. A benchmark,
 not a test: nothing here asserts a time.
 """
 import argparse
@@ -21,7 +21,8 @@ import numpy as np
 import ext_tuq
 from bench import ROWS, best, inputs
 
-NAMES = ["MPUK_", "MPUK", "TUQ_TRANSM_IRRAD_CALC", "TRANSMRAD_4WALLDISTRIB"]
+NAMES = ["MPUK_", "MPUK", "TUQ_TRANSM_IRRAD_CALC", "TRANSMRAD_4WALLDISTRIB", "BOREHOLE",
+         "SOLAR_RADIATION", "TUQ_RADIATOR_CALC"]
 
 
 def pipe_table(name, temperatures):
@@ -90,8 +91,52 @@ def numpy_distribution():
     return run
 
 
+def numpy_borehole():
+    def run(rows):
+        Tb, T1, T2, lp, lf, lg, Di, Dp, Db, E, h = rows.T
+        sigma = (lf - lg) / (lg + lf)
+        kf = 1 / (2 * np.pi * lf)
+        R11 = (np.log(Dp / Di) / (2 * np.pi * lp) + 1 / (np.pi * Di * h)
+               + (np.log(Db / Dp) + sigma * np.log(Db**2 / (Db**2 - E**2))) * kf)
+        R12 = (np.log(Db / (2 * E)) + sigma * np.log(Db**2 / (Db**2 + E**2))) * kf
+        Delta = R11**2 - R12**2
+        A, B = (R11 - R12) / Delta, R12 / Delta
+        coupling = (T2 - T1) * B
+        return np.column_stack([(Tb - T1) * A + coupling, (Tb - T2) * A - coupling, R11, R12])
+    return run
+
+
+def numpy_solar():
+    def run(rows):
+        n, hour, lat = rows.T
+        E0 = 1 + 0.033 * np.cos(np.radians(360 * n / 365))
+        delta_deg = 23.45 * np.sin(np.radians(360 * (n + 284) / 365))
+        phi, delta = np.radians(lat), np.radians(delta_deg)
+        omega_s = np.arccos(np.clip(-np.tan(phi) * np.tan(delta), -1, 1))
+        N = np.degrees(2 * omega_s / 15)
+        x_h = np.radians(15 * (18 - np.fmod(hour, 24)))
+        S = np.cos(phi) * np.cos(delta) * np.sin(x_h) + np.sin(phi) * omega_s * np.sin(delta)
+        G0 = np.maximum(E0 / np.pi * 1366 * S, 0)
+        H0 = np.maximum(E0 * 24 / np.pi * 1366 * S, 0)
+        return np.column_stack([G0, E0, delta_deg, H0, N])
+    return run
+
+
+def numpy_radiator():
+    def run(rows):
+        water, room, nominal, dTn, n = rows.T
+        dT = water - room
+        with np.errstate(divide="ignore", invalid="ignore"):
+            r = dT / dTn
+            phi = nominal * np.where(dT < 1e-13, r, r**n)
+        phi = np.where(dTn < 1e-13, 0.0, phi)
+        return np.column_stack([dT, phi, np.where(phi > 0, phi, 0.0)])
+    return run
+
+
 NUMPY = {"MPUK_": numpy_pair, "MPUK": numpy_twin, "TUQ_TRANSM_IRRAD_CALC": numpy_transmitted,
-         "TRANSMRAD_4WALLDISTRIB": numpy_distribution}
+         "TRANSMRAD_4WALLDISTRIB": numpy_distribution, "BOREHOLE": numpy_borehole,
+         "SOLAR_RADIATION": numpy_solar, "TUQ_RADIATOR_CALC": numpy_radiator}
 
 
 def c_batch_table(path):
