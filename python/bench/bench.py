@@ -61,13 +61,15 @@ def inputs(name, n, rng):
     return np.empty((n, 0))
 
 
-def best(f, repeats):
+def best(f, repeats, calls=1):
+    """Best time of `repeats` runs of `calls` calls of f, per call."""
     t = math.inf
     for _ in range(repeats):
         t0 = time.perf_counter()
-        f()
+        for _ in range(calls):
+            f()
         t = min(t, time.perf_counter() - t0)
-    return t
+    return t / calls
 
 
 ExternalFunction = ctypes.CFUNCTYPE(
@@ -114,23 +116,40 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--c-table", help="output of tools/run-bench.sh (its table)")
     ap.add_argument("--repeats", type=int, default=5)
+    ap.add_argument("--cycle", type=int, default=0, metavar="K",
+                    help="repeat the first K rows over all 10^6, as the C benchmark cycles "
+                         "through 256 input vectors (0: every row distinct)")
+    ap.add_argument("--rows", type=int, default=ROWS,
+                    help="rows per call (fewer rows stay in the cache; each timing then "
+                         "makes 10^6/rows calls)")
+    ap.add_argument("--only", nargs="*", default=None, metavar="EXPORT",
+                    help="these exports only")
     args = ap.parse_args()
     c = c_table(args.c_table) if args.c_table else {}
+    n = args.rows
+    calls = max(1, ROWS // n)
     rng = np.random.default_rng(2026)
     named = {v: getattr(ext_tuq, k) for k, v in ext_tuq.NAMED_FUNCTIONS.items()}
     print(f"machine: {platform.processor() or platform.machine()}, "
           f"{open('/proc/cpuinfo').read().split('model name')[1].split(':')[1].splitlines()[0].strip()}"
           f", Python {platform.python_version()}, numpy {np.__version__}, ext_tuq {ext_tuq.__version__}")
-    print(f"{ROWS} rows per export (ctypes loop: {CTYPES_ROWS}); best of {args.repeats}; ns per row\n")
+    print(f"{n} rows per call ({calls} calls per timing; ctypes loop: {CTYPES_ROWS} rows); "
+          f"best of {args.repeats}; "
+          f"ns per row" + (f"; the first {args.cycle} rows repeated" if args.cycle else "") + "\n")
     print("| export | C per call | call | ratio | call, check=False | ratio | named | ratio "
           "| named, check=False | ratio | ctypes loop | ctypes / call |")
     print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
     for name, e in ext_tuq.exports.items():
-        rows = np.ascontiguousarray(inputs(name, ROWS, rng))
+        rows = inputs(name, max(n, CTYPES_ROWS), rng)
+        if args.only and name not in args.only:
+            continue
+        if args.cycle:
+            rows = np.tile(rows[:args.cycle], (len(rows) // args.cycle + 1, 1))[:len(rows)]
+        rows, ctypes_rows = np.ascontiguousarray(rows[:n]), rows[:CTYPES_ROWS]
         f = named[name]
         if e.n_inputs == 0:
             def run_named():
-                f(ROWS)
+                f(n)
         else:
             cols = [np.ascontiguousarray(rows[:, k]) for k in range(e.n_inputs)]
             if name == "WATER":
@@ -138,12 +157,12 @@ def main():
 
             def run_named(check=True):
                 f(*cols, check=check)
-        t_call = best(lambda: ext_tuq.call(name, rows), args.repeats) / ROWS * 1e9
-        t_raw = best(lambda: ext_tuq.call(name, rows, check=False), args.repeats) / ROWS * 1e9
-        t_named = best(run_named, args.repeats) / ROWS * 1e9
-        t_named_raw = (best(lambda: run_named(False), args.repeats) / ROWS * 1e9
+        t_call = best(lambda: ext_tuq.call(name, rows), args.repeats, calls) / n * 1e9
+        t_raw = best(lambda: ext_tuq.call(name, rows, check=False), args.repeats, calls) / n * 1e9
+        t_named = best(run_named, args.repeats, calls) / n * 1e9
+        t_named_raw = (best(lambda: run_named(False), args.repeats, calls) / n * 1e9
                        if e.n_inputs else t_named)
-        t_ctypes = best(ctypes_loop(name, rows[:CTYPES_ROWS]), 1) / CTYPES_ROWS * 1e9
+        t_ctypes = best(ctypes_loop(name, ctypes_rows), 1) / CTYPES_ROWS * 1e9
         ref = c.get(name)
 
         def ratio(t):

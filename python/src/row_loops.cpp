@@ -44,11 +44,9 @@ void fixed_loop(ExternalFunction *f, const Batch &b) {
             if (in_rows)
                 in = ip[0] + r0 * std::ptrdiff_t(NIn);
             else
-                for (std::size_t k = 0; k < NIn; ++k) {
-                    const double *col = ip[k] + r0 * is[k];
-                    for (std::size_t j = 0; j < n; ++j)
-                        in_buf[j * NIn + k] = col[static_cast<std::ptrdiff_t>(j) * is[k]];
-                }
+                for (std::size_t j = 0; j < n; ++j)
+                    for (std::size_t k = 0; k < NIn; ++k)
+                        in_buf[j * NIn + k] = ip[k][(r0 + static_cast<std::ptrdiff_t>(j)) * is[k]];
         }
         double *out = out_rows ? op[0] + r0 * std::ptrdiff_t(NOut) : out_buf;
         if (b.prefill_nan)

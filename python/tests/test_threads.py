@@ -68,9 +68,15 @@ def test_gil_released_for_stateless_loops_only(name, released):
         ticks.append(time.perf_counter())
     t.join()
     inside = [x for x in ticks if window["start"] < x < window["end"]]
-    span = (inside[-1] - inside[0]) if len(inside) > 1 else 0.0
-    share = span / (window["end"] - window["start"])
+    # the time this thread ran: the sum of its short steps (a long gap is
+    # time it waited for the GIL)
+    ran = sum(b - a for a, b in zip(inside, inside[1:]) if b - a < 1e-3)
+    share = ran / (window["end"] - window["start"])
+    print(name, "share of the window this thread ran:", share)
+    # Held, it runs only in a switch interval or two around the loop (about
+    # 0.05 of the window); released, most of it (0.85 to 1 when a core is
+    # free; the bounds leave room for a loaded machine).
     if released:
-        assert share > 0.5, share
+        assert share > 0.4, share
     else:
-        assert share < 0.5, share
+        assert share < 0.25, share
