@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "frame/convert.hpp"
 #include "ground/borehole.hpp"
@@ -215,8 +216,16 @@ inline void transmitted_block(const double *in, double *out) noexcept {
     IO::store(total, out + 4, TR_OUT);
 }
 
+// One row (V = double) straight from the row to the row: through local
+// arrays GCC 12 moves the row in 16-byte halves and reads them back in
+// 8-byte parts, and the loads wait on store forwarding.
 template <class V, class IO = LaneIO>
 inline void distribution_block(const double *in, double *out) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        solar::distribute_of(in + DI_RADIATION, in + DI_WALL_AREA, in[DI_FLOOR_AREA],
+                             in[DI_FLOOR_FRACTION], out, out + 4);
+        return;
+    }
     V radiation[4], wall_area[4], wall[4], floor;
     for (int k = 0; k < 4; ++k) {
         radiation[k] = IO::template load<V>(in + DI_RADIATION + k, DI_IN);

@@ -27,8 +27,8 @@ namespace ext_tuq::solar {
 // code built for different instruction sets); the guard on an area is a lane
 // selection.
 template <class V>
-inline void transmitted_of(const V (&irradiance)[4], const V (&area)[4], const V &transmittance,
-                           V (&facade)[4], V &total) noexcept {
+inline void transmitted_of(const V *irradiance, const V *area, const V &transmittance, V *facade,
+                           V &total) noexcept {
     for (int k = 0; k < 4; ++k) {
         // The facade's two factors first, the common factor last.
         facade[k] = (irradiance[k] * area[k]) * transmittance;
