@@ -304,7 +304,7 @@ constexpr const char *kWater2Notes[] = {
 
 constexpr std::uint32_t kAllOutputs = 0xffffffffu;
 
-const ExportInfo kExports[] = {
+constexpr ExportInfo kExports[] = {
     {"TUQ_RADIATOR_CALC", 1, "radiator output from water and room temperatures", kRadiatorIn,
      kRadiatorOut, true, "dT, Phi and Phi_plus all 0.0", kAllOutputs, kRadiatorNotes},
     {"TUQ_TRANSM_IRRAD_CALC", 2, "solar radiation transmitted through the windows of four facades",
@@ -530,6 +530,219 @@ std::vector<std::string> domain_warnings(const ExportInfo &e, const double *in,
     std::vector<std::string> texts;
     for (Warning &w : input_warnings(e, in, active)) texts.push_back(std::move(w.text));
     return texts;
+}
+
+// ---- The checks over many rows ------------------------------------------------
+//
+// The conditions of input_warnings as flags, a block of rows at a time: a
+// pass per checked input (plain comparisons, which the compiler vectorises),
+// then the relations between inputs, then the active word. Only the polar
+// check of SOLAR_RADIATION evaluates the declination, and only for the rows
+// near enough to a pole for it to matter.
+
+namespace {
+
+// A row's flag while it is formed: the number of failed checks (nonzero:
+// warned). A double, the type the passes compare, so that each pass is one
+// vector loop of comparisons and selects (GCC vectorises none that mixes a
+// double comparison with an integer result).
+using Flag = double;
+constexpr std::size_t kBlock = 256;
+
+// A slot's limits as one closed interval: an open end becomes the next double
+// inward (for every double v, v > lo exactly when v >= nextafter(lo, inf)), so
+// a value is outside exactly when !(v >= lo && v <= hi), which NaN also
+// satisfies, as in Limits::contains.
+struct ClosedLimits {
+    double lo, hi;
+    bool count;
+};
+
+ClosedLimits closed(const Limits &l) {
+    return {l.lo_open ? std::nextafter(l.lo, Limits::kNone) : l.lo,
+            l.hi_open ? std::nextafter(l.hi, -Limits::kNone) : l.hi, l.count};
+}
+
+inline Flag outside(double v, double lo, double hi) { return v >= lo && v <= hi ? 0.0 : 1.0; }
+
+inline double at(const Column &c, std::size_t i) {
+    return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
+}
+
+void flag_outside(const Column &c, const ClosedLimits &l, std::size_t n, Flag *bad) {
+    const double lo = l.lo, hi = l.hi;
+    const double *p = c.p;
+    const std::ptrdiff_t s = c.step;
+    if (s == 0) {
+        const double v = l.count ? static_cast<double>(frame::to_count(*p)) : *p;
+        if (outside(v, lo, hi) != 0)
+            for (std::size_t i = 0; i < n; ++i) bad[i] += 1;
+    } else if (l.count) {
+        for (std::size_t i = 0; i < n; ++i)
+            bad[i] += outside(static_cast<double>(frame::to_count(at(c, i))), lo, hi);
+    } else if (s == 1) {
+        for (std::size_t i = 0; i < n; ++i) bad[i] += outside(p[i], lo, hi);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) bad[i] += outside(at(c, i), lo, hi);
+    }
+}
+
+// MPUK's pairs that are in the table but do not fit the casing: the library's
+// own test (check_twin_fit's), tabulated once over the selector ranges of
+// kTwinIn; index (size - lo) * series count + (series - lo).
+constexpr std::uint32_t kTwinSizeLo = static_cast<std::uint32_t>(kTwinIn[0].limits.lo);
+constexpr std::uint32_t kTwinSizes =
+    static_cast<std::uint32_t>(kTwinIn[0].limits.hi) - kTwinSizeLo + 1;
+constexpr std::uint32_t kTwinSeriesLo = static_cast<std::uint32_t>(kTwinIn[1].limits.lo);
+constexpr std::uint32_t kTwinSeries =
+    static_cast<std::uint32_t>(kTwinIn[1].limits.hi) - kTwinSeriesLo + 1;
+
+struct TwinMisfits {
+    unsigned char at[kTwinSizes * kTwinSeries];
+};
+
+const TwinMisfits &twin_misfits() {
+    static const TwinMisfits table = [] {
+        TwinMisfits t{};
+        for (std::uint32_t z = 0; z < kTwinSizes; ++z)
+            for (std::uint32_t r = 0; r < kTwinSeries; ++r) {
+                const auto size = static_cast<std::int32_t>(z + kTwinSizeLo);
+                const auto series = static_cast<std::int32_t>(r + kTwinSeriesLo);
+                t.at[z * kTwinSeries + r] = ground::twin_selectors_in_table(size, series) &&
+                                            !ground::twin_selectors_valid(size, series);
+            }
+        return t;
+    }();
+    return table;
+}
+
+void flag_twin_fit(const Column *in, std::size_t n, Flag *bad) {
+    const TwinMisfits &m = twin_misfits();
+    for (std::size_t i = 0; i < n; ++i) {
+        // Through unsigned: a selector below its range wraps to a large index.
+        const std::uint32_t z =
+            static_cast<std::uint32_t>(frame::to_count(at(in[0], i))) - kTwinSizeLo;
+        const std::uint32_t r =
+            static_cast<std::uint32_t>(frame::to_count(at(in[1], i))) - kTwinSeriesLo;
+        const bool inside = (z < kTwinSizes) & (r < kTwinSeries);
+        bad[i] += inside && m.at[inside ? z * kTwinSeries + r : 0] != 0 ? 1.0 : 0.0;
+    }
+}
+
+// check_borehole's three relations.
+void flag_borehole(const Column *in, std::size_t n, Flag *bad) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double Di = at(in[6], i), Dp = at(in[7], i), Db = at(in[8], i), E = at(in[9], i);
+        const Flag overlap = Dp > E ? 1.0 : 0.0, wide = E + Dp > Db ? 1.0 : 0.0;
+        bad[i] += (Di > 0 && !(Di < Dp) ? 1.0 : 0.0) + overlap + wide;
+    }
+}
+
+// No day of any year is polar at |latitude| <= kPolarFreeLatitude: the
+// declination never exceeds its amplitude in magnitude (|sin| <= 1), and one
+// degree below 90 minus that amplitude |tan(phi) tan(delta)| is at most about
+// 0.95, far below 1 whatever the rounding of the angles and tangents.
+constexpr double kPolarFreeLatitude = 90 - solar::DECLINATION_AMPLITUDE - 1;
+constexpr Flag kNearPole = 0.5;
+
+// check_solar's condition, for a latitude in range.
+inline bool is_polar(double n, double lat) {
+    const double c = solar::sunset_cosine(lat, solar::declination_degrees(n));
+    return c > 1 || c < -1;
+}
+
+// The longest input vector of the table.
+constexpr std::size_t most_inputs() {
+    std::size_t m = 0;
+    for (const ExportInfo &e : kExports) m = e.inputs.size() > m ? e.inputs.size() : m;
+    return m;
+}
+constexpr std::size_t kMostInputs = most_inputs();
+
+// Flags of n <= kBlock rows.
+void flag_block(const ExportInfo &e, std::size_t n, const Column *in,
+                const std::int32_t *active, std::ptrdiff_t active_step, Flag *bad) {
+    for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
+    for (std::size_t k = 0; k < e.inputs.size(); ++k)
+        if (e.inputs[k].limits.bounded()) flag_outside(in[k], closed(e.inputs[k].limits), n, bad);
+    const std::string_view name = e.name;
+    const bool solar = name == "SOLAR_RADIATION";
+    if (name == "MPUK") flag_twin_fit(in, n, bad);
+    else if (name == "BOREHOLE") flag_borehole(in, n, bad);
+    else if (solar) {
+        // kNearPole marks the rows that need the polar check: those with
+        // no other warning are left at exactly kNearPole.
+        const Column &lat = in[2];
+        for (std::size_t i = 0; i < n; ++i)
+            bad[i] += std::fabs(at(lat, i)) > kPolarFreeLatitude ? kNearPole : 0.0;
+    }
+    // An inactive call computes nothing, so nothing is checked.
+    if (e.active && active) {
+        if (active_step == 0) {
+            if (*active == 0)
+                for (std::size_t i = 0; i < n; ++i) bad[i] = 0;
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0;
+        }
+    }
+    if (solar)
+        for (std::size_t i = 0; i < n; ++i)
+            if (bad[i] == kNearPole) bad[i] = is_polar(at(in[0], i), at(in[2], i)) ? 1.0 : 0.0;
+}
+
+// The columns from row `start`.
+void advance(const ExportInfo &e, const Column *in, std::size_t start, Column *out) {
+    const auto r = static_cast<std::ptrdiff_t>(start);
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) out[k] = {in[k].p + r * in[k].step, in[k].step};
+}
+
+}  // namespace
+
+void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                      const std::int32_t *active, std::ptrdiff_t active_step,
+                      unsigned char *flags) {
+    Column block[kMostInputs];
+    Flag bad[kBlock];
+    for (std::size_t start = 0; start < rows; start += kBlock) {
+        const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
+        advance(e, in, start, block);
+        const auto r = static_cast<std::ptrdiff_t>(start);
+        flag_block(e, n, block, active ? active + r * active_step : nullptr, active_step, bad);
+        for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
+    }
+}
+
+WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                       const std::int32_t *active, std::ptrdiff_t active_step) {
+    WarnedRows w;
+    if (e.inputs.empty()) return w;
+    Column block[kMostInputs];
+    Flag bad[kBlock];
+    for (std::size_t start = 0; start < rows; start += kBlock) {
+        const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
+        advance(e, in, start, block);
+        const auto r = static_cast<std::ptrdiff_t>(start);
+        flag_block(e, n, block, active ? active + r * active_step : nullptr, active_step, bad);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i) count += bad[i] != 0;
+        if (count && !w.count)
+            for (std::size_t i = 0; i < n; ++i)
+                if (bad[i]) {
+                    w.first = start + i;
+                    break;
+                }
+        w.count += count;
+    }
+    return w;
+}
+
+bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active) {
+    Column cols[kMostInputs];
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) cols[k] = {inputs + k, 0};
+    Flag bad = 0;
+    flag_block(e, 1, cols, &active, 0, &bad);
+    return bad != 0;
 }
 
 const char *output_unit(const ExportInfo &e, std::size_t k, const double *in) {
