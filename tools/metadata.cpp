@@ -549,42 +549,44 @@ namespace {
 using Flag = double;
 constexpr std::size_t kBlock = 256;
 
+inline double at(const Column &c, std::size_t i) {
+    return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
+}
+
 // A slot's limits as one closed interval: an open end becomes the next double
 // inward (for every double v, v > lo exactly when v >= nextafter(lo, inf)), so
 // a value is outside exactly when !(v >= lo && v <= hi), which NaN also
 // satisfies, as in Limits::contains.
 struct ClosedLimits {
+    std::size_t input;
     double lo, hi;
-    bool count;
 };
 
-ClosedLimits closed(const Limits &l) {
-    return {l.lo_open ? std::nextafter(l.lo, Limits::kNone) : l.lo,
-            l.hi_open ? std::nextafter(l.hi, -Limits::kNone) : l.hi, l.count};
+ClosedLimits closed(std::size_t k, const Limits &l) {
+    return {k, l.lo_open ? std::nextafter(l.lo, Limits::kNone) : l.lo,
+            l.hi_open ? std::nextafter(l.hi, -Limits::kNone) : l.hi};
 }
 
 inline Flag outside(double v, double lo, double hi) { return v >= lo && v <= hi ? 0.0 : 1.0; }
 
-inline double at(const Column &c, std::size_t i) {
-    return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
-}
-
-void flag_outside(const Column &c, const ClosedLimits &l, std::size_t n, Flag *bad) {
-    const double lo = l.lo, hi = l.hi;
-    const double *p = c.p;
-    const std::ptrdiff_t s = c.step;
-    if (s == 0) {
-        const double v = l.count ? static_cast<double>(frame::to_count(*p)) : *p;
-        if (outside(v, lo, hi) != 0)
+void flag_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad) {
+    if (c.step == 0) {
+        if (outside(*c.p, lo, hi) != 0)
             for (std::size_t i = 0; i < n; ++i) bad[i] += 1;
-    } else if (l.count) {
-        for (std::size_t i = 0; i < n; ++i)
-            bad[i] += outside(static_cast<double>(frame::to_count(at(c, i))), lo, hi);
-    } else if (s == 1) {
-        for (std::size_t i = 0; i < n; ++i) bad[i] += outside(p[i], lo, hi);
     } else {
         for (std::size_t i = 0; i < n; ++i) bad[i] += outside(at(c, i), lo, hi);
     }
+}
+
+// A selector or count: compared as the library converts it.
+void flag_count_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad) {
+    if (c.step == 0) {
+        const double v = static_cast<double>(frame::to_count(*c.p));
+        return flag_outside({&v, 0}, lo, hi, n, bad);
+    }
+    double v[kBlock];
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<double>(frame::to_count(at(c, i)));
+    for (std::size_t i = 0; i < n; ++i) bad[i] += outside(v[i], lo, hi);
 }
 
 // MPUK's pairs that are in the table but do not fit the casing: the library's
@@ -616,8 +618,7 @@ const TwinMisfits &twin_misfits() {
     return table;
 }
 
-void flag_twin_fit(const Column *in, std::size_t n, Flag *bad) {
-    const TwinMisfits &m = twin_misfits();
+void flag_twin_fit(const TwinMisfits &m, const Column *in, std::size_t n, Flag *bad) {
     for (std::size_t i = 0; i < n; ++i) {
         // Through unsigned: a selector below its range wraps to a large index.
         const std::uint32_t z =
@@ -659,17 +660,47 @@ constexpr std::size_t most_inputs() {
 }
 constexpr std::size_t kMostInputs = most_inputs();
 
-// Flags of n <= kBlock rows.
-void flag_block(const ExportInfo &e, std::size_t n, const Column *in,
-                const std::int32_t *active, std::ptrdiff_t active_step, Flag *bad) {
-    for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
-    for (std::size_t k = 0; k < e.inputs.size(); ++k)
-        if (e.inputs[k].limits.bounded()) flag_outside(in[k], closed(e.inputs[k].limits), n, bad);
+// What flag_block does for one export, worked out once per call.
+struct Plan {
+    std::size_t n_inputs = 0;
+    bool active = false;
+    ClosedLimits plain[kMostInputs];  // compared as given
+    std::size_t n_plain = 0;
+    ClosedLimits counts[kMostInputs];  // compared after frame::to_count
+    std::size_t n_counts = 0;
+    const TwinMisfits *twin = nullptr;  // MPUK
+    bool borehole = false;
+    bool solar = false;
+};
+
+Plan plan_for(const ExportInfo &e) {
+    Plan p;
+    p.n_inputs = e.inputs.size();
+    p.active = e.active;
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
+        const Limits &l = e.inputs[k].limits;
+        if (!l.bounded()) continue;
+        if (l.count) p.counts[p.n_counts++] = closed(k, l);
+        else p.plain[p.n_plain++] = closed(k, l);
+    }
     const std::string_view name = e.name;
-    const bool solar = name == "SOLAR_RADIATION";
-    if (name == "MPUK") flag_twin_fit(in, n, bad);
-    else if (name == "BOREHOLE") flag_borehole(in, n, bad);
-    else if (solar) {
+    if (name == "MPUK") p.twin = &twin_misfits();
+    p.borehole = name == "BOREHOLE";
+    p.solar = name == "SOLAR_RADIATION";
+    return p;
+}
+
+// Flags of n <= kBlock rows.
+void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
+                std::ptrdiff_t active_step, Flag *bad) {
+    for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
+    for (std::size_t b = 0; b < p.n_plain; ++b)
+        flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
+    for (std::size_t c = 0; c < p.n_counts; ++c)
+        flag_count_outside(in[p.counts[c].input], p.counts[c].lo, p.counts[c].hi, n, bad);
+    if (p.twin) flag_twin_fit(*p.twin, in, n, bad);
+    if (p.borehole) flag_borehole(in, n, bad);
+    if (p.solar) {
         // kNearPole marks the rows that need the polar check: those with
         // no other warning are left at exactly kNearPole.
         const Column &lat = in[2];
@@ -677,24 +708,48 @@ void flag_block(const ExportInfo &e, std::size_t n, const Column *in,
             bad[i] += std::fabs(at(lat, i)) > kPolarFreeLatitude ? kNearPole : 0.0;
     }
     // An inactive call computes nothing, so nothing is checked.
-    if (e.active && active) {
+    if (p.active && active) {
         if (active_step == 0) {
             if (*active == 0)
-                for (std::size_t i = 0; i < n; ++i) bad[i] = 0;
+                for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
         } else {
             for (std::size_t i = 0; i < n; ++i)
-                if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0;
+                if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0.0;
         }
     }
-    if (solar)
+    if (p.solar)
         for (std::size_t i = 0; i < n; ++i)
             if (bad[i] == kNearPole) bad[i] = is_polar(at(in[0], i), at(in[2], i)) ? 1.0 : 0.0;
 }
 
-// The columns from row `start`.
-void advance(const ExportInfo &e, const Column *in, std::size_t start, Column *out) {
-    const auto r = static_cast<std::ptrdiff_t>(start);
-    for (std::size_t k = 0; k < e.inputs.size(); ++k) out[k] = {in[k].p + r * in[k].step, in[k].step};
+// Whether any of n flags is set (most blocks have none): eight sums side by
+// side, which vectorise (one running sum would be a chain of additions).
+bool any_warned(const Flag *bad, std::size_t n) {
+    Flag sum[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t j = 0; j < 8; ++j) sum[j] += bad[i + j];
+    for (; i < n; ++i) sum[0] += bad[i];
+    Flag all = 0;
+    for (Flag x : sum) all += x;
+    return all != 0;
+}
+
+// Calls f(start, n, bad) for each block of rows, with their flags.
+template <class F>
+void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
+                    const std::int32_t *active, std::ptrdiff_t active_step, F f) {
+    const Plan plan = plan_for(e);
+    Column block[kMostInputs];
+    Flag bad[kBlock];
+    for (std::size_t start = 0; start < rows; start += kBlock) {
+        const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
+        const auto r = static_cast<std::ptrdiff_t>(start);
+        for (std::size_t k = 0; k < plan.n_inputs; ++k)
+            block[k] = {in[k].p + r * in[k].step, in[k].step};
+        flag_block(plan, n, block, active ? active + r * active_step : nullptr, active_step, bad);
+        f(start, n, static_cast<const Flag *>(bad));
+    }
 }
 
 }  // namespace
@@ -702,47 +757,32 @@ void advance(const ExportInfo &e, const Column *in, std::size_t start, Column *o
 void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       const std::int32_t *active, std::ptrdiff_t active_step,
                       unsigned char *flags) {
-    Column block[kMostInputs];
-    Flag bad[kBlock];
-    for (std::size_t start = 0; start < rows; start += kBlock) {
-        const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
-        advance(e, in, start, block);
-        const auto r = static_cast<std::ptrdiff_t>(start);
-        flag_block(e, n, block, active ? active + r * active_step : nullptr, active_step, bad);
-        for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
-    }
+    for_each_block(e, rows, in, active, active_step,
+                   [&](std::size_t start, std::size_t n, const Flag *bad) {
+                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
+                   });
 }
 
 WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step) {
     WarnedRows w;
     if (e.inputs.empty()) return w;
-    Column block[kMostInputs];
-    Flag bad[kBlock];
-    for (std::size_t start = 0; start < rows; start += kBlock) {
-        const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
-        advance(e, in, start, block);
-        const auto r = static_cast<std::ptrdiff_t>(start);
-        flag_block(e, n, block, active ? active + r * active_step : nullptr, active_step, bad);
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < n; ++i) count += bad[i] != 0;
-        if (count && !w.count)
-            for (std::size_t i = 0; i < n; ++i)
-                if (bad[i]) {
-                    w.first = start + i;
-                    break;
-                }
-        w.count += count;
-    }
+    for_each_block(e, rows, in, active, active_step,
+                   [&](std::size_t start, std::size_t n, const Flag *bad) {
+                       if (!any_warned(bad, n)) return;
+                       for (std::size_t i = 0; i < n; ++i)
+                           if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
+                   });
     return w;
 }
 
 bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active) {
     Column cols[kMostInputs];
     for (std::size_t k = 0; k < e.inputs.size(); ++k) cols[k] = {inputs + k, 0};
-    Flag bad = 0;
-    flag_block(e, 1, cols, &active, 0, &bad);
-    return bad != 0;
+    bool warned = false;
+    for_each_block(e, 1, cols, &active, 0,
+                   [&](std::size_t, std::size_t, const Flag *bad) { warned = bad[0] != 0; });
+    return warned;
 }
 
 const char *output_unit(const ExportInfo &e, std::size_t k, const double *in) {

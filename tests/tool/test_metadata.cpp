@@ -206,21 +206,24 @@ TEST(WarnedRows, SameRowsAsInputWarningsForEveryExport) {
         const WarnedRows all_inactive = warned_rows(e, kRows, by_row.data(), &kWords[3], 0);
         EXPECT_EQ(all_inactive.count, e.active ? 0u : warned_rows(e, kRows, by_row.data(), nullptr, 0).count)
             << e.name;
-        if (m > 0) {
-            std::vector<Column> one = by_row;
-            for (std::size_t j = 0; j < 40; ++j) {
-                const std::size_t k = rng() % m;
-                one[k] = {&edges[k][rng() % edges[k].size()], 0};
-                std::vector<unsigned char> flags(kRows);
-                flag_warned_rows(e, kRows, one.data(), words.data(), 1, flags.data());
-                std::vector<double> row(m);
-                for (std::size_t i = 0; i < kRows; i += 7) {
-                    for (std::size_t c = 0; c < m; ++c) row[c] = one[c].p[static_cast<std::ptrdiff_t>(i) * one[c].step];
+        // Each input in turn one value for every row (step 0), each of its
+        // edge values, over the first rows.
+        constexpr std::size_t kFew = 300;
+        std::vector<Column> one = by_row;
+        std::vector<double> row(m);
+        std::vector<unsigned char> flags(kFew);
+        for (std::size_t k = 0; k < m; ++k) {
+            for (const double &x : edges[k]) {
+                one[k] = {&x, 0};
+                flag_warned_rows(e, kFew, one.data(), words.data(), 1, flags.data());
+                for (std::size_t i = 0; i < kFew; ++i) {
+                    for (std::size_t c = 0; c < m; ++c)
+                        row[c] = one[c].p[static_cast<std::ptrdiff_t>(i) * one[c].step];
                     ASSERT_EQ(flags[i] != 0, !input_warnings(e, row.data(), words[i]).empty())
-                        << e.name << " row " << i << " input " << k << " = " << *one[k].p;
+                        << e.name << " row " << i << " with input " << k << " = " << x;
                 }
-                one[k] = by_row[k];
             }
+            one[k] = by_row[k];
         }
     }
 }
