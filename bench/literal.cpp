@@ -3,15 +3,16 @@
 // nothing is vectorised; the generator is stepped one draw at a time.
 #include "literal.hpp"
 
-#include <cmath>
 #include <cstdlib>
+
+#include "math/math.hpp"
 
 namespace ext_tuq::bench::literal {
 
 namespace {
 
-using std::log;
-using std::pow;
+using ext_tuq::math::log;
+using ext_tuq::math::pow;
 
 constexpr double PI = 3.141592653589793;
 constexpr double LAMBDA_I = 0.027;
@@ -166,18 +167,18 @@ void SOLAR_RADIATION(void *, void *, const double *in, const std::int32_t *activ
                      std::int32_t *echo) {
     if (*active != 0) {
         const double n = in[0], hour = in[1], latitude = in[2];
-        const double E0 = std::cos((((n * 360) / 365) * PI) / 180) * 0.033 + 1;
-        const double delta_deg = std::sin(((((n + 284) * 360) / 365) * PI) / 180) * 23.45;
+        const double E0 = ext_tuq::math::cos((((n * 360) / 365) * PI) / 180) * 0.033 + 1;
+        const double delta_deg = ext_tuq::math::sin(((((n + 284) * 360) / 365) * PI) / 180) * 23.45;
         const double phi = (latitude * PI) / 180;
         const double delta = (delta_deg * PI) / 180;
-        double c = -(std::tan(phi) * std::tan(delta));
+        double c = -(ext_tuq::math::tan(phi) * ext_tuq::math::tan(delta));
         if (c > 1) c = 1;
         if (c < -1) c = -1;
-        const double ws = std::acos(c);
+        const double ws = ext_tuq::math::acos(c);
         const double N = (((ws * 2) / 15) * 180) / PI;
-        const double x_h = (((18 - std::fmod(hour, 24)) * 15) * PI) / 180;
+        const double x_h = (((18 - ext_tuq::math::fmod(hour, 24)) * 15) * PI) / 180;
         const double S =
-            (std::cos(phi) * std::cos(delta)) * std::sin(x_h) + (std::sin(phi) * ws) * std::sin(delta);
+            (ext_tuq::math::cos(phi) * ext_tuq::math::cos(delta)) * ext_tuq::math::sin(x_h) + (ext_tuq::math::sin(phi) * ws) * ext_tuq::math::sin(delta);
         double G0 = ((E0 * 0.3183098861837907) * 1366) * S;
         double H0 = ((E0 * 7.639437268410976) * 1366) * S;
         if (G0 < 0) G0 = 0.0;

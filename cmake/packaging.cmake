@@ -15,15 +15,15 @@ install(EXPORT ext_tuq_targets
 
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/packaging/ext_tuqConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/packaging/ext_tuqConfig.cmake
+  ${PROJECT_BINARY_DIR}/packaging/ext_tuqConfig.cmake
   INSTALL_DESTINATION ${EXT_TUQ_CMAKE_DIR})
 write_basic_package_version_file(
-  ${CMAKE_BINARY_DIR}/packaging/ext_tuqConfigVersion.cmake
+  ${PROJECT_BINARY_DIR}/packaging/ext_tuqConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY SameMajorVersion)
 install(FILES
-  ${CMAKE_BINARY_DIR}/packaging/ext_tuqConfig.cmake
-  ${CMAKE_BINARY_DIR}/packaging/ext_tuqConfigVersion.cmake
+  ${PROJECT_BINARY_DIR}/packaging/ext_tuqConfig.cmake
+  ${PROJECT_BINARY_DIR}/packaging/ext_tuqConfigVersion.cmake
   DESTINATION ${EXT_TUQ_CMAKE_DIR})
 
 # pkg-config: paths relative to the prefix the file is installed under, so
@@ -42,6 +42,6 @@ file(RELATIVE_PATH EXT_TUQ_PC_TO_PREFIX
   "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" EXT_TUQ_PC_TO_PREFIX "${EXT_TUQ_PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/ext_tuq.pc.in
-  ${CMAKE_BINARY_DIR}/packaging/ext_tuq.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/ext_tuq.pc
+  ${PROJECT_BINARY_DIR}/packaging/ext_tuq.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/ext_tuq.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

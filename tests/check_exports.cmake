@@ -8,7 +8,8 @@
 #  - every export starts on a 64-byte boundary;
 #  - the libraries it needs (NEEDED) are libc and libm only (and the dynamic
 #    loader, where listed): no C++ runtime for a C host to pull in. A
-#    sanitized build (-DSANITIZED=ON) may need the sanitizer's runtime too.
+#    sanitized build (-DSANITIZED=ON) may need the sanitizer's runtime and,
+#    for UBSan's type information, the C++ runtime too.
 #
 # cmake -DLIBRARY=path/libext_tuq.so -DNM=nm -DREADELF=readelf [-DSANITIZED=ON]
 #       -P check_exports.cmake
@@ -92,9 +93,8 @@ endif()
 
 set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2)$")
 if(SANITIZED)
-  # clang's UBSan checks calls through function pointers against the C++
-  # ABI's type information, which lives in libstdc++; only the sanitized
-  # build needs it.
+  # The sanitizer's runtime, and the C++ runtime for the type information
+  # that UBSan's function-type check refers to.
   set(allowed "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux-x86-64\\.so\\.2|libclang_rt\\..*|libstdc\\+\\+\\.so\\.6)$")
 endif()
 string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]*\\]" needed_entries "${dyn_out}")

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "math/math.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::call;
@@ -18,11 +19,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSmallest = 1e-13;
 const double kJustBelow = std::nextafter(kSmallest, 0.0);
 
-// The platform's pow at run time: a compiler may fold a pow of constants with
-// its own, correctly rounded, arithmetic, which the library never sees.
+// The build's pow (math/math.hpp) at run time: a compiler may fold a pow of
+// constants with its own, correctly rounded, arithmetic, which the library
+// never sees.
 double pow_rt(double x, double y) {
     volatile double vx = x, vy = y;
-    return std::pow(vx, vy);
+    return ext_tuq::math::pow(vx, vy);
 }
 
 bool same_bits(double a, double b) {

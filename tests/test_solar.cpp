@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "math/math.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::call;
@@ -88,27 +89,29 @@ TEST(SolarRadiation, DayZeroAndDay365) {
 // reduction changes the last bits, which the six-digit table cannot see.
 // hour_factor, when given, stands in for sin(x_h).
 // The inputs pass through volatile copies so that the compiler cannot fold
-// the mathematical functions with its own arithmetic at compile time.
+// the mathematical functions with its own arithmetic at compile time; the
+// functions are the build's (math/math.hpp: the C library's, or the
+// library's own with EXT_TUQ_MATH=portable).
 std::vector<double> reference(double n_in, double hour_in, double latitude_in,
                               const double *hour_factor = nullptr) {
     volatile double vn = n_in, vhour = hour_in, vlatitude = latitude_in;
     const double n = vn, hour = vhour, latitude = vlatitude;
     const double x_e = (((n * 360) / 365) * kPi) / 180;
-    const double e0 = std::cos(x_e) * 0.033 + 1;
+    const double e0 = ext_tuq::math::cos(x_e) * 0.033 + 1;
     const double x_d = ((((n + 284) * 360) / 365) * kPi) / 180;
-    const double delta_deg = std::sin(x_d) * 23.45;
+    const double delta_deg = ext_tuq::math::sin(x_d) * 23.45;
     const double phi = (latitude * kPi) / 180;
     const double delta = (delta_deg * kPi) / 180;
-    double c = -(std::tan(phi) * std::tan(delta));
+    double c = -(ext_tuq::math::tan(phi) * ext_tuq::math::tan(delta));
     if (c > 1) c = 1;
     if (c < -1) c = -1;
-    const double omega_s = std::acos(c);
+    const double omega_s = ext_tuq::math::acos(c);
     const double day_length = (((omega_s * 2) / 15) * 180) / kPi;
-    const double t = std::fmod(hour, 24.0);
+    const double t = ext_tuq::math::fmod(hour, 24.0);
     const double x_h = (((18 - t) * 15) * kPi) / 180;
-    const double sin_x_h = hour_factor ? *hour_factor : std::sin(x_h);
-    const double s = (std::cos(phi) * std::cos(delta)) * sin_x_h +
-                     (std::sin(phi) * omega_s) * std::sin(delta);
+    const double sin_x_h = hour_factor ? *hour_factor : ext_tuq::math::sin(x_h);
+    const double s = (ext_tuq::math::cos(phi) * ext_tuq::math::cos(delta)) * sin_x_h +
+                     (ext_tuq::math::sin(phi) * omega_s) * ext_tuq::math::sin(delta);
     double g0 = ((e0 * 0.3183098861837907) * 1366) * s;
     double h0 = ((e0 * 7.639437268410976) * 1366) * s;
     if (g0 < 0) g0 = 0.0;

@@ -5,12 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-check() {  # build type given to the parent, or empty
-  local type="$1" dir="build/nested-${1:-none}"
+check() {  # build type given to the parent, or empty; extra parent flags
+  local type="$1" extra="${2:-}" dir="build/nested-${1:-none}${2:+-fastmath}"
   rm -rf "$dir"
   cmake -S tests/nested -B "$dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     ${type:+-DCMAKE_BUILD_TYPE=$type} -DEXPECTED_BUILD_TYPE="$type" \
-    -DCMAKE_C_FLAGS=-DPARENT_FLAG >/dev/null
+    "-DCMAKE_C_FLAGS=-DPARENT_FLAG $extra" "-DCMAKE_CXX_FLAGS=$extra" >/dev/null
   cmake --build "$dir" >/dev/null
   ctest --test-dir "$dir" --output-on-failure
   [ "$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')" = 1 ] \
@@ -35,4 +35,11 @@ PY
 }
 check Debug
 check ""
+# A parent that builds with -ffast-math: the library must not carry
+# crtfastmath's start-up code, which would set flush-to-zero in the host.
+check "" -ffast-math
+lib=$(ls build/nested-none-fastmath/ext_tuq/libext_tuq.so.*.*.* | head -n 1)
+if nm "$lib" | grep -q set_fast_math; then
+  echo "the library links crtfastmath.o when the parent uses -ffast-math" >&2; exit 1
+fi
 echo "== nested build: the parent's build type and flags are its own"

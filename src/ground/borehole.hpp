@@ -21,9 +21,8 @@
 #ifndef EXT_TUQ_GROUND_BOREHOLE_HPP
 #define EXT_TUQ_GROUND_BOREHOLE_HPP
 
-#include <cmath>
-
 #include "ground/ground.hpp"
+#include "math/math.hpp"
 
 namespace ext_tuq::ground {
 
@@ -35,7 +34,7 @@ constexpr double square(double x) noexcept { return x * x; }
 inline BoreholeResult borehole(const BoreholeInput &in) noexcept {
     using borehole_detail::PI;
     using borehole_detail::square;
-    using std::log;
+    using math::log;
     const double L_self = log(square(in.Db) / (square(in.Db) - square(in.E)));
     const double sigma = (in.lambda_f - in.lambda_g) / (in.lambda_g + in.lambda_f);
     const double I_self = L_self * sigma;

@@ -23,10 +23,9 @@
 //
 // Valid selectors: size 0 .. 16, series 1 .. 4. For those, every logarithm's
 // argument is positive and R exceeds Rm by more than 1 m K/W.
-#include <cmath>
-
 #include "ground/ground.hpp"
 #include "ground/tables.hpp"
+#include "math/math.hpp"
 
 namespace ext_tuq::ground {
 
@@ -36,11 +35,11 @@ PairFactors pair_factors(std::int32_t size, std::int32_t series) noexcept {
     const double s = PAIR_CLEAR_DISTANCE(size);
     const double E = Dc + s;
 
-    const double Ri = std::log(Dc / Dp) * (1 / ((PI * 2) * LAMBDA_I));
-    const double Rg = std::log(FOUR_H / Dc) * (1 / ((PI * 2) * LAMBDA_G));
+    const double Ri = math::log(Dc / Dp) * (1 / ((PI * 2) * LAMBDA_I));
+    const double Rg = math::log(FOUR_H / Dc) * (1 / ((PI * 2) * LAMBDA_G));
     const double R = Rg + Ri;
     const double a = TWO_H / E;
-    const double Rm = std::log(a * a + 1) * (1 / ((PI * 4) * LAMBDA_G));
+    const double Rm = math::log(a * a + 1) * (1 / ((PI * 4) * LAMBDA_G));
 
     const double N = R * R - Rm * Rm;
     const double Fm = Rm / N;

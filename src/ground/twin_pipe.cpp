@@ -27,10 +27,9 @@
 // the casing at sizes 14 .. 16 in series 3 and 15 .. 16 in series 4: those
 // geometries cannot exist (the formulas would report a negative loss from hot
 // pipes), so they are rejected like an out-of-table selector.
-#include <cmath>
-
 #include "ground/ground.hpp"
 #include "ground/tables.hpp"
+#include "math/math.hpp"
 
 namespace ext_tuq::ground {
 
@@ -61,8 +60,8 @@ bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
 }
 
 TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept {
-    using std::log;
-    using std::pow;
+    using math::log;
+    using math::pow;
     const TwinGeometry geo = twin_geometry(size, series);
     const double rp = geo.rp;
     const double e = geo.e;

@@ -12,8 +12,7 @@
 #ifndef EXT_TUQ_SOLAR_RADIATOR_HPP
 #define EXT_TUQ_SOLAR_RADIATOR_HPP
 
-#include <cmath>
-
+#include "math/math.hpp"
 #include "solar/solar.hpp"
 
 namespace ext_tuq::solar {
@@ -26,7 +25,7 @@ inline RadiatorResult radiator(double water, double room, double nominal_output,
     }
     double r = dT / nominal_difference;
     if (!(dT < SMALLEST_DIFFERENCE)) {
-        r = std::pow(r, exponent);
+        r = math::pow(r, exponent);
     }
     const double phi = r * nominal_output;
     const double phi_plus = phi > 0 ? phi : 0.0;

@@ -3,7 +3,7 @@
 #ifndef EXT_TUQ_SOLAR_SOLAR_HPP
 #define EXT_TUQ_SOLAR_SOLAR_HPP
 
-#include <cmath>
+#include "math/math.hpp"
 
 namespace ext_tuq::solar {
 
@@ -18,7 +18,7 @@ inline constexpr double DECLINATION_AMPLITUDE = 23.45;
 // 23.45 sin(x_d), x_d = (n + 284) 360/365 pi/180.
 inline double declination_degrees(double n) noexcept {
     const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
-    return std::sin(x_d) * DECLINATION_AMPLITUDE;
+    return math::sin(x_d) * DECLINATION_AMPLITUDE;
 }
 
 // The argument -tan(phi) tan(delta) of the sunset hour angle's arc cosine,
@@ -27,7 +27,7 @@ inline double declination_degrees(double n) noexcept {
 inline double sunset_cosine(double latitude, double delta_deg) noexcept {
     const double phi = (latitude * PI) / 180;
     const double delta = (delta_deg * PI) / 180;
-    return -(std::tan(phi) * std::tan(delta));
+    return -(math::tan(phi) * math::tan(delta));
 }
 
 struct SolarResult {

@@ -35,8 +35,7 @@
 //
 // Constants 1/pi = 0.3183098861837907 and 24/pi = 7.639437268410976 are
 // stored and multiplied; every expression keeps the grouping written below.
-#include <cmath>
-
+#include "math/math.hpp"
 #include "solar/solar.hpp"
 
 namespace ext_tuq::solar {
@@ -48,8 +47,8 @@ constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
 }  // namespace
 
 SolarResult solar_radiation(double n, double hour, double latitude) noexcept {
-    using std::cos;
-    using std::sin;
+    using math::cos;
+    using math::sin;
     const double x_e = (((n * 360) / 365) * PI) / 180;
     const double E0 = cos(x_e) * 0.033 + 1;
     const double delta_deg = declination_degrees(n);
@@ -60,10 +59,10 @@ SolarResult solar_radiation(double n, double hour, double latitude) noexcept {
     double c = sunset_cosine(latitude, delta_deg);
     if (c > 1) c = 1;
     if (c < -1) c = -1;
-    const double omega_s = std::acos(c);
+    const double omega_s = math::acos(c);
 
     const double N = (((omega_s * 2) / 15) * 180) / PI;
-    const double t = std::fmod(hour, 24);
+    const double t = math::fmod(hour, 24);
     const double x_h = (((18 - t) * 15) * PI) / 180;
     const double S = (cos(phi) * cos(delta)) * sin(x_h) + (sin(phi) * omega_s) * sin(delta);
 

@@ -2,7 +2,8 @@
 // of the library at LIBPATH, loaded by path as a host loads it, and one hash
 // per export of what the calls wrote.
 //
-//   corpus LIBPATH [--calls N] [--dump FILE]    hashes; optionally every row
+//   corpus LIBPATH [--calls N] [--dump FILE] [--values]
+//                                              hashes; optionally every row
 //   corpus --compare DUMP_A DUMP_B              rows that differ, per export
 //
 // --compare counts, per export, the rows whose outputs or echo differ at all
@@ -24,7 +25,12 @@
 // the library's generator from its seed and the C runtime's unseeded rand.
 //
 // Hash: 64-bit FNV-1a over the bytes (little-endian) of every output slot and
-// the echo word, row after row. Dump: one line per call,
+// the echo word, row after row. With --values every NaN output enters the
+// hash as 0x7ff8000000000000 (the sentinel of a slot left alone stays as it
+// is): which NaN an operation on two NaNs passes on is left open by IEEE 754
+// (compilers order the operands of a + b as they like, emulators make their
+// own default NaN), so these hashes compare values across compilers and
+// emulators. Dump: one line per call,
 // "NAME ROW OUT0 OUT1 ... ECHO", 16 hex digits per double, 8 per word.
 #include <cinttypes>
 #include <cmath>
@@ -144,6 +150,8 @@ std::int32_t make_row(const Export &e, Rng &r, std::vector<double> &in) {
     }
 }
 
+bool g_values = false;
+
 int run(const std::string &path, long calls, const char *dump_path) {
     ext_tuq::host::Library lib;
     if (!lib.open(path)) {
@@ -173,7 +181,10 @@ int run(const std::string &path, long calls, const char *dump_path) {
             std::int32_t echo = kEchoFill;
             f(nullptr, nullptr, in.empty() ? nullptr : in.data(), &active, out.data(), &echo);
             const auto echo_bits = static_cast<std::uint32_t>(echo);
-            for (double o : out) mix(to_bits(o), 8);
+            for (double o : out) {
+                const std::uint64_t b = to_bits(o);
+                mix(g_values && std::isnan(o) && b != kSentinel ? 0x7ff8000000000000ull : b, 8);
+            }
             mix(echo_bits, 4);
             if (dump) {
                 std::fprintf(dump, "%s %ld", e.name, row);
@@ -270,7 +281,7 @@ int compare(const char *a_path, const char *b_path) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: corpus LIBPATH [--calls N] [--dump FILE]\n"
+                 "usage: corpus LIBPATH [--calls N] [--dump FILE] [--values]\n"
                  "       corpus --compare DUMP_A DUMP_B\n");
     return 2;
 }
@@ -285,6 +296,8 @@ int main(int argc, char **argv) {
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
             dump = argv[++i];
+        } else if (std::strcmp(argv[i], "--values") == 0) {
+            g_values = true;
         } else if (std::strcmp(argv[i], "--calls") == 0 && i + 1 < argc) {
             calls = std::strtol(argv[++i], nullptr, 10);
             if (calls <= 0) return usage();

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The portable elementary functions (EXT_TUQ_MATH=portable): the whole Linux
+# suite passes with them, and the corpus of tests/repro/corpus.cpp (10^5
+# seeded calls of every export, one hash per export, NaNs compared as values)
+# gives the hashes committed in tests/repro/portable.hashes
+# - with GCC (Release and -O0) and with Clang,
+# - with glibc's FMA and AVX2 variants switched off (the raw bits, NaNs
+#   included, equal those of the normal run: it is the same binary),
+# - under qemu-x86_64 emulating a processor without AVX (Nehalem),
+# - for the Windows DLL (MinGW-w64) under Wine, except EXT_TUQ1 and
+#   RANDOM_UNIFORM, whose draws are the C runtime's rand by definition.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+work=build/portable-ci
+ref=tests/repro/portable.hashes
+mkdir -p "$work"
+start=$(date +%s)
+
+configure() {  # DIR, extra cmake arguments...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DEXT_TUQ_WERROR=ON -DEXT_TUQ_MATH=portable "$@" >/dev/null
+}
+
+echo "== portable: the Linux suite (GCC, Release)"
+configure "$work/gcc" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$work/gcc" >/dev/null
+ctest --test-dir "$work/gcc" -j4 --output-on-failure > "$work/ctest.log" || { cat "$work/ctest.log"; exit 1; }
+tail -n 3 "$work/ctest.log"
+
+corpus="$work/gcc/ext_tuq_corpus"
+lib="$work/gcc/libext_tuq.so"
+status=0
+check() {  # LABEL, hashes file, [exports to leave out...]
+  local label=$1 file=$2
+  shift 2
+  local filter='^$'
+  [ $# -gt 0 ] && filter="^($(IFS='|'; echo "$*")) "
+  if diff <(grep -Ev "$filter" "$ref") <(grep -Ev "$filter" "$file") >/dev/null; then
+    echo "same hashes as $ref: $label${*:+ (leaving out $*)}"
+  else
+    echo "DIFFERENT hashes: $label" >&2
+    diff "$ref" "$file" >&2 || true
+    status=1
+  fi
+}
+
+"$corpus" "$lib" --values > "$work/native.txt"
+check "GCC Release" "$work/native.txt"
+
+nofma=glibc.cpu.hwcaps=-AVX2,-FMA,-FMA4,-AVX
+GLIBC_TUNABLES=$nofma "$corpus" "$lib" --values > "$work/nofma.txt"
+check "GLIBC_TUNABLES=$nofma" "$work/nofma.txt"
+"$corpus" "$lib" > "$work/native-bits.txt"
+GLIBC_TUNABLES=$nofma "$corpus" "$lib" > "$work/nofma-bits.txt"
+if diff "$work/native-bits.txt" "$work/nofma-bits.txt" >/dev/null; then
+  echo "raw bits, NaNs included, the same with and without glibc's FMA variants"
+else
+  echo "DIFFERENT raw bits without glibc's FMA variants" >&2
+  status=1
+fi
+
+qemu-x86_64 -cpu Nehalem "$corpus" "$lib" --values > "$work/qemu.txt"
+check "qemu-x86_64 -cpu Nehalem" "$work/qemu.txt"
+
+configure "$work/gcc-O0" -DCMAKE_BUILD_TYPE=Debug -DEXT_TUQ_BUILD_TOOLS=OFF
+cmake --build "$work/gcc-O0" --target ext_tuq >/dev/null
+"$corpus" "$work/gcc-O0/libext_tuq.so" --values > "$work/O0.txt"
+check "GCC -O0" "$work/O0.txt"
+
+CC=clang CXX=clang++ configure "$work/clang" -DCMAKE_BUILD_TYPE=Release -DEXT_TUQ_BUILD_TOOLS=OFF
+cmake --build "$work/clang" --target ext_tuq >/dev/null
+"$corpus" "$work/clang/libext_tuq.so" --values > "$work/clang.txt"
+check "Clang Release" "$work/clang.txt"
+
+# Windows: the DLL and the corpus program cross-built, run under Wine.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || wine wineboot -i >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || true
+fi
+cmake --preset windows -B "$work/windows" -DEXT_TUQ_MATH=portable -DEXT_TUQ_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$work/windows" --target ext_tuq ext_tuq_corpus >/dev/null
+(cd "$work/windows" && wine ext_tuq_corpus.exe ext_tuq.dll --values 2>/dev/null) | tr -d '\r' > "$work/wine.txt"
+check "Windows DLL under Wine" "$work/wine.txt" EXT_TUQ1 RANDOM_UNIFORM
+
+echo "== portable identity: $(( $(date +%s) - start )) s"
+exit $status

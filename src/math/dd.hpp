@@ -1,0 +1,76 @@
+// Exact building blocks of the portable elementary functions: sums and
+// products of doubles carried as unevaluated pairs hi + lo.
+//
+// Only IEEE-754 double +, -, * (round to nearest) are used; no fused
+// multiply-add (the build has -ffp-contract=off), no wider format.
+//   two_sum:      s + e == a + b exactly (Knuth, 6 operations).
+//   fast_two_sum: the same when |a| >= |b| or a == 0 (Dekker, 3 operations).
+//   split:        a == h + l, h with at most 26 significant bits (Veltkamp,
+//                 constant 2^27 + 1); valid for |a| < 2^995.
+//   two_prod:     p + e == a * b exactly (Dekker), barring over/underflow.
+//   sqrt:         the square root, correctly rounded (IEEE-754 operation).
+#ifndef EXT_TUQ_MATH_DD_HPP
+#define EXT_TUQ_MATH_DD_HPP
+
+#include <bit>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ext_tuq::math::detail {
+
+struct Double2 {
+    double hi;
+    double lo;
+};
+
+inline Double2 two_sum(double a, double b) noexcept {
+    const double s = a + b;
+    const double bb = s - a;
+    const double e = (a - (s - bb)) + (b - bb);
+    return {s, e};
+}
+
+inline Double2 fast_two_sum(double a, double b) noexcept {
+    const double s = a + b;
+    const double e = b - (s - a);
+    return {s, e};
+}
+
+inline Double2 split(double a) noexcept {
+    const double c = a * 134217729.0;
+    const double h = c - (c - a);
+    return {h, a - h};
+}
+
+inline Double2 two_prod(double a, double b) noexcept {
+    const double p = a * b;
+    const Double2 as = split(a);
+    const Double2 bs = split(b);
+    const double e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+    return {p, e};
+}
+
+// (ah + al)(bh + bl) to about 2^-102 relative.
+inline Double2 mul22(Double2 a, Double2 b) noexcept {
+    const Double2 p = two_prod(a.hi, b.hi);
+    return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// The correctly rounded square root of IEEE-754, as the instruction: no
+// error-number path into the C library.
+inline double sqrt(double x) noexcept {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x)));
+#else
+    return __builtin_sqrt(x);
+#endif
+}
+
+inline std::uint64_t bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); }
+inline double from_bits(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
+
+}  // namespace ext_tuq::math::detail
+
+#endif

@@ -1,0 +1,23 @@
+// The portable elementary functions: the same bits on every IEEE-754
+// double machine, whatever the compiler, processor or C library.
+//
+// Each is within one unit in the last place of the exact value everywhere
+// and correctly rounded (round to nearest even) for all but a measured
+// handful of arguments (docs/reproducibility.md); special cases follow C's
+// Annex F. Built only from double +, -, *, /, sqrt and integer operations.
+#ifndef EXT_TUQ_MATH_PORTABLE_HPP
+#define EXT_TUQ_MATH_PORTABLE_HPP
+
+namespace ext_tuq::math::portable {
+
+double log(double x) noexcept;
+double pow(double x, double y) noexcept;
+double sin(double x) noexcept;
+double cos(double x) noexcept;
+double tan(double x) noexcept;
+double acos(double x) noexcept;
+double fmod(double x, double y) noexcept;
+
+}  // namespace ext_tuq::math::portable
+
+#endif

@@ -1,0 +1,33 @@
+// Tables of the portable elementary functions (values in tables.cpp).
+#ifndef EXT_TUQ_MATH_TABLES_HPP
+#define EXT_TUQ_MATH_TABLES_HPP
+
+#include <cstdint>
+
+#include "math/dd.hpp"
+
+namespace ext_tuq::math::detail {
+
+// log: for z in the i-th of 128 intervals of [0x1.6p-1, 0x1.6p0), invc is
+// close to 1/z with 20 significant bits (1 exactly for the two intervals
+// around 1) and logc = -log(invc) as a pair.
+struct LogEntry {
+    double invc;
+    double logc_hi;
+    double logc_lo;
+};
+extern const LogEntry LOG_TABLE[128];
+
+// 2^(j/128), j = 0 .. 127, as pairs.
+extern const Double2 EXP_TABLE[128];
+
+// sin(j pi/256), j = 0 .. 511, as pairs; cos(j pi/256) is entry j + 128.
+extern const Double2 SIN_TABLE[512];
+
+// The bits of 1/(2 pi) after 64 zero bits, 64 to a word, most significant
+// first: enough for the reduction of every finite double.
+extern const std::uint64_t INV_2PI_BITS[20];
+
+}  // namespace ext_tuq::math::detail
+
+#endif

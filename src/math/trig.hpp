@@ -1,0 +1,208 @@
+// Argument reduction and the joint kernel of sin, cos and tan.
+//
+// Reduction: x = k pi/256 + r, |r| <= pi/512 (slightly more where k is one
+// off), k taken mod 512, r as a pair.
+// - |x| < 2^13 (Cody-Waite): k = round(x 256/pi) < 2^20; pi/256 is split
+//   into three 33-bit parts and a double, so k times each part is exact;
+//   x - k C1 is exact (Sterbenz), the next two steps keep their errors
+//   (two_sum), and wherever they cancel those errors are zero, so r keeps
+//   its relative accuracy even next to a multiple of pi/2.
+// - larger x (Payne-Hanek): x = m 2^e, m a 53-bit integer; the 192 bits of
+//   1/(2 pi) that matter for (x 256/pi) mod 512 are multiplied by m in
+//   integers, the fraction (183 bits, rounded to the nearest k) is turned
+//   into a pair and multiplied by pi/256.
+// Kernel: with S, C = sin, cos(k pi/256) from a table of pairs,
+//   sin x = S cos r + C sin r,   cos x = C cos r - S sin r,
+//   sin r = r + r^3 (-1/6 + r^2/120 - r^4/5040)            (Taylor, r^9 next)
+//   cos r = 1 - r^2/2 + r^4 (1/24 - r^2/720 + r^4/40320)   (r^10 next)
+// r^2 is exact (Dekker), the products S r^2/2 and C r exact, the rest in
+// double: below 2^-69 relative before rounding. A first pass (sincos_fast)
+// rounds r^2 and the products with r^2; where its result is not surely
+// rounded (about one call in 600) the full kernel decides.
+#ifndef EXT_TUQ_MATH_TRIG_HPP
+#define EXT_TUQ_MATH_TRIG_HPP
+
+#include <cstdint>
+
+#include "math/constants.hpp"
+#include "math/dd.hpp"
+#include "math/tables.hpp"
+
+namespace ext_tuq::math::detail {
+
+struct Reduced {
+    std::uint64_t k;  // mod 512
+    Double2 r;
+};
+
+inline Reduced reduce_medium(double x) noexcept {
+    const double shift = 0x1.8p52;
+    const double kd = (x * INV_PI_256 + shift) - shift;
+    const double a = x - kd * PI_256_1;
+    const Double2 b = two_sum(a, -(kd * PI_256_2));
+    const Double2 c = two_sum(b.hi, -(kd * PI_256_3));
+    const double lo = (b.lo + c.lo) - kd * PI_256_4;
+    const std::int64_t k = static_cast<std::int64_t>(kd);
+    return {static_cast<std::uint64_t>(k), fast_two_sum(c.hi, lo)};
+}
+
+inline std::uint64_t window_word(unsigned t, unsigned s) noexcept {
+    if (s == 0) return INV_2PI_BITS[t];
+    return (INV_2PI_BITS[t] << s) | (INV_2PI_BITS[t + 1] >> (64 - s));
+}
+
+// a * b = hi 2^64 + lo, from 32-bit halves.
+struct U128 {
+    std::uint64_t hi;
+    std::uint64_t lo;
+};
+inline U128 mul_64x64(std::uint64_t a, std::uint64_t b) noexcept {
+    const std::uint64_t a0 = a & 0xffffffffu, a1 = a >> 32;
+    const std::uint64_t b0 = b & 0xffffffffu, b1 = b >> 32;
+    const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const std::uint64_t mid = (p00 >> 32) + (p01 & 0xffffffffu) + (p10 & 0xffffffffu);
+    return {p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32), (mid << 32) | (p00 & 0xffffffffu)};
+}
+
+// |x| >= 2^13, finite.
+inline Reduced reduce_large(double x) noexcept {
+    const std::uint64_t ix = bits(x);
+    const int e = static_cast<int>((ix >> 52) & 0x7ff) - 1075;
+    const std::uint64_t m = (ix & 0x000fffffffffffffu) | 0x0010000000000000u;
+    // Bit i of 1/(2 pi) (weight 2^-i) is bit j = i + 63 of the table; the
+    // window starts where m 2^(e+9) 2^-i has weight 2^8.
+    const unsigned j0 = static_cast<unsigned>(e + 9 - 8 + 63);
+    const unsigned t = j0 >> 6;
+    const unsigned s = j0 & 63;
+    const std::uint64_t w0 = window_word(t, s);
+    const std::uint64_t w1 = window_word(t + 1, s);
+    const std::uint64_t w2 = window_word(t + 2, s);
+
+    // m * (w0 w1 w2): 256 bits P3 P2 P1 P0; bit b has weight 2^(b - 183).
+    const U128 p2 = mul_64x64(m, w2);
+    const U128 p1 = mul_64x64(m, w1);
+    const U128 p0 = mul_64x64(m, w0);
+    const std::uint64_t P0 = p2.lo;
+    const std::uint64_t P1 = p2.hi + p1.lo;
+    const std::uint64_t carry = P1 < p1.lo ? 1 : 0;
+    const std::uint64_t P2 = p1.hi + p0.lo + carry;  // mod 2^64: bits above 191 drop
+
+    // k = bits 183 .. 191; the fraction is bits 0 .. 182, rounded to the
+    // nearest k: from bit 182 on it is negative, 2^183 less its magnitude.
+    std::uint64_t k = P2 >> 55;
+    const bool upper = ((P2 >> 54) & 1) != 0;
+    std::uint64_t g2 = P2 & ((std::uint64_t{1} << 55) - 1);
+    std::uint64_t g1 = P1;
+    std::uint64_t g0 = P0;
+    if (upper) {
+        k += 1;
+        // Two's complement of the 183-bit g2 g1 g0.
+        g0 = ~g0;
+        g1 = ~g1;
+        g2 = ~g2 & ((std::uint64_t{1} << 55) - 1);
+        g0 += 1;
+        if (g0 == 0) {
+            g1 += 1;
+            if (g1 == 0) g2 += 1;
+        }
+    }
+    // The magnitude in 52-bit chunks, each exact as a double.
+    const std::uint64_t c3 = g2 >> 3;
+    const std::uint64_t c2 = ((g2 & 7) << 49) | (g1 >> 15);
+    const std::uint64_t c1 = ((g1 & 0x7fff) << 37) | (g0 >> 27);
+    const std::uint64_t c0 = g0 & ((std::uint64_t{1} << 27) - 1);
+    const Double2 f = two_sum(static_cast<double>(c3) * 0x1p-52, static_cast<double>(c2) * 0x1p-104);
+    const double fl = f.lo + (static_cast<double>(c1) * 0x1p-156 + static_cast<double>(c0) * 0x1p-183);
+    Double2 r = mul22(fast_two_sum(f.hi, fl), Double2{PI_256_HI, PI_256_LO});
+    if (upper) r = {-r.hi, -r.lo};
+    if ((ix >> 63) != 0) {
+        k = 0 - k;
+        r = {-r.hi, -r.lo};
+    }
+    return {k, r};
+}
+
+inline Reduced reduce(double x) noexcept {
+    if ((bits(x) & 0x7fffffffffffffffu) < bits(0x1p13)) return reduce_medium(x);
+    return reduce_large(x);
+}
+
+struct SinCos {
+    Double2 s;
+    Double2 c;
+};
+
+inline SinCos sincos_dd(const Reduced &red) noexcept {
+    const Double2 S = SIN_TABLE[red.k % 512];
+    const Double2 C = SIN_TABLE[(red.k + 128) % 512];
+    const double rh = red.r.hi;
+    const double rl = red.r.lo;
+
+    const Double2 z = two_prod(rh, rh);
+    const double zh = z.hi;
+    const double sp = -0x1.5555555555555p-3 + zh * (0x1.1111111111111p-7 + zh * -0x1.a01a01a01a01ap-13);
+    const double sl = rl + (rh * zh) * sp;
+    const double cp = 0x1.5555555555555p-5 + zh * (-0x1.6c16c16c16c17p-10 + zh * 0x1.a01a01a01a01ap-16);
+    const double ch = zh * -0.5;
+    const double cl = (z.lo * -0.5 - rh * rl) + (zh * zh) * cp;
+
+    const Double2 a1 = two_prod(S.hi, ch);
+    const Double2 a2 = two_prod(C.hi, rh);
+    const Double2 su = two_sum(S.hi, a2.hi);
+    const Double2 sv = two_sum(su.hi, a1.hi);
+    const double slo = ((su.lo + sv.lo) + (a1.lo + a2.lo)) +
+                       ((S.lo + S.lo * ch) + (S.hi * cl + (C.hi * sl + C.lo * rh)));
+
+    const Double2 b1 = two_prod(C.hi, ch);
+    const Double2 b2 = two_prod(S.hi, rh);
+    const Double2 cu = two_sum(C.hi, -b2.hi);
+    const Double2 cv = two_sum(cu.hi, b1.hi);
+    const double clo = ((cu.lo + cv.lo) + (b1.lo - b2.lo)) +
+                       ((C.lo + C.lo * ch) + (C.hi * cl - (S.hi * sl + S.lo * rh)));
+
+    return {fast_two_sum(sv.hi, slo), fast_two_sum(cv.hi, clo)};
+}
+
+// First pass: the same with r^2 and S r^2/2, C r^2/2 rounded (C r and S r
+// stay exact); below 2^-66 relative, decided with a 2^-63 margin.
+inline SinCos sincos_fast(const Reduced &red) noexcept {
+    const Double2 S = SIN_TABLE[red.k % 512];
+    const Double2 C = SIN_TABLE[(red.k + 128) % 512];
+    const double rh = red.r.hi;
+    const double rl = red.r.lo;
+    const double zh = rh * rh;
+    const double sp = -0x1.5555555555555p-3 + zh * (0x1.1111111111111p-7 + zh * -0x1.a01a01a01a01ap-13);
+    const double sl = rl + (rh * zh) * sp;
+    const double cp = 0x1.5555555555555p-5 + zh * -0x1.6c16c16c16c17p-10;
+    const double ch = zh * -0.5;
+    const double cl = (zh * zh) * cp - rh * rl;
+
+    const Double2 a2 = two_prod(C.hi, rh);
+    const Double2 su = two_sum(S.hi, a2.hi);
+    const double slo = (su.lo + a2.lo) + ((S.lo + S.hi * (ch + cl)) + (C.hi * sl + C.lo * rh));
+
+    const Double2 b2 = two_prod(S.hi, rh);
+    const Double2 cu = two_sum(C.hi, -b2.hi);
+    const double clo = (cu.lo - b2.lo) + ((C.lo + C.hi * (ch + cl)) - (S.hi * sl + S.lo * rh));
+
+    return {fast_two_sum(su.hi, slo), fast_two_sum(cu.hi, clo)};
+}
+
+// Whether hi + lo rounds the same at both ends of a 2^-63 |hi| margin.
+inline bool rounds_surely(Double2 v, double &out) noexcept {
+    const double e = v.hi * 0x1p-63;
+    out = v.hi + (v.lo + e);
+    return out == v.hi + (v.lo - e);
+}
+
+inline bool trig_tiny(double x) noexcept {
+    return (bits(x) & 0x7fffffffffffffffu) < bits(0x1p-27);
+}
+
+inline bool not_finite(double x) noexcept {
+    return (bits(x) & 0x7fffffffffffffffu) >= 0x7ff0000000000000u;
+}
+
+}  // namespace ext_tuq::math::detail
+
+#endif

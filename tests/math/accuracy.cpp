@@ -1,0 +1,396 @@
+// Accuracy of the portable elementary functions against MPFR.
+//
+//   ext_tuq_math_accuracy [--samples N] [--seed S] [--only NAME] [--system]
+//
+// Per function: N seeded arguments (default 10^6) spread over the ranges the
+// exports reach and over the whole exponent range, the constructed hard
+// cases, then the Annex F special values bit for bit. For each argument the
+// exact value is computed by MPFR at 200 bits; the error is measured in
+// units in the last place of the exact value (subnormal ulp 2^-1074) and the
+// result counts as correctly rounded when it equals the exact value rounded
+// to nearest even. Prints one row per function; exits 1 when any error
+// exceeds 1 ulp, fewer than 99.99 % of the results are correctly rounded,
+// fmod is not exact, or a special value differs. --system measures the C
+// library's functions instead, for comparison (and never fails).
+#include <mpfr.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "math/portable.hpp"
+
+namespace pm = ext_tuq::math::portable;
+
+namespace {
+
+struct Rng {
+    std::uint64_t s;
+    std::uint64_t next() {
+        std::uint64_t z = (s += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    double unit() { return static_cast<double>(next() >> 11) * 0x1p-53; }
+    double range(double lo, double hi) { return lo + (hi - lo) * unit(); }
+    // Uniform over the bit patterns of the finite positive doubles.
+    double any_positive() {
+        for (;;) {
+            const std::uint64_t b = next() & 0x7fffffffffffffffull;
+            if (b < 0x7ff0000000000000ull && b != 0) return from(b);
+        }
+    }
+    double any_finite() {
+        const double v = any_positive();
+        return (next() & 1) ? -v : v;
+    }
+    static double from(std::uint64_t b) {
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        return d;
+    }
+};
+
+std::uint64_t to_bits(double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Stats {
+    std::uint64_t n = 0, correct = 0;
+    double max_ulp = 0;
+    double worst_x = 0, worst_y = 0;
+    std::vector<std::pair<double, double>> misrounded;  // the first few
+};
+
+using Exact = std::function<void(mpfr_t, double, double)>;
+
+// Error of got against the exact value of f(x, y), in ulp of the exact value.
+struct Checker {
+    mpfr_t exact, diff, ulp;
+    Checker() {
+        mpfr_inits2(200, exact, diff, ulp, static_cast<mpfr_ptr>(nullptr));
+    }
+    ~Checker() { mpfr_clears(exact, diff, ulp, static_cast<mpfr_ptr>(nullptr)); }
+
+    void add(Stats &st, const Exact &f, double x, double y, double got) {
+        f(exact, x, y);
+        const double rounded = mpfr_get_d(exact, MPFR_RNDN);
+        ++st.n;
+        double err;
+        if (std::isnan(rounded) || std::isinf(rounded)) {
+            const bool same = to_bits(rounded) == to_bits(got) ||
+                              (std::isnan(rounded) && std::isnan(got));
+            err = same ? 0.0 : kInf;
+            if (same) ++st.correct;
+        } else {
+            if (to_bits(got) == to_bits(rounded)) {
+                ++st.correct;
+            } else if (st.misrounded.size() < 4) {
+                st.misrounded.emplace_back(x, y);
+            }
+            if (std::isnan(got) || std::isinf(got)) {
+                err = kInf;
+            } else {
+                // ulp of the exact value: 2^(e - 53) for |v| in [2^(e-1), 2^e).
+                long e = 0;
+                if (mpfr_zero_p(exact)) {
+                    e = -1073;
+                } else {
+                    e = mpfr_get_exp(exact);
+                    if (e < -1021) e = -1021;
+                }
+                mpfr_set_ui_2exp(ulp, 1, e - 53, MPFR_RNDN);
+                mpfr_sub_d(diff, exact, got, MPFR_RNDN);
+                mpfr_abs(diff, diff, MPFR_RNDN);
+                mpfr_div(diff, diff, ulp, MPFR_RNDN);
+                err = mpfr_get_d(diff, MPFR_RNDN);
+            }
+        }
+        if (err > st.max_ulp || std::isnan(err)) {
+            st.max_ulp = std::isnan(err) ? kInf : err;
+            st.worst_x = x;
+            st.worst_y = y;
+        }
+    }
+};
+
+void e_log(mpfr_t r, double x, double) {
+    mpfr_set_d(r, x, MPFR_RNDN);
+    mpfr_log(r, r, MPFR_RNDN);
+}
+void e_sin(mpfr_t r, double x, double) {
+    mpfr_set_d(r, x, MPFR_RNDN);
+    mpfr_sin(r, r, MPFR_RNDN);
+}
+void e_cos(mpfr_t r, double x, double) {
+    mpfr_set_d(r, x, MPFR_RNDN);
+    mpfr_cos(r, r, MPFR_RNDN);
+}
+void e_tan(mpfr_t r, double x, double) {
+    mpfr_set_d(r, x, MPFR_RNDN);
+    mpfr_tan(r, r, MPFR_RNDN);
+}
+void e_acos(mpfr_t r, double x, double) {
+    mpfr_set_d(r, x, MPFR_RNDN);
+    mpfr_acos(r, r, MPFR_RNDN);
+}
+void e_pow(mpfr_t r, double x, double y) {
+    mpfr_t a, b;
+    mpfr_init2(a, 53);
+    mpfr_init2(b, 53);
+    mpfr_set_d(a, x, MPFR_RNDN);
+    mpfr_set_d(b, y, MPFR_RNDN);
+    mpfr_pow(r, a, b, MPFR_RNDN);
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+}
+void e_fmod(mpfr_t r, double x, double y) {
+    mpfr_t a, b;
+    mpfr_init2(a, 53);
+    mpfr_init2(b, 53);
+    mpfr_set_d(a, x, MPFR_RNDN);
+    mpfr_set_d(b, y, MPFR_RNDN);
+    mpfr_fmod(r, a, b, MPFR_RNDN);
+    mpfr_clears(a, b, static_cast<mpfr_ptr>(nullptr));
+}
+
+struct Function {
+    const char *name;
+    std::function<double(double, double)> f;
+    Exact exact;
+    // Draws one argument pair; regime chosen by the caller's counter.
+    std::function<void(Rng &, std::uint64_t, double &, double &)> draw;
+    std::vector<std::pair<double, double>> hard;
+};
+
+// The double nearest k pi/2 (k up to 2^20, from MPFR), moved by up to four
+// ulp: where the reduction cancels most.
+double near_multiple_of_half_pi(Rng &g) {
+    static mpfr_t v;
+    static bool ready = false;
+    if (!ready) {
+        mpfr_init2(v, 300);
+        ready = true;
+    }
+    const unsigned long k = 1 + g.next() % 1048576;
+    mpfr_const_pi(v, MPFR_RNDN);
+    mpfr_mul_ui(v, v, k, MPFR_RNDN);
+    mpfr_div_2ui(v, v, 1, MPFR_RNDN);
+    double x = mpfr_get_d(v, MPFR_RNDN);
+    const int steps = static_cast<int>(g.next() % 9) - 4;
+    for (int s = 0; s < steps; ++s) x = std::nextafter(x, kInf);
+    for (int s = 0; s > steps; --s) x = std::nextafter(x, -kInf);
+    return (g.next() & 1) ? -x : x;
+}
+
+double trig_arg(Rng &g, std::uint64_t i) {
+    switch (i % 5) {
+        case 0: return g.range(-20, 20);                    // the exports' angles
+        case 1: return g.range(-1.5707963267948966, 1.5707963267948966);  // latitudes
+        case 2: return g.any_finite();                       // every exponent
+        case 3: return near_multiple_of_half_pi(g);
+        default: return std::ldexp(g.range(-1, 1), static_cast<int>(g.next() % 60) - 30);
+    }
+}
+
+bool g_system = false;
+
+double f_log(double x) { return g_system ? std::log(x) : pm::log(x); }
+double f_pow(double x, double y) { return g_system ? std::pow(x, y) : pm::pow(x, y); }
+double f_sin(double x) { return g_system ? std::sin(x) : pm::sin(x); }
+double f_cos(double x) { return g_system ? std::cos(x) : pm::cos(x); }
+double f_tan(double x) { return g_system ? std::tan(x) : pm::tan(x); }
+double f_acos(double x) { return g_system ? std::acos(x) : pm::acos(x); }
+double f_fmod(double x, double y) { return g_system ? std::fmod(x, y) : pm::fmod(x, y); }
+
+std::vector<Function> functions() {
+    std::vector<Function> fs;
+    fs.push_back({"log", [](double x, double) { return f_log(x); }, e_log,
+                  [](Rng &g, std::uint64_t i, double &x, double &) {
+                      switch (i % 4) {
+                          case 0: x = g.any_positive(); break;
+                          case 1: x = g.range(0.5, 2.0); break;  // ratios of diameters
+                          case 2: x = 1.0 + std::ldexp(g.range(-1, 1), -static_cast<int>(g.next() % 52)); break;
+                          default: x = std::exp(g.range(-20, 20)); break;
+                      }
+                  },
+                  {{0x1.fffffffffffffp-1, 0}, {0x1.0000000000001p0, 0}, {0x1p-1074, 0},
+                   {0x1.fffffffffffffp1023, 0}, {2.0, 0}, {0x1.6p-1, 0}, {0x1.6p0, 0}}});
+    fs.push_back({"pow", [](double x, double y) { return f_pow(x, y); }, e_pow,
+                  [](Rng &g, std::uint64_t i, double &x, double &y) {
+                      switch (i % 5) {
+                          case 0:  // radiator: ratio of temperature differences, exponent
+                              x = g.range(0.0, 4.0);
+                              y = g.range(0.9, 2.0);
+                              break;
+                          case 1:  // the pipe factors' small integer powers
+                              x = g.range(0.001, 10.0);
+                              y = static_cast<double>(2 + g.next() % 3);
+                              break;
+                          case 2: {  // every exponent range of x and of the result
+                              x = g.any_positive();
+                              const double l = std::log(x);
+                              y = l == 0 ? 1.0 : g.range(-760, 760) / l;
+                              break;
+                          }
+                          case 3:  // negative bases, integer exponents
+                              x = -g.range(0.1, 10.0);
+                              y = std::floor(g.range(-40, 40));
+                              break;
+                          default:  // moderate both ways
+                              x = g.range(0, 100);
+                              y = g.range(-20, 20);
+                              break;
+                      }
+                  },
+                  {{262145.0, 3.0}, {3.0, 20.0}, {0.5, 1074.0}, {0.5, 1075.0}, {2.0, 1023.0},
+                   {2.0, 1024.0}, {2.0, -1074.0}, {2.0, -1075.0}, {4.0, 1.5}, {1.0000000000000002, 4503599627370496.0},
+                   {0.9999999999999999, -4503599627370496.0}, {10.0, 308.0}, {10.0, -323.0}}});
+    fs.push_back({"sin", [](double x, double) { return f_sin(x); }, e_sin,
+                  [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
+                  {{0x1.6ac5b262ca1ffp+849, 0}, {-0x1.6ac5b262ca1ffp+849, 0}, {3.141592653589793, 0},
+                   {6.283185307179586, 0}, {1e22, 0}, {0x1.fffffffffffffp1023, 0}, {0x1p-26, 0}}});
+    fs.push_back({"cos", [](double x, double) { return f_cos(x); }, e_cos,
+                  [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
+                  {{1.5707963267948966, 0}, {4.71238898038469, 0}, {1e22, 0},
+                   {0x1.fffffffffffffp1023, 0}, {0x1p-27, 0}, {0x1.6ac5b262ca1ffp+849, 0}}});
+    fs.push_back({"tan", [](double x, double) { return f_tan(x); }, e_tan,
+                  [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
+                  {{1.5707963267948966, 0}, {-1.5707963267948966, 0}, {0.7853981633974483, 0},
+                   {1e22, 0}, {0x1.6ac5b262ca1ffp+849, 0}, {0x1p-27, 0}}});
+    fs.push_back({"acos", [](double x, double) { return f_acos(x); }, e_acos,
+                  [](Rng &g, std::uint64_t i, double &x, double &) {
+                      switch (i % 4) {
+                          case 0: x = g.range(-1, 1); break;
+                          case 1: x = 1.0 - std::ldexp(g.unit(), -static_cast<int>(g.next() % 53)); break;
+                          case 2: x = -1.0 + std::ldexp(g.unit(), -static_cast<int>(g.next() % 53)); break;
+                          default: x = std::ldexp(g.range(-1, 1), -static_cast<int>(g.next() % 1074)); break;
+                      }
+                  },
+                  {{0.5, 0}, {-0.5, 0}, {0x1.0000000000001p-1, 0}, {0x1.fffffffffffffp-2, 0},
+                   {0x1.fffffffffffffp-1, 0}, {-0x1.fffffffffffffp-1, 0}, {0x1p-1074, 0}}});
+    fs.push_back({"fmod", [](double x, double y) { return f_fmod(x, y); }, e_fmod,
+                  [](Rng &g, std::uint64_t i, double &x, double &y) {
+                      switch (i % 3) {
+                          case 0: x = g.range(-1e5, 1e5); y = 24; break;  // hours of the year
+                          case 1: x = g.any_finite(); y = g.any_finite(); break;
+                          default: x = g.any_finite(); y = std::ldexp(g.range(0.5, 1), static_cast<int>(g.next() % 100)); break;
+                      }
+                  },
+                  {{0x1.fffffffffffffp1023, 0x1p-1074}, {-0x1p-1022, 0x1p-1074}, {5e-324, 1e-323}, {-24.0, 24}}});
+    return fs;
+}
+
+// Annex F values that must come out bit for bit (NaN: any NaN).
+struct Special {
+    const char *name;
+    double x, y, want;
+};
+
+bool same(double a, double b) {
+    if (std::isnan(a) && std::isnan(b)) return true;
+    return to_bits(a) == to_bits(b);
+}
+
+int check_specials() {
+    const double pi = 3.141592653589793;
+    const Special table[] = {
+        {"log", 0.0, 0, -kInf}, {"log", -0.0, 0, -kInf}, {"log", -1.0, 0, kNaN},
+        {"log", -kInf, 0, kNaN}, {"log", kInf, 0, kInf}, {"log", kNaN, 0, kNaN}, {"log", 1.0, 0, 0.0},
+        {"pow", kNaN, 0.0, 1.0}, {"pow", kNaN, -0.0, 1.0}, {"pow", 1.0, kNaN, 1.0},
+        {"pow", -1.0, kInf, 1.0}, {"pow", -1.0, -kInf, 1.0}, {"pow", 0.5, kInf, 0.0},
+        {"pow", 2.0, kInf, kInf}, {"pow", 0.5, -kInf, kInf}, {"pow", -2.0, -kInf, 0.0},
+        {"pow", 0.0, -3.0, kInf}, {"pow", -0.0, -3.0, -kInf}, {"pow", -0.0, -2.0, kInf},
+        {"pow", -0.0, -0.5, kInf}, {"pow", -0.0, -kInf, kInf}, {"pow", 0.0, 3.0, 0.0},
+        {"pow", -0.0, 3.0, -0.0}, {"pow", -0.0, 2.0, 0.0}, {"pow", -0.0, 0.5, 0.0},
+        {"pow", -kInf, 3.0, -kInf}, {"pow", -kInf, 2.0, kInf}, {"pow", -kInf, -3.0, -0.0},
+        {"pow", -kInf, -2.0, 0.0}, {"pow", kInf, 0.5, kInf}, {"pow", kInf, -0.5, 0.0},
+        {"pow", -2.0, 0.5, kNaN}, {"pow", -2.0, 3.0, -8.0}, {"pow", -2.0, 2.0, 4.0},
+        {"pow", 2.0, kNaN, kNaN}, {"pow", kNaN, 2.0, kNaN}, {"pow", 10.0, 400.0, kInf},
+        {"pow", -10.0, 401.0, -kInf}, {"pow", 10.0, -400.0, 0.0}, {"pow", -10.0, -401.0, -0.0},
+        {"pow", 2.0, -1074.0, 0x1p-1074}, {"pow", 2.0, -1075.0, 0.0},
+        {"sin", 0.0, 0, 0.0}, {"sin", -0.0, 0, -0.0}, {"sin", kInf, 0, kNaN}, {"sin", -kInf, 0, kNaN},
+        {"sin", kNaN, 0, kNaN}, {"sin", 0x1p-1074, 0, 0x1p-1074}, {"sin", -0x1p-1074, 0, -0x1p-1074},
+        {"cos", 0.0, 0, 1.0}, {"cos", -0.0, 0, 1.0}, {"cos", kInf, 0, kNaN}, {"cos", kNaN, 0, kNaN},
+        {"tan", 0.0, 0, 0.0}, {"tan", -0.0, 0, -0.0}, {"tan", kInf, 0, kNaN}, {"tan", kNaN, 0, kNaN},
+        {"acos", 1.0, 0, 0.0}, {"acos", -1.0, 0, pi}, {"acos", 0.0, 0, pi / 2}, {"acos", -0.0, 0, pi / 2},
+        {"acos", 1.0000000000000002, 0, kNaN}, {"acos", -1.0000000000000002, 0, kNaN},
+        {"acos", kInf, 0, kNaN}, {"acos", kNaN, 0, kNaN},
+        {"fmod", 5.0, 0.0, kNaN}, {"fmod", kInf, 2.0, kNaN}, {"fmod", kNaN, 2.0, kNaN},
+        {"fmod", 2.0, kNaN, kNaN}, {"fmod", 0.0, 2.0, 0.0}, {"fmod", -0.0, 2.0, -0.0},
+        {"fmod", 5.0, kInf, 5.0}, {"fmod", -5.0, kInf, -5.0}, {"fmod", -48.0, 24.0, -0.0},
+        {"fmod", -5.0, 24.0, -5.0}, {"fmod", 49.5, 24.0, 1.5},
+    };
+    int bad = 0;
+    for (const Special &s : table) {
+        const std::string n = s.name;
+        double got;
+        if (n == "log") got = pm::log(s.x);
+        else if (n == "pow") got = pm::pow(s.x, s.y);
+        else if (n == "sin") got = pm::sin(s.x);
+        else if (n == "cos") got = pm::cos(s.x);
+        else if (n == "tan") got = pm::tan(s.x);
+        else if (n == "acos") got = pm::acos(s.x);
+        else got = pm::fmod(s.x, s.y);
+        if (!same(got, s.want)) {
+            std::printf("special value: %s(%a, %a) = %a, want %a\n", s.name, s.x, s.y, got, s.want);
+            ++bad;
+        }
+    }
+    std::printf("special values: %zu checked, %d wrong\n", std::size(table), bad);
+    return bad;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::uint64_t samples = 1000000, seed = 20261224;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--samples" && i + 1 < argc) samples = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--only" && i + 1 < argc) only = argv[++i];
+        else if (a == "--system") g_system = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--samples N] [--seed S] [--only NAME] [--system]\n", argv[0]);
+            return 2;
+        }
+    }
+    int failures = 0;
+    Checker c;
+    std::printf("%-5s %12s %10s %14s %12s  %s\n", "func", "arguments", "misrounded", "correctly",
+                "max ulp", "worst argument");
+    for (const Function &f : functions()) {
+        if (!only.empty() && only != f.name) continue;
+        Stats st;
+        Rng g{seed ^ std::hash<std::string>{}(f.name)};
+        for (std::uint64_t i = 0; i < samples; ++i) {
+            double x = 0, y = 0;
+            f.draw(g, i, x, y);
+            c.add(st, f.exact, x, y, f.f(x, y));
+        }
+        for (const auto &[x, y] : f.hard) c.add(st, f.exact, x, y, f.f(x, y));
+        const double frac = static_cast<double>(st.correct) / static_cast<double>(st.n);
+        std::printf("%-5s %12" PRIu64 " %10" PRIu64 " %13.6f%% %12.9f  (%a, %a)\n", f.name, st.n,
+                    st.n - st.correct, 100 * frac, st.max_ulp, st.worst_x, st.worst_y);
+        for (const auto &[x, y] : st.misrounded) std::printf("      misrounded at (%a, %a)\n", x, y);
+        const bool exact_needed = std::string(f.name) == "fmod";
+        if (st.max_ulp > (exact_needed ? 0.0 : 1.0) || frac < 0.9999) ++failures;
+    }
+    if (g_system) return 0;
+    if (only.empty()) failures += check_specials();
+    return failures == 0 ? 0 : 1;
+}
