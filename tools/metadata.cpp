@@ -578,15 +578,19 @@ void flag_outside(const Column &c, double lo, double hi, std::size_t n, Flag *ba
     }
 }
 
-// A selector or count: compared as the library converts it.
-void flag_count_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad) {
+// A selector or count: converted as the library converts it (into `conv`,
+// which the relations of MPUK read again), then compared.
+void flag_count_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad,
+                        std::int32_t *conv) {
     if (c.step == 0) {
-        const double v = static_cast<double>(frame::to_count(*c.p));
-        return flag_outside({&v, 0}, lo, hi, n, bad);
+        const std::int32_t x = frame::to_count(*c.p);
+        for (std::size_t i = 0; i < n; ++i) conv[i] = x;
+    } else {
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) frame::to_count_pair(at(c, i), at(c, i + 1), conv + i);
+        for (; i < n; ++i) conv[i] = frame::to_count(at(c, i));
     }
-    double v[kBlock];
-    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<double>(frame::to_count(at(c, i)));
-    for (std::size_t i = 0; i < n; ++i) bad[i] += outside(v[i], lo, hi);
+    for (std::size_t i = 0; i < n; ++i) bad[i] += outside(static_cast<double>(conv[i]), lo, hi);
 }
 
 // MPUK's pairs that are in the table but do not fit the casing: the library's
@@ -618,13 +622,13 @@ const TwinMisfits &twin_misfits() {
     return table;
 }
 
-void flag_twin_fit(const TwinMisfits &m, const Column *in, std::size_t n, Flag *bad) {
+// size and series: the converted selectors.
+void flag_twin_fit(const TwinMisfits &m, const std::int32_t *size, const std::int32_t *series,
+                   std::size_t n, Flag *bad) {
     for (std::size_t i = 0; i < n; ++i) {
         // Through unsigned: a selector below its range wraps to a large index.
-        const std::uint32_t z =
-            static_cast<std::uint32_t>(frame::to_count(at(in[0], i))) - kTwinSizeLo;
-        const std::uint32_t r =
-            static_cast<std::uint32_t>(frame::to_count(at(in[1], i))) - kTwinSeriesLo;
+        const std::uint32_t z = static_cast<std::uint32_t>(size[i]) - kTwinSizeLo;
+        const std::uint32_t r = static_cast<std::uint32_t>(series[i]) - kTwinSeriesLo;
         const bool inside = (z < kTwinSizes) & (r < kTwinSeries);
         bad[i] += inside && m.at[inside ? z * kTwinSeries + r : 0] != 0 ? 1.0 : 0.0;
     }
@@ -660,13 +664,25 @@ constexpr std::size_t most_inputs() {
 }
 constexpr std::size_t kMostInputs = most_inputs();
 
+// The most selectors and counts of one export.
+constexpr std::size_t most_counts() {
+    std::size_t m = 0;
+    for (const ExportInfo &e : kExports) {
+        std::size_t c = 0;
+        for (const Slot &s : e.inputs) c += s.limits.count;
+        m = c > m ? c : m;
+    }
+    return m;
+}
+constexpr std::size_t kMostCounts = most_counts();
+
 // What flag_block does for one export, worked out once per call.
 struct Plan {
     std::size_t n_inputs = 0;
     bool active = false;
     ClosedLimits plain[kMostInputs];  // compared as given
     std::size_t n_plain = 0;
-    ClosedLimits counts[kMostInputs];  // compared after frame::to_count
+    ClosedLimits counts[kMostCounts];  // compared after frame::to_count
     std::size_t n_counts = 0;
     const TwinMisfits *twin = nullptr;  // MPUK
     bool borehole = false;
@@ -690,15 +706,36 @@ Plan plan_for(const ExportInfo &e) {
     return p;
 }
 
+// Whether any of n flags is set (most blocks have none): eight sums side by
+// side, which vectorise (one running sum would be a chain of additions).
+bool any_warned(const Flag *bad, std::size_t n) {
+    Flag sum[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t j = 0; j < 8; ++j) sum[j] += bad[i + j];
+    for (; i < n; ++i) sum[0] += bad[i];
+    Flag all = 0;
+    for (Flag x : sum) all += x;
+    return all != 0;
+}
+
+// The selectors and counts, and MPUK's fit of its pipes.
+void flag_counts(const Plan &p, std::size_t n, const Column *in, Flag *bad) {
+    std::int32_t conv[kMostCounts][kBlock];
+    for (std::size_t c = 0; c < p.n_counts; ++c)
+        flag_count_outside(in[p.counts[c].input], p.counts[c].lo, p.counts[c].hi, n, bad,
+                           conv[c]);
+    // MPUK's counts are size and series, in this order.
+    if (p.twin) flag_twin_fit(*p.twin, conv[0], conv[1], n, bad);
+}
+
 // Flags of n <= kBlock rows.
 void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
                 std::ptrdiff_t active_step, Flag *bad) {
     for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
     for (std::size_t b = 0; b < p.n_plain; ++b)
         flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
-    for (std::size_t c = 0; c < p.n_counts; ++c)
-        flag_count_outside(in[p.counts[c].input], p.counts[c].lo, p.counts[c].hi, n, bad);
-    if (p.twin) flag_twin_fit(*p.twin, in, n, bad);
+    if (p.n_counts) flag_counts(p, n, in, bad);
     if (p.borehole) flag_borehole(in, n, bad);
     if (p.solar) {
         // kNearPole marks the rows that need the polar check: those with
@@ -717,22 +754,9 @@ void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32
                 if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0.0;
         }
     }
-    if (p.solar)
+    if (p.solar && any_warned(bad, n))
         for (std::size_t i = 0; i < n; ++i)
             if (bad[i] == kNearPole) bad[i] = is_polar(at(in[0], i), at(in[2], i)) ? 1.0 : 0.0;
-}
-
-// Whether any of n flags is set (most blocks have none): eight sums side by
-// side, which vectorise (one running sum would be a chain of additions).
-bool any_warned(const Flag *bad, std::size_t n) {
-    Flag sum[8] = {};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (std::size_t j = 0; j < 8; ++j) sum[j] += bad[i + j];
-    for (; i < n; ++i) sum[0] += bad[i];
-    Flag all = 0;
-    for (Flag x : sum) all += x;
-    return all != 0;
 }
 
 // Calls f(start, n, bad) for each block of rows, with their flags.
