@@ -1,7 +1,7 @@
 // Many rows per call: the stateless exports over a block of input rows,
 // bit for bit what the export gives for each row on its own. Internal to the
 // library (linked into libext_tuq.so but not exported); the Python
-// extension and the host tool call it from the core library.
+// extension links the core library and calls it.
 //
 // Rows are row-major as the exports' vectors: row r of the inputs is
 // inputs[r * in .. r * in + in - 1], its outputs outputs[r * out ..], with
@@ -11,7 +11,10 @@
 //
 // The rows run in lanes of the best vector code the processor has (AVX-512,
 // AVX2, else one row at a time), or at the level asked for (tests,
-// benchmarks; simd::resolve). The results do not depend on the level.
+// benchmarks; simd::resolve). The results do not depend on the level, with
+// one reservation: where two NaN operands meet, the NaN passed on (its
+// payload and sign) may be the other one; a NaN output is a quiet NaN
+// wherever the export's is.
 // BOREHOLE, SOLAR_RADIATION and TUQ_RADIATOR_CALC run their scalar code
 // once per row at every level.
 #ifndef EXT_TUQ_BATCH_ROWS_HPP

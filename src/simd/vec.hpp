@@ -54,18 +54,6 @@ using Mask = typename VecOf<W>::mask;
 template <class V>
 inline constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));
 
-// x in every lane.
-template <class V>
-inline V splat(double x) noexcept {
-    if constexpr (std::is_same_v<V, double>) {
-        return x;
-    } else {
-        V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = x;
-        return v;
-    }
-}
-
 // Where m: a, elsewhere b, bit for bit.
 inline double select(bool m, double a, double b) noexcept { return m ? a : b; }
 template <class M, class V>
