@@ -210,9 +210,10 @@ TEST(WarnedRows, SameRowsAsInputWarningsForEveryExport) {
         for (std::size_t i = 0; i < kRows; ++i)
             ASSERT_EQ(has_warning(e, rows.data() + i * m, words[i]), expected[i] != 0)
                 << e.name << " row " << i;
-        // One word for all rows (step 0), and a column that is one value.
+        // The word 0 for every row (step 0): an active export checks nothing.
         const WarnedRows all_inactive = warned_rows(e, kRows, by_row.data(), &kWords[3], 0);
-        EXPECT_EQ(all_inactive.count, e.active ? 0u : warned_rows(e, kRows, by_row.data(), nullptr, 0).count)
+        EXPECT_EQ(all_inactive.count,
+                  e.active ? 0u : warned_rows(e, kRows, by_row.data(), nullptr, 0).count)
             << e.name;
         // Each input in turn one value for every row (step 0), each of its
         // edge values, over the first rows.
