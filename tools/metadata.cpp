@@ -304,7 +304,7 @@ constexpr const char *kWater2Notes[] = {
 
 constexpr std::uint32_t kAllOutputs = 0xffffffffu;
 
-const ExportInfo kExports[] = {
+constexpr ExportInfo kExports[] = {
     {"TUQ_RADIATOR_CALC", 1, "radiator output from water and room temperatures", kRadiatorIn,
      kRadiatorOut, true, "dT, Phi and Phi_plus all 0.0", kAllOutputs, kRadiatorNotes},
     {"TUQ_TRANSM_IRRAD_CALC", 2, "solar radiation transmitted through the windows of four facades",
@@ -530,6 +530,283 @@ std::vector<std::string> domain_warnings(const ExportInfo &e, const double *in,
     std::vector<std::string> texts;
     for (Warning &w : input_warnings(e, in, active)) texts.push_back(std::move(w.text));
     return texts;
+}
+
+// ---- The checks over many rows ------------------------------------------------
+//
+// The conditions of input_warnings as flags, a block of rows at a time: a
+// pass per checked input (plain comparisons, which the compiler vectorises),
+// then the relations between inputs, then the active word. Only the polar
+// check of SOLAR_RADIATION evaluates the declination, and only for the rows
+// near enough to a pole for it to matter.
+
+namespace {
+
+// A row's flag while it is formed: the number of failed checks (nonzero:
+// warned). A double, the type the passes compare, so that each pass is one
+// vector loop of comparisons and selects (GCC vectorises none that mixes a
+// double comparison with an integer result).
+using Flag = double;
+constexpr std::size_t kBlock = 256;
+
+inline double at(const Column &c, std::size_t i) {
+    return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
+}
+
+// A slot's limits as one closed interval: an open end becomes the next double
+// inward (for every double v, v > lo exactly when v >= nextafter(lo, inf)), so
+// a value is outside exactly when !(v >= lo && v <= hi), which NaN also
+// satisfies, as in Limits::contains.
+struct ClosedLimits {
+    std::size_t input;
+    double lo, hi;
+};
+
+ClosedLimits closed(std::size_t k, const Limits &l) {
+    return {k, l.lo_open ? std::nextafter(l.lo, Limits::kNone) : l.lo,
+            l.hi_open ? std::nextafter(l.hi, -Limits::kNone) : l.hi};
+}
+
+inline Flag outside(double v, double lo, double hi) { return v >= lo && v <= hi ? 0.0 : 1.0; }
+
+void flag_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad) {
+    if (c.step == 0) {
+        if (outside(*c.p, lo, hi) != 0)
+            for (std::size_t i = 0; i < n; ++i) bad[i] += 1;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) bad[i] += outside(at(c, i), lo, hi);
+    }
+}
+
+// A selector or count: converted as the library converts it (into `conv`,
+// which the relations of MPUK read again), then compared.
+void flag_count_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad,
+                        std::int32_t *conv) {
+    if (c.step == 0) {
+        const std::int32_t x = frame::to_count(*c.p);
+        for (std::size_t i = 0; i < n; ++i) conv[i] = x;
+    } else {
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) frame::to_count_pair(at(c, i), at(c, i + 1), conv + i);
+        for (; i < n; ++i) conv[i] = frame::to_count(at(c, i));
+    }
+    for (std::size_t i = 0; i < n; ++i) bad[i] += outside(static_cast<double>(conv[i]), lo, hi);
+}
+
+// MPUK's pairs that are in the table but do not fit the casing: the library's
+// own test (check_twin_fit's), tabulated once over the selector ranges of
+// kTwinIn; index (size - lo) * series count + (series - lo).
+constexpr std::uint32_t kTwinSizeLo = static_cast<std::uint32_t>(kTwinIn[0].limits.lo);
+constexpr std::uint32_t kTwinSizes =
+    static_cast<std::uint32_t>(kTwinIn[0].limits.hi) - kTwinSizeLo + 1;
+constexpr std::uint32_t kTwinSeriesLo = static_cast<std::uint32_t>(kTwinIn[1].limits.lo);
+constexpr std::uint32_t kTwinSeries =
+    static_cast<std::uint32_t>(kTwinIn[1].limits.hi) - kTwinSeriesLo + 1;
+
+struct TwinMisfits {
+    unsigned char at[kTwinSizes * kTwinSeries];
+};
+
+const TwinMisfits &twin_misfits() {
+    static const TwinMisfits table = [] {
+        TwinMisfits t{};
+        for (std::uint32_t z = 0; z < kTwinSizes; ++z)
+            for (std::uint32_t r = 0; r < kTwinSeries; ++r) {
+                const auto size = static_cast<std::int32_t>(z + kTwinSizeLo);
+                const auto series = static_cast<std::int32_t>(r + kTwinSeriesLo);
+                t.at[z * kTwinSeries + r] = ground::twin_selectors_in_table(size, series) &&
+                                            !ground::twin_selectors_valid(size, series);
+            }
+        return t;
+    }();
+    return table;
+}
+
+// size and series: the converted selectors.
+void flag_twin_fit(const TwinMisfits &m, const std::int32_t *size, const std::int32_t *series,
+                   std::size_t n, Flag *bad) {
+    for (std::size_t i = 0; i < n; ++i) {
+        // Through unsigned: a selector below its range wraps to a large index.
+        const std::uint32_t z = static_cast<std::uint32_t>(size[i]) - kTwinSizeLo;
+        const std::uint32_t r = static_cast<std::uint32_t>(series[i]) - kTwinSeriesLo;
+        const bool inside = (z < kTwinSizes) & (r < kTwinSeries);
+        bad[i] += inside && m.at[inside ? z * kTwinSeries + r : 0] != 0 ? 1.0 : 0.0;
+    }
+}
+
+// check_borehole's three relations.
+void flag_borehole(const Column *in, std::size_t n, Flag *bad) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double Di = at(in[6], i), Dp = at(in[7], i), Db = at(in[8], i), E = at(in[9], i);
+        const Flag overlap = Dp > E ? 1.0 : 0.0, wide = E + Dp > Db ? 1.0 : 0.0;
+        bad[i] += (Di > 0 && !(Di < Dp) ? 1.0 : 0.0) + overlap + wide;
+    }
+}
+
+// No day of any year is polar at |latitude| <= kPolarFreeLatitude: the
+// declination never exceeds its amplitude in magnitude (|sin| <= 1), and one
+// degree below 90 minus that amplitude |tan(phi) tan(delta)| is at most about
+// 0.95, far below 1 whatever the rounding of the angles and tangents.
+constexpr double kPolarFreeLatitude = 90 - solar::DECLINATION_AMPLITUDE - 1;
+constexpr Flag kNearPole = 0.5;
+
+// check_solar's condition, for a latitude in range.
+inline bool is_polar(double n, double lat) {
+    const double c = solar::sunset_cosine(lat, solar::declination_degrees(n));
+    return c > 1 || c < -1;
+}
+
+// The longest input vector of the table.
+constexpr std::size_t most_inputs() {
+    std::size_t m = 0;
+    for (const ExportInfo &e : kExports) m = e.inputs.size() > m ? e.inputs.size() : m;
+    return m;
+}
+constexpr std::size_t kMostInputs = most_inputs();
+
+// The most selectors and counts of one export.
+constexpr std::size_t most_counts() {
+    std::size_t m = 0;
+    for (const ExportInfo &e : kExports) {
+        std::size_t c = 0;
+        for (const Slot &s : e.inputs) c += s.limits.count;
+        m = c > m ? c : m;
+    }
+    return m;
+}
+constexpr std::size_t kMostCounts = most_counts();
+
+// What flag_block does for one export, worked out once per call.
+struct Plan {
+    std::size_t n_inputs = 0;
+    bool active = false;
+    ClosedLimits plain[kMostInputs];  // compared as given
+    std::size_t n_plain = 0;
+    ClosedLimits counts[kMostCounts];  // compared after frame::to_count
+    std::size_t n_counts = 0;
+    const TwinMisfits *twin = nullptr;  // MPUK
+    bool borehole = false;
+    bool solar = false;
+};
+
+Plan plan_for(const ExportInfo &e) {
+    Plan p;
+    p.n_inputs = e.inputs.size();
+    p.active = e.active;
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
+        const Limits &l = e.inputs[k].limits;
+        if (!l.bounded()) continue;
+        if (l.count) p.counts[p.n_counts++] = closed(k, l);
+        else p.plain[p.n_plain++] = closed(k, l);
+    }
+    const std::string_view name = e.name;
+    if (name == "MPUK") p.twin = &twin_misfits();
+    p.borehole = name == "BOREHOLE";
+    p.solar = name == "SOLAR_RADIATION";
+    return p;
+}
+
+// Whether any of n flags is set (most blocks have none): eight sums side by
+// side, which vectorise (one running sum would be a chain of additions).
+bool any_warned(const Flag *bad, std::size_t n) {
+    Flag sum[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t j = 0; j < 8; ++j) sum[j] += bad[i + j];
+    for (; i < n; ++i) sum[0] += bad[i];
+    Flag all = 0;
+    for (Flag x : sum) all += x;
+    return all != 0;
+}
+
+// The selectors and counts, and MPUK's fit of its pipes.
+void flag_counts(const Plan &p, std::size_t n, const Column *in, Flag *bad) {
+    std::int32_t conv[kMostCounts][kBlock];
+    for (std::size_t c = 0; c < p.n_counts; ++c)
+        flag_count_outside(in[p.counts[c].input], p.counts[c].lo, p.counts[c].hi, n, bad,
+                           conv[c]);
+    // MPUK's counts are size and series, in this order.
+    if (p.twin) flag_twin_fit(*p.twin, conv[0], conv[1], n, bad);
+}
+
+// Flags of n <= kBlock rows.
+void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
+                std::ptrdiff_t active_step, Flag *bad) {
+    for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
+    for (std::size_t b = 0; b < p.n_plain; ++b)
+        flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
+    if (p.n_counts) flag_counts(p, n, in, bad);
+    if (p.borehole) flag_borehole(in, n, bad);
+    if (p.solar) {
+        // kNearPole marks the rows that need the polar check: those with
+        // no other warning are left at exactly kNearPole.
+        const Column &lat = in[2];
+        for (std::size_t i = 0; i < n; ++i)
+            bad[i] += std::fabs(at(lat, i)) > kPolarFreeLatitude ? kNearPole : 0.0;
+    }
+    // An inactive call computes nothing, so nothing is checked.
+    if (p.active && active) {
+        if (active_step == 0) {
+            if (*active == 0)
+                for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0.0;
+        }
+    }
+    if (p.solar && any_warned(bad, n))
+        for (std::size_t i = 0; i < n; ++i)
+            if (bad[i] == kNearPole) bad[i] = is_polar(at(in[0], i), at(in[2], i)) ? 1.0 : 0.0;
+}
+
+// Calls f(start, n, bad) for each block of rows, with their flags.
+template <class F>
+void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
+                    const std::int32_t *active, std::ptrdiff_t active_step, F f) {
+    const Plan plan = plan_for(e);
+    Column block[kMostInputs];
+    Flag bad[kBlock];
+    for (std::size_t start = 0; start < rows; start += kBlock) {
+        const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
+        const auto r = static_cast<std::ptrdiff_t>(start);
+        for (std::size_t k = 0; k < plan.n_inputs; ++k)
+            block[k] = {in[k].p + r * in[k].step, in[k].step};
+        flag_block(plan, n, block, active ? active + r * active_step : nullptr, active_step, bad);
+        f(start, n, static_cast<const Flag *>(bad));
+    }
+}
+
+}  // namespace
+
+void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                      const std::int32_t *active, std::ptrdiff_t active_step,
+                      unsigned char *flags) {
+    for_each_block(e, rows, in, active, active_step,
+                   [&](std::size_t start, std::size_t n, const Flag *bad) {
+                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
+                   });
+}
+
+WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                       const std::int32_t *active, std::ptrdiff_t active_step) {
+    WarnedRows w;
+    if (e.inputs.empty()) return w;
+    for_each_block(e, rows, in, active, active_step,
+                   [&](std::size_t start, std::size_t n, const Flag *bad) {
+                       if (!any_warned(bad, n)) return;
+                       for (std::size_t i = 0; i < n; ++i)
+                           if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
+                   });
+    return w;
+}
+
+bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active) {
+    Column cols[kMostInputs];
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) cols[k] = {inputs + k, 0};
+    bool warned = false;
+    for_each_block(e, 1, cols, &active, 0,
+                   [&](std::size_t, std::size_t, const Flag *bad) { warned = bad[0] != 0; });
+    return warned;
 }
 
 const char *output_unit(const ExportInfo &e, std::size_t k, const double *in) {

@@ -4,6 +4,7 @@
 #ifndef EXT_TUQ_TOOLS_METADATA_HPP
 #define EXT_TUQ_TOOLS_METADATA_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -100,6 +101,35 @@ std::vector<Warning> input_warnings(const ExportInfo &e, const double *inputs,
 // The texts of input_warnings.
 std::vector<std::string> domain_warnings(const ExportInfo &e, const double *inputs,
                                          std::int32_t active);
+
+// ---- The same checks over many rows, without the texts ----------------------
+
+// One input over rows: the value of row i is p[i * step] (step in doubles;
+// 0: one value for every row).
+struct Column {
+    const double *p;
+    std::ptrdiff_t step;
+};
+
+// flags[i] = 1 when row i has a domain warning (input_warnings for it is not
+// empty), else 0. `in`: one column per input of e; the active word of row i
+// is active[i * active_step] (null: 1). Column by column over the rows, with
+// plain comparisons; no allocation, no text.
+void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                      const std::int32_t *active, std::ptrdiff_t active_step,
+                      unsigned char *flags);
+
+// How many of the rows have a domain warning, and the first of them (0 when
+// none has); the arguments of flag_warned_rows.
+struct WarnedRows {
+    std::size_t count = 0;
+    std::size_t first = 0;
+};
+WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                       const std::int32_t *active, std::ptrdiff_t active_step);
+
+// One row: whether input_warnings(e, inputs, active) is not empty.
+bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active);
 
 // The unit of output k for these inputs: the slot's unit, or "W" for a
 // per-area output whose area is not divided by.

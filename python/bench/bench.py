@@ -14,6 +14,7 @@ import math
 import platform
 import re
 import time
+import warnings
 
 import numpy as np
 
@@ -23,7 +24,7 @@ ROWS = 10**6
 CTYPES_ROWS = 10**5
 
 
-def inputs(name, n, rng):
+def inputs(name, n, rng, max_lat=60):
     """In-range inputs like the C benchmark's (no domain warnings)."""
     u = rng.uniform
     if name in ("MPUK_", "MPUK"):
@@ -44,7 +45,7 @@ def inputs(name, n, rng):
         return np.column_stack([Tb, T1, T1 + u(0.5, 3, n), np.full(n, 0.42), u(0.6, 2.0, n),
                                 u(1.5, 3.5, n), Di, Dp, Db, E, u(500, 3000, n)])
     if name == "SOLAR_RADIATION":
-        return np.column_stack([np.floor(u(1, 366, n)), u(0, 24, n), u(-60, 60, n)])
+        return np.column_stack([np.floor(u(1, 366, n)), u(0, 24, n), u(-max_lat, max_lat, n)])
     if name == "TUQ_TRANSM_IRRAD_CALC":
         return np.column_stack([u(0, 800, (n, 4)), u(0.5, 10, (n, 4)), u(0.5, 0.8, n)])
     if name == "TRANSMRAD_4WALLDISTRIB":
@@ -124,6 +125,9 @@ def main():
                          "makes 10^6/rows calls)")
     ap.add_argument("--only", nargs="*", default=None, metavar="EXPORT",
                     help="these exports only")
+    ap.add_argument("--max-lat", type=float, default=60, metavar="L",
+                    help="SOLAR_RADIATION's latitudes uniform in [-L, L] (default 60; near the "
+                         "poles the domain check evaluates the declination)")
     args = ap.parse_args()
     c = c_table(args.c_table) if args.c_table else {}
     n = args.rows
@@ -135,12 +139,15 @@ def main():
           f", Python {platform.python_version()}, numpy {np.__version__}, ext_tuq {ext_tuq.__version__}")
     print(f"{n} rows per call ({calls} calls per timing; ctypes loop: {CTYPES_ROWS} rows); "
           f"best of {args.repeats}; "
-          f"ns per row" + (f"; the first {args.cycle} rows repeated" if args.cycle else "") + "\n")
+          f"ns per row" + (f"; the first {args.cycle} rows repeated" if args.cycle else "") +
+          (f"; latitudes up to {args.max_lat:g}" if args.max_lat != 60 else "") + "\n")
+    # Rows near the poles warn (polar day and night): timed, not printed.
+    warnings.simplefilter("ignore", ext_tuq.DomainWarning)
     print("| export | C per call | call | ratio | call, check=False | ratio | named | ratio "
           "| named, check=False | ratio | ctypes loop | ctypes / call |")
     print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
     for name, e in ext_tuq.exports.items():
-        rows = inputs(name, max(n, CTYPES_ROWS), rng)
+        rows = inputs(name, max(n, CTYPES_ROWS), rng, args.max_lat)
         if args.only and name not in args.only:
             continue
         if args.cycle:

@@ -72,15 +72,20 @@ struct DomainReport {
 
 void check_rows(const tool::ExportInfo &e, const Batch &b, std::size_t first_row,
                 DomainReport &rep) {
-    double row[64] = {};
-    for (std::size_t i = 0; i < b.rows; ++i) {
-        const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(i);
+    tool::Column cols[64];
+    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) cols[k] = {b.in[k].p, b.in[k].step};
+    const tool::WarnedRows w = tool::warned_rows(e, b.rows, cols, b.active, b.active_step);
+    if (w.count == 0) return;
+    if (rep.rows == 0) {
+        // The texts of the first such row only.
+        const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(w.first);
+        double row[64] = {};
         for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k].p[r * b.in[k].step];
         const std::int32_t word = b.active ? b.active[r * b.active_step] : 1;
-        std::vector<std::string> w = tool::domain_warnings(e, row, word);
-        if (w.empty()) continue;
-        if (rep.rows++ == 0) rep.first = first_row + i, rep.messages = std::move(w);
+        rep.first = first_row + w.first;
+        rep.messages = tool::domain_warnings(e, row, word);
     }
+    rep.rows += w.count;
 }
 
 // The rows of b from `start`, at most `count` of them.

@@ -39,6 +39,19 @@ constexpr std::int32_t to_count(double x) noexcept {
     return kInvalidCount;
 }
 
+// to_count of two values at once, for loops over many: out[0] = to_count(a),
+// out[1] = to_count(b). On x86-64 the packed form of the same conversion,
+// cvttpd2dq, with the same rule and the same 0x80000000 for NaN and values
+// that do not fit.
+inline void to_count_pair(double a, double b, std::int32_t *out) noexcept {
+#if defined(__x86_64__) || defined(_M_X64)
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_cvttpd_epi32(_mm_set_pd(b, a)));
+#else
+    out[0] = to_count(a);
+    out[1] = to_count(b);
+#endif
+}
+
 }  // namespace ext_tuq::frame
 
 #endif

@@ -11,11 +11,14 @@ namespace ext_tuq::solar {
 
 inline constexpr double PI = 3.141592653589793;
 
+// Amplitude of Cooper's declination, degrees: |delta| never exceeds it.
+inline constexpr double DECLINATION_AMPLITUDE = 23.45;
+
 // Cooper's declination in degrees for day n (real):
 // 23.45 sin(x_d), x_d = (n + 284) 360/365 pi/180.
 inline double declination_degrees(double n) noexcept {
     const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
-    return math::sin(x_d) * 23.45;
+    return math::sin(x_d) * DECLINATION_AMPLITUDE;
 }
 
 // The argument -tan(phi) tan(delta) of the sunset hour angle's arc cosine,

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
@@ -55,8 +61,16 @@ TEST(Metadata, SelectorLimitsAreTheLibrarysTables) {
                       ext_tuq::ground::twin_selectors_in_table(z, r))
                 << size << " " << series;
         }
-    // The conversion the checks use is the library's.
-    for (double x : values) EXPECT_EQ(to_count(x), ext_tuq::frame::to_count(x)) << x;
+    // The conversion the checks use is the library's, one value or two at once.
+    for (double x : values) {
+        EXPECT_EQ(to_count(x), ext_tuq::frame::to_count(x)) << x;
+        for (double y : values) {
+            std::int32_t both[2];
+            ext_tuq::frame::to_count_pair(x, y, both);
+            EXPECT_EQ(both[0], ext_tuq::frame::to_count(x)) << x << " " << y;
+            EXPECT_EQ(both[1], ext_tuq::frame::to_count(y)) << x << " " << y;
+        }
+    }
 }
 
 TEST(Metadata, AreaAndDifferenceThresholdsAreTheLibrarys) {
@@ -90,5 +104,161 @@ TEST(Metadata, WarningsNameTheirInput) {
     EXPECT_EQ(w[2].input, -1) << "polar day is about day and latitude together";
     EXPECT_TRUE(input_warnings(sun, in, 0).empty()) << "an inactive call computes nothing";
 }
+
+// ---- The checks over many rows against input_warnings, row by row ------------
+
+namespace fast {
+
+using ext_tuq::tool::Column;
+
+// Values that sit on and beside the edges of input k's checks, and ordinary
+// values in its range.
+std::vector<double> edge_values(const ExportInfo &e, std::size_t k) {
+    const Limits &l = e.inputs[k].limits;
+    std::vector<double> v = {NAN, INFINITY, -INFINITY, 0.0, -0.0, 1.0, -1.0, 0.5, 1e300};
+    for (double b : {l.lo, l.hi}) {
+        if (!std::isfinite(b)) continue;
+        for (double x : {b, std::nextafter(b, INFINITY), std::nextafter(b, -INFINITY), b - 1,
+                         b + 1, b - 0.5, b + 0.5, b + 0.999, b - 0.999})
+            v.push_back(x);
+    }
+    if (l.count)  // beyond the 32-bit conversion
+        for (double x : {2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0}) v.push_back(x);
+    return v;
+}
+
+// Ordinary inputs of export e (no warning for most of them) as pools per
+// input: the borehole's four diameters from one pool, so that equal and
+// adjacent values meet in its relations; latitudes near the poles and near
+// the polar-free bound for SOLAR_RADIATION.
+double ordinary(const ExportInfo &e, std::size_t k, std::mt19937_64 &rng) {
+    const std::string_view name = e.name;
+    std::uniform_real_distribution<double> u(0, 1);
+    if (name == "BOREHOLE" && k >= 6 && k <= 9) {
+        static const double pool[] = {0.026, 0.032, 0.04, 0.0326, 0.072, 0.064, 0.08, 0.11,
+                                      0.15, std::nextafter(0.032, 1.0), std::nextafter(0.04, 0.0),
+                                      0.072 + 0.04};
+        return pool[rng() % std::size(pool)];
+    }
+    if (name == "SOLAR_RADIATION" && k == 2) {
+        const double a = ext_tuq::solar::DECLINATION_AMPLITUDE;
+        const double near[] = {90 - a, 89 - a, 90, 89.99, 80, 70, 66.5, 66.6, 65.5, 65.6, 45,
+                               0};
+        const double x = rng() % 2 ? near[rng() % std::size(near)] + (u(rng) - 0.5) * 1e-9
+                                   : u(rng) * 90;
+        return rng() % 2 ? x : -x;
+    }
+    if (name == "SOLAR_RADIATION" && k == 0)
+        return rng() % 2 ? std::floor(u(rng) * 365) + 1 : u(rng) * 366;
+    const Limits &l = e.inputs[k].limits;
+    if (l.count) {
+        const double lo = std::isfinite(l.lo) ? l.lo : -3, hi = std::isfinite(l.hi) ? l.hi : lo + 20;
+        return std::floor(lo + u(rng) * (hi - lo + 1));
+    }
+    if (std::isfinite(l.lo) && std::isfinite(l.hi)) return l.lo + u(rng) * (l.hi - l.lo);
+    if (std::isfinite(l.lo)) return l.lo + u(rng) * 100;
+    return (u(rng) - 0.5) * 200;
+}
+
+const std::int32_t kWords[] = {1, 1, 1, 0, -1, 2, std::numeric_limits<std::int32_t>::min()};
+
+TEST(WarnedRows, SameRowsAsInputWarningsForEveryExport) {
+    std::mt19937_64 rng(20261224);
+    constexpr std::size_t kRows = 6000;  // several blocks of the bulk check, and a part one
+    for (const ExportInfo &e : exports()) {
+        const std::size_t m = e.inputs.size();
+        std::vector<std::vector<double>> edges(m);
+        for (std::size_t k = 0; k < m; ++k) edges[k] = edge_values(e, k);
+        // Rows in memory as a C-ordered (rows, m) array, and the words.
+        std::vector<double> rows(kRows * (m ? m : 1));
+        std::vector<std::int32_t> words(kRows);
+        for (std::size_t i = 0; i < kRows; ++i) {
+            for (std::size_t k = 0; k < m; ++k)
+                rows[i * m + k] = rng() % 8 == 0 ? edges[k][rng() % edges[k].size()]
+                                                 : ordinary(e, k, rng);
+            words[i] = kWords[rng() % std::size(kWords)];
+        }
+        std::vector<unsigned char> expected(kRows);
+        std::size_t count = 0, first = 0;
+        for (std::size_t i = 0; i < kRows; ++i) {
+            expected[i] = !input_warnings(e, rows.data() + i * m, words[i]).empty();
+            if (expected[i] && count++ == 0) first = i;
+        }
+        if (m > 0) {
+            EXPECT_GT(count, 0u) << e.name << ": the table has warned rows";
+            EXPECT_LT(count, kRows) << e.name << ": and rows without";
+        }
+        // Row-major (the Python call's layout) and one column per input.
+        std::vector<Column> by_row(m), by_column(m);
+        std::vector<std::vector<double>> columns(m, std::vector<double>(kRows));
+        for (std::size_t k = 0; k < m; ++k) {
+            for (std::size_t i = 0; i < kRows; ++i) columns[k][i] = rows[i * m + k];
+            by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+            by_column[k] = {columns[k].data(), 1};
+        }
+        for (const auto *layout : {&by_row, &by_column}) {
+            std::vector<unsigned char> flags(kRows, 7);
+            flag_warned_rows(e, kRows, layout->data(), words.data(), 1, flags.data());
+            for (std::size_t i = 0; i < kRows; ++i)
+                ASSERT_EQ(flags[i], expected[i])
+                    << e.name << " row " << i << " word " << words[i] << " layout "
+                    << (layout == &by_row ? "rows" : "columns");
+            const WarnedRows w = warned_rows(e, kRows, layout->data(), words.data(), 1);
+            EXPECT_EQ(w.count, count) << e.name;
+            EXPECT_EQ(w.first, first) << e.name;
+        }
+        for (std::size_t i = 0; i < kRows; ++i)
+            ASSERT_EQ(has_warning(e, rows.data() + i * m, words[i]), expected[i] != 0)
+                << e.name << " row " << i;
+        // The word 0 for every row (step 0): an active export checks nothing.
+        const WarnedRows all_inactive = warned_rows(e, kRows, by_row.data(), &kWords[3], 0);
+        EXPECT_EQ(all_inactive.count,
+                  e.active ? 0u : warned_rows(e, kRows, by_row.data(), nullptr, 0).count)
+            << e.name;
+        // Each input in turn one value for every row (step 0), each of its
+        // edge values, over the first rows.
+        constexpr std::size_t kFew = 300;
+        std::vector<Column> one = by_row;
+        std::vector<double> row(m);
+        std::vector<unsigned char> flags(kFew);
+        for (std::size_t k = 0; k < m; ++k) {
+            for (const double &x : edges[k]) {
+                one[k] = {&x, 0};
+                flag_warned_rows(e, kFew, one.data(), words.data(), 1, flags.data());
+                for (std::size_t i = 0; i < kFew; ++i) {
+                    for (std::size_t c = 0; c < m; ++c)
+                        row[c] = one[c].p[static_cast<std::ptrdiff_t>(i) * one[c].step];
+                    ASSERT_EQ(flags[i] != 0, !input_warnings(e, row.data(), words[i]).empty())
+                        << e.name << " row " << i << " with input " << k << " = " << x;
+                }
+            }
+            one[k] = by_row[k];
+        }
+    }
+}
+
+// Every day of the year, whole and between, at latitudes on a fine grid up to
+// the poles: the polar rows skipped without the declination are none.
+TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
+    const ExportInfo &sun = get("SOLAR_RADIATION");
+    std::vector<double> rows;
+    for (int step = -1800; step <= 1800; ++step) {
+        const double lat = step / 20.0;
+        for (double n = 1; n <= 365; n += 0.5) rows.insert(rows.end(), {n, 12, lat});
+    }
+    const std::size_t n_rows = rows.size() / 3;
+    const Column cols[] = {{rows.data(), 3}, {rows.data() + 1, 3}, {rows.data() + 2, 3}};
+    std::vector<unsigned char> flags(n_rows);
+    flag_warned_rows(sun, n_rows, cols, nullptr, 0, flags.data());
+    std::size_t polar = 0;
+    for (std::size_t i = 0; i < n_rows; ++i) {
+        const bool expected = !input_warnings(sun, rows.data() + 3 * i, 1).empty();
+        polar += expected;
+        ASSERT_EQ(flags[i] != 0, expected) << "day " << rows[3 * i] << " latitude " << rows[3 * i + 2];
+    }
+    EXPECT_GT(polar, n_rows / 10) << "the grid reaches the polar rows";
+}
+
+}  // namespace fast
 
 }  // namespace
