@@ -15,12 +15,11 @@
 // refused by a command or export for which it means nothing. Exit status 0 on
 // success, 1 when the library, gnuplot or a file fails, 2 on bad input (the
 // message names the argument, or the line and column).
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -76,8 +75,7 @@ int usage_error(const std::string &message) {
 }
 
 int unknown_export(const std::string &name) {
-    std::fprintf(stderr, "ext-tuq: unknown export '%s'; did you mean '%s'? (ext-tuq list shows all)\n",
-                 echo(name).c_str(), closest_export(name).c_str());
+    std::fprintf(stderr, "ext-tuq: %s\n", unknown_export_text(name).c_str());
     return kExitBadInput;
 }
 
@@ -97,6 +95,9 @@ int command_option_error(const std::string &command, const Options &o) {
     } else if (o.markdown) {
         return refuse("--markdown");
     }
+#if !defined(_WIN32)
+    if (o.by_ordinal) return refuse("--by-ordinal", " here (only the Windows loader has ordinals)");
+#endif
     if (o.echo_inputs && command != "batch")
         return refuse("--echo-inputs", " (only batch leaves its inputs out)");
     if (o.echo_inputs && o.json)
@@ -383,16 +384,16 @@ int cmd_batch(const std::vector<std::string> &args, const Options &o, const char
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     const BatchOptions bo{o.active, o.active_given, o.quiet, o.json, o.echo_inputs, o.by_ordinal};
-    if (args[0] == "-") {
-        std::ios::sync_with_stdio(false);
-        return run_batch(caller, std::cin, "<stdin>", stdout, bo);
-    }
-    std::ifstream file(args[0], std::ios::binary);
+    if (args[0] == "-") return run_batch(caller, stdin, "<stdin>", stdout, bo);
+    std::FILE *file = std::fopen(args[0].c_str(), "rb");
     if (!file) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot open %s\n", args[0].c_str());
+        std::fprintf(stderr, "ext-tuq: batch: cannot open %s: %s\n", args[0].c_str(),
+                     std::strerror(errno));
         return kExitFailure;
     }
-    return run_batch(caller, file, args[0], stdout, bo);
+    const int status = run_batch(caller, file, args[0], stdout, bo);
+    std::fclose(file);
+    return status;
 }
 
 bool parse_active(const std::string &text, std::int32_t &word) {
@@ -421,14 +422,16 @@ int print_version(const Options &o, const char *argv0) {
     return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     Options o;
     bool version = false;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--") {  // the end of the options: every word after it is taken as it is
+            rest.insert(rest.end(), argv + i + 1, argv + argc);
+            break;
+        }
         if (a == "--lib" || a == "--active") {
             if (i + 1 >= argc) return usage_error(a + " needs a value");
             const std::string v = argv[++i];
@@ -458,7 +461,8 @@ int main(int argc, char **argv) {
             rest.push_back(a);
         }
     }
-    if (version) return print_version(o, argv[0]);
+    if (version)
+        return rest.empty() ? print_version(o, argv[0]) : usage_error("--version takes no arguments");
     if (rest.empty()) return usage_error("no command");
     const std::string command = rest[0];
     const std::vector<std::string> args(rest.begin() + 1, rest.end());
@@ -473,4 +477,19 @@ int main(int argc, char **argv) {
     if (command == "batch") return cmd_batch(args, o, argv[0]);
     if (command == "sweep") return run_sweep(args, o, argv[0]);
     return cmd_call(rest, o, argv[0]);
+}
+
+}  // namespace
+
+// A result that did not reach standard output (a full disk, a closed pipe)
+// is a failure, whatever the command (batch and sweep name their own).
+int main(int argc, char **argv) {
+    const int status = run(argc, argv);
+    errno = 0;
+    if (status == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        std::fprintf(stderr, "ext-tuq: cannot write standard output: %s\n",
+                     errno ? std::strerror(errno) : "write error");
+        return kExitFailure;
+    }
+    return status;
 }

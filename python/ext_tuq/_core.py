@@ -91,8 +91,9 @@ def _export(name):
         raise TypeError(f"name: expected the name of an export (a str), got {type(name).__name__}")
     e = exports.get(name)
     if e is None:
-        raise ValueError(f"name: no export {name!r}; did you mean "
-                         f"{_ext_tuq.closest_export(name)!r}?")
+        near = _ext_tuq.closest_export(name)
+        raise ValueError(f"name: no export {name!r}; " + (f"did you mean {near!r}?" if near else
+                         "ext_tuq.exports lists them"))
     return e
 
 
