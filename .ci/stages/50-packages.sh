@@ -83,6 +83,7 @@ grep -q -- "--version" "$work/man.txt" && grep -q "ext-tuq $version" "$work/man.
   || fail "man ext-tuq lacks the options or the version"
 echo "== man ext-tuq: $(wc -l <"$work/man.txt") lines"
 
+bash tests/release/man_test.sh "$usr/share/man/man1/ext-tuq.1.gz"
 bash tests/release/completion_test.sh "$usr/share/bash-completion/completions/ext-tuq"
 
 # A host built against the installed files: find_package(ext_tuq) under the
