@@ -432,19 +432,26 @@ bool parse_active(const std::string &text, std::int32_t &word) {
     return true;
 }
 
-// The tool's version (the header's) and the library file it loads, with
+// The tool's version (the header's) and the library file it loads: its
+// directory resolved (no "..", links followed, one kind of separator), and
 // the file a link such as libext_tuq.so resolves to.
 int print_version(const Options &o, const char *argv0) {
+    namespace fs = std::filesystem;
     std::printf("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
         std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
+    const fs::path loaded(caller.path());
     std::error_code ec;
-    const std::filesystem::path file = std::filesystem::canonical(caller.path(), ec);
-    std::printf("library: %s", caller.path().c_str());
-    if (!ec && file.filename() != std::filesystem::path(caller.path()).filename())
+    fs::path shown = loaded;
+    const fs::path dir = fs::canonical(loaded.has_parent_path() ? loaded.parent_path() : ".", ec);
+    if (!ec) shown = dir / loaded.filename();
+    shown.make_preferred();
+    const fs::path file = fs::canonical(loaded, ec);
+    std::printf("library: %s", shown.string().c_str());
+    if (!ec && file.filename() != loaded.filename())
         std::printf(" (%s)", file.filename().string().c_str());
     std::printf("\n");
     return kExitOk;

@@ -832,8 +832,9 @@ TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
     }
 }
 
-// Output that does not depend on the platform, and the end of the options.
-TEST(ToolAsMet, NanIsNanEverywhereAndDoubleDashEndsTheOptions) {
+// Output that does not depend on the platform (NaN, the library's path), and
+// the end of the options.
+TEST(ToolAsMet, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
     const ToolRun text = tool("--quiet SOLAR_RADIATION inf 12 50");
     EXPECT_NE(text.out.find("G0    = nan "), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("-nan"), std::string::npos) << text.out;
@@ -844,6 +845,14 @@ TEST(ToolAsMet, NanIsNanEverywhereAndDoubleDashEndsTheOptions) {
               std::string::npos);
     const ToolRun warn = tool("MPUK_ -nan 3 80 50 8");
     EXPECT_NE(warn.err.find("size = nan is outside"), std::string::npos) << warn.err;
+    // --version names the library by its resolved path, whatever path it was given.
+    const fs::path lib = fs::path(EXT_TUQ_DEFAULT_LIBRARY);
+    const fs::path roundabout = lib.parent_path() / "." / ".." / lib.parent_path().filename() / lib.filename();
+    const ToolRun version = tool("--version --lib \"" + roundabout.string() + "\"");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_NE(version.out.find("\nlibrary: " + (fs::canonical(lib.parent_path()) / lib.filename()).string()),
+              std::string::npos) << version.out;
+    EXPECT_EQ(version.out.find("/."), std::string::npos) << version.out;
     const ToolRun dashes = tool("-- MPUK_ 5 3 -80 50 8");
     EXPECT_EQ(dashes.status, 0) << dashes.err;
     EXPECT_EQ(dashes.out, tool("MPUK_ 5 3 -80 50 8").out);
