@@ -144,11 +144,24 @@ struct Sweep {
     std::string plot_file, csv_file;
 };
 
-std::string temp_path(const char *tag) {
-    std::random_device rd;
+// A fresh name in the temporary directory, or "" with `why` set when there
+// is no such directory (TMPDIR naming none).
+std::string temp_path(const char *tag, std::string &why) {
+    std::error_code ec;
+    const fs::path dir = fs::temp_directory_path(ec);
+    if (ec) {
+        why = "no temporary directory: " + ec.message();
+        return "";
+    }
+    unsigned noise = 0;
+    try {
+        noise = std::random_device()();
+    } catch (...) {  // no entropy source: the clock alone
+    }
+    static unsigned serial = 0;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    return (fs::temp_directory_path() /
-            ("ext-tuq-" + std::to_string(rd()) + "-" + std::to_string(stamp) + tag))
+    return (dir / ("ext-tuq-" + std::to_string(noise) + "-" + std::to_string(stamp) + "-" +
+                   std::to_string(++serial) + tag))
         .string();
 }
 
@@ -201,8 +214,9 @@ std::string gnuplot_reason(const std::string &err_file) {
 // failure `why` is one line of what went wrong.
 bool run_gnuplot(const std::string &gnuplot, const std::string &script, const std::string &plot,
                  std::string &why) {
-    const std::string script_file = temp_path(".gp");
-    const std::string err_file = temp_path(".err");
+    const std::string script_file = temp_path(".gp", why);
+    const std::string err_file = temp_path(".err", why);
+    if (script_file.empty() || err_file.empty()) return false;
     {
         std::string text;
 #if defined(_WIN32)
@@ -530,9 +544,12 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::string data_file;
     std::FILE *data = nullptr;
     if (!gnuplot.empty()) {
-        data_file = temp_path(".dat");
+        std::string why;
+        data_file = temp_path(".dat", why);
+        if (data_file.empty()) return failed("--plot: " + why);
         data = std::fopen(data_file.c_str(), "wb");
-        if (!data) return failed("cannot write the temporary file " + data_file);
+        if (!data)
+            return failed("cannot write the temporary file " + data_file + ": " + std::strerror(errno));
     }
     struct Cleanup {
         std::string path;

@@ -830,6 +830,12 @@ TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.regime << ": " << r.err;
         EXPECT_EQ(lines(r.err).size(), 1u) << c.regime << ": " << r.err;
     }
+    // A plot with no temporary directory for gnuplot's data.
+    if (gnuplot_on_path().empty()) return;
+    const ToolRun tmp = tool("sweep MPUK_ --vary T1=50:90:5 --plot \"" + (scratch() / "t.png").string() +
+                             "\" 5 3 _ 50 8", "", "TMPDIR=/nonexistent");
+    EXPECT_EQ(tmp.status, 1) << tmp.err;
+    EXPECT_EQ(tmp.err, "ext-tuq: sweep: --plot: no temporary directory: No such file or directory\n");
 }
 
 // Output that does not depend on the platform (NaN, the library's path), and
