@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -36,6 +37,9 @@
 #include "host/library.hpp"
 #include "host/locate.hpp"
 #include "literal.hpp"
+#include "batch/rows.hpp"
+#include "simd/dispatch.hpp"
+#include "stochastic/stochastic.hpp"
 
 namespace {
 
@@ -219,17 +223,18 @@ void time_pair(benchmark::State &state, ExternalFunction *fast, ExternalFunction
 
 // ---- The table -------------------------------------------------------------
 
-enum class Target { SpeedUp, NoSlower, AtMostTwice, WaterSpeedUp, WaterCallTime, None };
+enum class Target { SpeedUp, NoSlower, AtMostTwice, WaterSpeedUp, WaterCallTime, RowTime, None };
 
 struct Row {
     std::string label;   // export and case
     std::string fast;    // benchmark names
     std::string literal;
-    double draws = 0;    // draws per call (water rows), 0 for per-call rows
+    double draws = 0;    // draws per call (water rows), rows per call (batch), 0 per-call rows
     Target target = Target::NoSlower;
     double goal = 1.05;
     bool same_bits = true;  // both sides gave the same outputs in the check
     std::string note;
+    bool batch = false;     // a batch row: `draws` is rows per call
 };
 
 std::vector<Row> g_rows;
@@ -317,10 +322,15 @@ class TableReporter : public benchmark::ConsoleReporter {
                 std::snprintf(buf, sizeof buf, "call < %g ms", r.goal * 1e3);
                 met = f * 1e-9 < r.goal;
                 break;
+            case Target::RowTime:
+                std::snprintf(buf, sizeof buf, "fast < %g ns/row", r.goal);
+                met = f / per < r.goal;
+                break;
             }
             target = buf;
             // Every water call must also stay under half a second.
-            if (r.draws > 0 && r.target != Target::WaterCallTime && !(f * 1e-9 < 0.5)) met = false;
+            if (r.draws > 0 && r.target != Target::WaterCallTime && !r.batch && !(f * 1e-9 < 0.5))
+                met = false;
             char call[32];
             if (r.draws > 0) {
                 std::snprintf(call, sizeof call, "%.4g ms", f * 1e-6);
@@ -328,7 +338,8 @@ class TableReporter : public benchmark::ConsoleReporter {
                 std::snprintf(call, sizeof call, "%.3g ns", f);
             }
             std::printf("%-34s %8s %14.4g %14.4g %9.4gx  %-26s %-4s %-5s %-13s %s\n",
-                        r.label.c_str(), r.draws > 0 ? "ns/draw" : "ns/call", f / per, l / per,
+                        r.label.c_str(), r.batch ? "ns/row" : r.draws > 0 ? "ns/draw" : "ns/call",
+                        f / per, l / per,
                         speed, target.c_str(), r.target == Target::None ? "-" : met ? "yes" : "NO",
                         r.same_bits ? "same" : "DIFF",
                         call, r.note.c_str());
@@ -357,6 +368,8 @@ bool same_outputs(ExternalFunction *a, ExternalFunction *b, const Inputs &in, in
 }
 
 }  // namespace
+
+using ext_tuq::simd::Path;
 
 int main(int argc, char **argv) {
     std::string path = ext_tuq::host::default_library_path(argv[0]);
@@ -590,6 +603,117 @@ int main(int argc, char **argv) {
                 bl->Repetitions(5);
             }
             g_rows.push_back(row);
+        }
+    }
+
+    // The lane kernels of the water counts, each forced in turn, beside the
+    // AVX2 kernel: water() of the core library called directly (the export
+    // runs the best of them), from the seed, per draw.
+    if (!other && ext_tuq::simd::avx2_available()) {
+        namespace st = ext_tuq::stochastic;
+        const std::int32_t N = 100000000;
+        const double p1 = 0.3, p2 = 0.1;
+        std::vector<Path> levels{Path::Portable};
+        if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
+        st::Draws ref(st::SEED);
+        const st::WaterCounts want = st::water(ref, N, p1, p2, Path::Avx2);
+        for (Path level : levels) {
+            st::Draws d(st::SEED);
+            const st::WaterCounts got = st::water(d, N, p1, p2, level);
+            const std::string lname = ext_tuq::simd::name(level);
+            const std::string base = "WATER-kernel/N:100000000/";
+            Row row{"WATER N=100000000 " + lname + " kernel", base + lname, base + "avx2",
+                    2.0 * N + 3, Target::None, 0,
+                    got.c1 == want.c1 && got.c2 == want.c2 && d.state() == ref.state(),
+                    "literal: the AVX2 kernel"};
+            if (level == Path::Avx512) {
+                row.target = Target::WaterSpeedUp;
+                row.goal = 1.6;
+            }
+            for (Path timed : {level, Path::Avx2}) {
+                const std::string bname = base + ext_tuq::simd::name(timed);
+                if (timed == Path::Avx2 && level != levels.front()) {
+                    g_rows.push_back(row);  // the AVX2 side is registered once
+                    row.fast.clear();
+                    break;
+                }
+                benchmark::RegisterBenchmark(bname.c_str(), [=](benchmark::State &s) {
+                    for (auto _ : s) {
+                        st::Draws draws(st::SEED);
+                        benchmark::DoNotOptimize(st::water(draws, N, p1, p2, timed));
+                    }
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+            }
+            if (!row.fast.empty()) g_rows.push_back(row);
+        }
+    }
+
+    // Batch kernels: 10^6 rows per call (beyond the caches: the rows stream
+    // from memory) at every level the processor runs, and 2^14 rows (in the
+    // caches) at the best level, each beside the export called once per row
+    // through its function pointer on the same rows. Rows are cycled from
+    // the per-call inputs.
+    if (!other) {
+        std::vector<Path> levels{Path::Portable};
+        if (ext_tuq::simd::avx2_available()) levels.push_back(Path::Avx2);
+        if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
+        for (const std::size_t kBatchRows : {std::size_t{1000000}, std::size_t{16384}}) {
+            const bool in_cache = kBatchRows < 1000000;
+            for (PerCall &p : per_call) {
+                const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(p.name);
+                if (!rk) continue;
+                ExternalFunction *f = get(p.name);
+                auto in = std::make_shared<std::vector<double>>();
+                in->reserve(kBatchRows * rk->inputs);
+                for (std::size_t r = 0; r < kBatchRows; ++r) {
+                    const double *v = p.in.at(r % kVectors);
+                    in->insert(in->end(), v, v + rk->inputs);
+                }
+                auto out = std::make_shared<std::vector<double>>(kBatchRows * rk->outputs);
+                const std::string base =
+                    std::string("batch/") + p.name + "/rows:" + std::to_string(kBatchRows) + "/";
+                const int iterations = in_cache ? 100 : 3;
+                benchmark::RegisterBenchmark((base + "per-call").c_str(), [=](benchmark::State &s) {
+                    const std::int32_t active = 1;
+                    std::int32_t echo = 0;
+                    for (auto _ : s) {
+                        for (std::size_t r = 0; r < kBatchRows; ++r) {
+                            f(nullptr, nullptr, in->data() + r * rk->inputs, &active,
+                              out->data() + r * rk->outputs, &echo);
+                        }
+                        benchmark::ClobberMemory();
+                    }
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(iterations);
+                std::vector<double> want(kBatchRows * rk->outputs);
+                {
+                    const std::int32_t active = 1;
+                    std::int32_t echo = 0;
+                    for (std::size_t r = 0; r < kBatchRows; ++r)
+                        f(nullptr, nullptr, in->data() + r * rk->inputs, &active,
+                          want.data() + r * rk->outputs, &echo);
+                }
+                for (Path level : levels) {
+                    if (in_cache && level != levels.back()) continue;
+                    const std::string lname = ext_tuq::simd::name(level);
+                    std::vector<double> got(want.size());
+                    rk->run(in->data(), kBatchRows, got.data(), level);
+                    Row row{std::string(p.name) + " batch " + lname + (in_cache ? " 2^14" : ""),
+                            base + lname, base + "per-call", double(kBatchRows), Target::None, 0,
+                            std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0,
+                            "literal: the export per row", true};
+                    if (std::strncmp(p.name, "MPUK", 4) == 0 && level == levels.back()) {
+                        row.target = Target::RowTime;
+                        row.goal = 1;
+                    }
+                    g_rows.push_back(row);
+                    benchmark::RegisterBenchmark((base + lname).c_str(), [=](benchmark::State &s) {
+                        for (auto _ : s) {
+                            rk->run(in->data(), kBatchRows, out->data(), level);
+                            benchmark::ClobberMemory();
+                        }
+                    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(iterations);
+                }
+            }
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "batch/rows.hpp"
+
 namespace ext_tuq::python {
 
 namespace {
@@ -99,12 +101,120 @@ RowLoop loop_for_lengths(std::size_t n_in, std::size_t n_out) {
 
 }  // namespace
 
-RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out) {
-    // One entry per export; every export uses the generic row loop today.
-    switch (ordinal) {
-    default:
-        return loop_for_lengths(n_in, n_out);
+// The stateless exports, which have a batch kernel in the core library
+// (batch/rows.hpp): the kernel on blocks of rows instead of one call per
+// row, with the same results. A block whose rows are not all active (the active word nonzero)
+// goes through the export row by row, as fixed_loop does; the echo of an
+// active row is its word.
+template <std::size_t NIn, std::size_t NOut, ext_tuq::batch::RowsFunction *Kernel>
+void kernel_loop(ExternalFunction *f, const Batch &b) {
+    constexpr std::size_t kBlock = 256;
+    const double *ip[NIn];
+    std::ptrdiff_t is[NIn];
+    double *op[NOut];
+    std::ptrdiff_t os[NOut];
+    bool in_rows = true, out_rows = true;
+    for (std::size_t k = 0; k < NIn; ++k) {
+        ip[k] = b.in[k].p, is[k] = b.in[k].step;
+        in_rows = in_rows && ip[k] == ip[0] + k && is[k] == std::ptrdiff_t(NIn);
     }
+    for (std::size_t k = 0; k < NOut; ++k) {
+        op[k] = b.out[k].p, os[k] = b.out[k].step;
+        out_rows = out_rows && op[k] == op[0] + k && os[k] == std::ptrdiff_t(NOut);
+    }
+    // Rows in and rows out, apart, every row active: one call of the kernel
+    // (which fetches its factors once per call).
+    if (in_rows && out_rows && (!b.active || (b.active_step == 0 && *b.active != 0))) {
+        const double *in = ip[0];
+        double *out = op[0];
+        if (!(in < out + b.rows * NOut && out < in + b.rows * NIn)) {
+            Kernel(in, b.rows, out, ext_tuq::simd::Path::Best);
+            if (b.echo)
+                for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = *b.active;
+            return;
+        }
+    }
+    std::int32_t echo_scratch = 0;
+    const std::int32_t word_one = 1;
+    double in_buf[kBlock * NIn];
+    double out_buf[kBlock * NOut];
+    for (std::size_t i0 = 0; i0 < b.rows; i0 += kBlock) {
+        const std::size_t n = b.rows - i0 < kBlock ? b.rows - i0 : kBlock;
+        const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(i0);
+        const double *in = in_buf;
+        if (in_rows) {
+            in = ip[0] + r0 * std::ptrdiff_t(NIn);
+        } else {
+            for (std::size_t k = 0; k < NIn; ++k) {
+                const double *col = ip[k] + r0 * is[k];
+                for (std::size_t j = 0; j < n; ++j)
+                    in_buf[j * NIn + k] = col[static_cast<std::ptrdiff_t>(j) * is[k]];
+            }
+        }
+        // Outputs in place where they are rows and do not overlap the
+        // block's inputs (the kernel reads a block of rows before it writes).
+        double *const dst = out_rows ? op[0] + r0 * std::ptrdiff_t(NOut) : out_buf;
+        const bool overlap = out_rows && in < dst + n * NOut && dst < in + n * NIn;
+        double *out = out_rows && !overlap ? dst : out_buf;
+        bool all_active = true;
+        if (b.active) {
+            for (std::size_t j = 0; j < n && all_active; ++j)
+                all_active = b.active[(r0 + std::ptrdiff_t(j)) * b.active_step] != 0;
+        }
+        if (all_active) {
+            Kernel(in, n, out, ext_tuq::simd::Path::Best);
+            if (b.echo) {
+                for (std::size_t j = 0; j < n; ++j)
+                    b.echo[r0 + std::ptrdiff_t(j)] = b.active[(r0 + std::ptrdiff_t(j)) * b.active_step];
+            }
+        } else {
+            if (b.prefill_nan)
+                for (std::size_t j = 0; j < n * NOut; ++j) out[j] = kNaN;
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::ptrdiff_t r = r0 + static_cast<std::ptrdiff_t>(j);
+                f(nullptr, nullptr, in + j * NIn, b.active ? b.active + r * b.active_step : &word_one,
+                  out + j * NOut, b.echo ? b.echo + r : &echo_scratch);
+            }
+        }
+        if (out == out_buf) {
+            for (std::size_t k = 0; k < NOut; ++k) {
+                double *col = op[k] + r0 * os[k];
+                for (std::size_t j = 0; j < n; ++j)
+                    col[static_cast<std::ptrdiff_t>(j) * os[k]] = out_buf[j * NOut + k];
+            }
+        }
+    }
+}
+
+RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out) {
+    // One entry per export (the ordinals of the export table); the others
+    // use the generic row loop.
+    switch (ordinal) {
+    case 1:  // TUQ_RADIATOR_CALC
+        if (n_in == 5 && n_out == 3) return kernel_loop<5, 3, ext_tuq::batch::radiator_rows>;
+        break;
+    case 3:  // BOREHOLE
+        if (n_in == 11 && n_out == 4) return kernel_loop<11, 4, ext_tuq::batch::borehole_rows>;
+        break;
+    case 8:  // SOLAR_RADIATION
+        if (n_in == 3 && n_out == 5) return kernel_loop<3, 5, ext_tuq::batch::solar_rows>;
+        break;
+    case 2:  // TUQ_TRANSM_IRRAD_CALC
+        if (n_in == 9 && n_out == 5) return kernel_loop<9, 5, ext_tuq::batch::transmitted_rows>;
+        break;
+    case 5:  // MPUK
+        if (n_in == 5 && n_out == 5) return kernel_loop<5, 5, ext_tuq::batch::mpuk_twin_rows>;
+        break;
+    case 6:  // MPUK_
+        if (n_in == 5 && n_out == 2) return kernel_loop<5, 2, ext_tuq::batch::mpuk_pair_rows>;
+        break;
+    case 9:  // TRANSMRAD_4WALLDISTRIB
+        if (n_in == 10 && n_out == 5) return kernel_loop<10, 5, ext_tuq::batch::distribution_rows>;
+        break;
+    default:
+        break;
+    }
+    return loop_for_lengths(n_in, n_out);
 }
 
 }  // namespace ext_tuq::python

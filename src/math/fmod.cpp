@@ -48,12 +48,12 @@ double fmod(double x, double y) noexcept {
         uy |= 0x0010000000000000u;
     }
 
+    // The subtraction is kept by a select, not a branch: its outcome is a
+    // coin toss for each bit of the quotient.
     for (; ex > ey; --ex) {
         const std::uint64_t i = ux - uy;
-        if ((i >> 63) == 0) {
-            if (i == 0) return x * 0.0;
-            ux = i;
-        }
+        if (i == 0) return x * 0.0;
+        ux = (i >> 63) == 0 ? i : ux;
         ux <<= 1;
     }
     const std::uint64_t i = ux - uy;

@@ -4,8 +4,8 @@
 // formed exactly in its high part (Dekker) and passed as a pair to exp.
 // First with log_fast and exp_fast, which return only a result that rounds
 // surely within their error bound; else with log_dd and exp_dd, which round
-// once. y = 2 is x * x (the same, correctly rounded,
-// and exact in its midpoint cases).
+// once. y = 2 is x * x: the same correctly rounded value, also where the
+// square is a midpoint between two doubles.
 // Special cases (Annex F):
 //   pow(x, +-0) = 1 for any x, even NaN;  pow(+1, y) = 1 for any y, even NaN
 //   pow(-1, +-inf) = 1; otherwise NaN in, NaN out

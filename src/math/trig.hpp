@@ -18,7 +18,7 @@
 // r^2 is exact (Dekker), the products S r^2/2 and C r exact, the rest in
 // double: below 2^-69 relative before rounding. A first pass (sincos_fast)
 // rounds r^2 and the products with r^2; where its result is not surely
-// rounded (about one call in 700) the full kernel decides.
+// rounded (about one call in 600) the full kernel decides.
 #ifndef EXT_TUQ_MATH_TRIG_HPP
 #define EXT_TUQ_MATH_TRIG_HPP
 

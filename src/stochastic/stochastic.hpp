@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "simd/dispatch.hpp"
+
 namespace ext_tuq::stochastic {
 
 // ---- The generator -------------------------------------------------------
@@ -214,12 +216,14 @@ struct WaterCounts {
 
 // N trials of each kind; draws: one discarded, then (N > 0) a and b, then the
 // trials of the first kind, then those of the second. 1 or 2N + 3 draws.
-WaterCounts water(Draws &draws, std::int32_t N, double p1, double p2) noexcept;
+// `path` picks the lane code of the counts (simd::resolve).
+WaterCounts water(Draws &draws, std::int32_t N, double p1, double p2,
+                  simd::Path path = simd::Path::Best) noexcept;
 
 // As water, with m1 = N - k1 and m2 = N - k2 trials (32-bit wrap-around).
 // 1 or 3 + max(0, m1) + max(0, m2) draws.
 WaterCounts water2(Draws &draws, std::int32_t N, double p1, double p2, std::int32_t k1,
-                   std::int32_t k2) noexcept;
+                   std::int32_t k2, simd::Path path = simd::Path::Best) noexcept;
 
 // N - k in 32-bit two's-complement arithmetic, wrapping on overflow.
 constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) noexcept {

@@ -3,12 +3,7 @@
 // lane kernel.
 #include "stochastic/trial_count.hpp"
 
-#include <atomic>
 #include <cmath>
-
-#if defined(EXT_TUQ_COUNT_AVX2)
-#include <cpuid.h>
-#endif
 
 #include "stochastic/jump.hpp"
 
@@ -156,48 +151,6 @@ std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std
 
 }  // namespace detail
 
-#if defined(EXT_TUQ_COUNT_AVX2)
-
-namespace {
-
-// Asks the processor directly (not through __builtin_cpu_supports, whose
-// runtime support would add start-up code to the library): AVX2 needs the
-// instructions (CPUID leaf 7, EBX bit 5), AVX (leaf 1, ECX bit 28) and an
-// operating system that saves the 256-bit registers (leaf 1, ECX bit 27
-// OSXSAVE, then XCR0 bits 1 and 2, SSE and AVX state).
-bool processor_runs_avx2() noexcept {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid(1, eax, ebx, ecx, edx);
-    constexpr unsigned osxsave = 1u << 27, avx = 1u << 28;
-    if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return false;
-    unsigned xcr0_lo = 0, xcr0_hi = 0;
-    __asm__ volatile("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0u));
-    if ((xcr0_lo & 0x6u) != 0x6u) return false;
-    __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    constexpr unsigned avx2 = 1u << 5;
-    return (ebx & avx2) != 0;
-}
-
-// The processor's answer, asked on first use (CPUID is slow where a
-// hypervisor intercepts it): 0 not yet asked, 1 no, 2 yes. Threads that race
-// here ask the same processor and store the same answer.
-constinit std::atomic<int> avx2_answer{0};
-
-}  // namespace
-
-bool avx2_count_available() noexcept {
-    int answer = avx2_answer.load(std::memory_order_relaxed);
-    if (answer == 0) {
-        answer = processor_runs_avx2() ? 2 : 1;
-        avx2_answer.store(answer, std::memory_order_relaxed);
-    }
-    return answer == 2;
-}
-
-#else
-bool avx2_count_available() noexcept { return false; }
-#endif
 
 // ---- The orbit segment -----------------------------------------------------
 //
@@ -221,12 +174,15 @@ std::uint32_t count_orbit_at_most(std::int32_t x0, std::uint32_t n, std::int32_t
         return threshold - count_orbit_at_most(jump(x0, n), PERIOD - n, T, path);
     }
 
-    const bool vector = path != CountPath::Portable && avx2_count_available();
-    const auto block = [vector, threshold](std::uint32_t x, std::uint32_t positions,
-                                           std::uint32_t depth) -> std::uint64_t {
+    const CountPath level = simd::resolve(path);
+    const auto block = [level, threshold](std::uint32_t x, std::uint32_t positions,
+                                          std::uint32_t depth) -> std::uint64_t {
         if (positions == 0 || depth == 0) return 0;
-        return vector ? detail::count_block_avx2(x, positions, depth, threshold)
-                      : detail::count_block_portable(x, positions, depth, threshold);
+        switch (level) {
+        case CountPath::Avx512: return detail::count_block_avx512(x, positions, depth, threshold);
+        case CountPath::Avx2: return detail::count_block_avx2(x, positions, depth, threshold);
+        default: return detail::count_block_portable(x, positions, depth, threshold);
+        }
     };
 
     const std::uint32_t x1 = static_cast<std::uint32_t>(jump(x0, 1));

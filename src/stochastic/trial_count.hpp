@@ -12,16 +12,15 @@
 
 #include <cstdint>
 
+#include "simd/dispatch.hpp"
 #include "stochastic/stochastic.hpp"
 
-// The AVX2 lane kernel is built on x86-64 with GCC or Clang, as functions of
-// their own compiled for that instruction set and called only after the
-// processor has been asked; the rest of the library stays plain x86-64.
-// (For Windows, where GCC cannot align the stack for 32-byte vector spills,
-// the build has the assembler turn aligned vector moves into unaligned ones.)
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define EXT_TUQ_COUNT_AVX2 1
-#endif
+// The AVX2 and AVX-512 lane kernels are built on x86-64 with GCC or Clang,
+// as functions of their own compiled for that instruction set and called
+// only after the processor has been asked (simd/dispatch.hpp); the rest of
+// the library stays plain x86-64. (For Windows, where GCC cannot align the
+// stack for 32- and 64-byte vector spills, the build has the assembler turn
+// aligned vector moves into unaligned ones.)
 
 namespace ext_tuq::stochastic {
 
@@ -43,11 +42,8 @@ inline std::int32_t count_trials_literal(Draws &draws, std::int32_t m, double p,
 std::int32_t trial_threshold(double p) noexcept;
 
 // Which lane code counts: the best the processor offers, or one forced (for
-// tests; Avx2 falls back to Portable where the processor lacks AVX2).
-enum class CountPath { Best, Portable, Avx2 };
-
-// Whether this build and this processor run the AVX2 lane code.
-bool avx2_count_available() noexcept;
+// tests and benchmarks), falling to a lower level the processor has.
+using CountPath = simd::Path;
 
 // The number of states among x_1 .. x_n (x_j = 48271^j x0 mod 2^31 - 1) that
 // are at most T; n at most 2^31 - 2, x0 a state, T in 0 .. 2^31 - 2.
@@ -67,6 +63,8 @@ std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std
                                    std::uint32_t T) noexcept;
 std::uint64_t count_block_avx2(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
                                std::uint32_t T) noexcept;
+std::uint64_t count_block_avx512(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
+                                 std::uint32_t T) noexcept;
 
 }  // namespace detail
 

@@ -4,18 +4,18 @@
 // (rotations), which are compared with the threshold eight at a time.
 //
 // Only this file's functions use AVX2, through the target attribute; they are
-// called only where avx2_count_available() said yes.
+// called only where simd::resolve chose AVX2.
 #include "stochastic/trial_count.hpp"
 
 #include "stochastic/jump.hpp"
 
-#if defined(EXT_TUQ_COUNT_AVX2)
+#if defined(EXT_TUQ_X86_LANES)
 #include <immintrin.h>
 #endif
 
 namespace ext_tuq::stochastic::detail {
 
-#if defined(EXT_TUQ_COUNT_AVX2)
+#if defined(EXT_TUQ_X86_LANES)
 
 namespace {
 

@@ -19,26 +19,26 @@
 
 namespace ext_tuq::stochastic {
 
-WaterCounts water(Draws &draws, std::int32_t N, double p1, double p2) noexcept {
+WaterCounts water(Draws &draws, std::int32_t N, double p1, double p2, simd::Path path) noexcept {
     draws.draw_uniform();  // discarded
     if (N <= 0) return {0, 0};
     const double a = draws.draw_uniform();
     const double b = draws.draw_uniform();
-    const std::int32_t c1 = count_trials(draws, N, p1, a);
-    const std::int32_t c2 = count_trials(draws, N, p2, b);
+    const std::int32_t c1 = count_trials(draws, N, p1, a, path);
+    const std::int32_t c2 = count_trials(draws, N, p2, b, path);
     return {c1, c2};
 }
 
 WaterCounts water2(Draws &draws, std::int32_t N, double p1, double p2, std::int32_t k1,
-                   std::int32_t k2) noexcept {
+                   std::int32_t k2, simd::Path path) noexcept {
     draws.draw_uniform();  // discarded
     if (N <= 0) return {0, 0};  // the reductions play no part
     const double a = draws.draw_uniform();
     const double b = draws.draw_uniform();
     const std::int32_t m1 = wrapping_sub(N, k1);
     const std::int32_t m2 = wrapping_sub(N, k2);
-    const std::int32_t c1 = m1 > 0 ? count_trials(draws, m1, p1, a) : 0;
-    const std::int32_t c2 = m2 > 0 ? count_trials(draws, m2, p2, b) : 0;
+    const std::int32_t c1 = m1 > 0 ? count_trials(draws, m1, p1, a, path) : 0;
+    const std::int32_t c2 = m2 > 0 ? count_trials(draws, m2, p2, b, path) : 0;
     return {c1, c2};
 }
 

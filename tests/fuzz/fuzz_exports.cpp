@@ -27,7 +27,10 @@
 //   - MPUK_, MPUK, BOREHOLE: exchanging T1 and T2 exchanges q1 and q2 and
 //     leaves every other output as it was;
 //   - TRANSMRAD_4WALLDISTRIB: with every area above 1e-7 and finite values,
-//     walls and floor together receive the radiation that came in.
+//     walls and floor together receive the radiation that came in;
+//   - the stateless exports' batch kernels (core library, batch/rows.hpp),
+//     every level the processor runs, on the row alone and as one row among
+//     a block of copies: the export's bits, a quiet NaN where it gives one.
 #include <bit>
 #include <cfloat>
 #include <cinttypes>
@@ -41,8 +44,10 @@
 #include <string>
 #include <vector>
 
+#include "batch/rows.hpp"
 #include "ext_tuq.h"
 #include "host/library.hpp"
+#include "simd/dispatch.hpp"
 
 namespace {
 
@@ -314,6 +319,35 @@ void check_conservation(const std::vector<double> &in, const double *out) {
 // The stateless exports: two calls with different sentinels must agree on
 // every written position (so each was written), a third call with one array
 // for both vectors must agree as well, and the per-export invariants hold.
+// The batch kernel of the export on this row, alone and as row 3 of 11
+// copies (a block and a tail at every vector width), at every level.
+void check_batch(const Shape &s, const std::vector<double> &in, const double *out) {
+    const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(s.name);
+    if (!rk) fail("no batch kernel", in, out, s.n_out);
+    using ext_tuq::simd::Path;
+    std::vector<Path> levels{Path::Portable};
+    if (ext_tuq::simd::avx2_available()) levels.push_back(Path::Avx2);
+    if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
+    constexpr std::size_t kRows = 11;
+    std::vector<double> rows(kRows * in.size());
+    for (std::size_t r = 0; r < kRows; ++r) std::copy(in.begin(), in.end(), rows.begin() + r * in.size());
+    const auto same = [](double want, double got) {
+        const bool quiet = std::isnan(want) && (bits(want) & 0x0008000000000000u) != 0;
+        return quiet ? std::isnan(got) && (bits(got) & 0x0008000000000000u) != 0
+                     : bits(want) == bits(got);
+    };
+    for (Path level : levels) {
+        std::vector<double> one(static_cast<std::size_t>(s.n_out)), many(kRows * one.size());
+        rk->run(in.data(), 1, one.data(), level);
+        rk->run(rows.data(), kRows, many.data(), level);
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            if (!same(out[k], one[k]) || !same(out[k], many[3 * one.size() + k]))
+                fail((std::string("batch kernel differs from the export at level ") +
+                      ext_tuq::simd::name(level)).c_str(), in, out, s.n_out);
+        }
+    }
+}
+
 void run_stateless(int e, const std::vector<double> &in, std::int32_t active, bool null_words) {
     const Shape &s = kShapes[e];
     const bool nulls = null_words && !s.active;
@@ -364,6 +398,8 @@ void run_stateless(int e, const std::vector<double> &in, std::int32_t active, bo
                 fail("inactive output is not +0.0", in, out, s.n_out);
         return;
     }
+
+    check_batch(s, in, out);
 
     switch (e) {
     case SOLAR:

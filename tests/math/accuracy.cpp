@@ -1,6 +1,6 @@
 // Accuracy of the portable elementary functions against MPFR.
 //
-//   ext_tuq_math_accuracy [--samples N] [--seed S] [--only NAME]
+//   ext_tuq_math_accuracy [--samples N] [--seed S] [--only NAME] [--system]
 //
 // Per function: N seeded arguments (default 10^6) spread over the ranges the
 // exports reach and over the whole exponent range, the constructed hard
@@ -10,7 +10,8 @@
 // result counts as correctly rounded when it equals the exact value rounded
 // to nearest even. Prints one row per function; exits 1 when any error
 // exceeds 1 ulp, fewer than 99.99 % of the results are correctly rounded,
-// fmod is not exact, or a special value differs.
+// fmod is not exact, or a special value differs. --system measures the C
+// library's functions instead, for comparison (and never fails).
 #include <mpfr.h>
 
 #include <cinttypes>
@@ -71,6 +72,7 @@ struct Stats {
     std::uint64_t n = 0, correct = 0;
     double max_ulp = 0;
     double worst_x = 0, worst_y = 0;
+    std::vector<std::pair<double, double>> misrounded;  // the first few
 };
 
 using Exact = std::function<void(mpfr_t, double, double)>;
@@ -94,7 +96,11 @@ struct Checker {
             err = same ? 0.0 : kInf;
             if (same) ++st.correct;
         } else {
-            if (to_bits(got) == to_bits(rounded)) ++st.correct;
+            if (to_bits(got) == to_bits(rounded)) {
+                ++st.correct;
+            } else if (st.misrounded.size() < 4) {
+                st.misrounded.emplace_back(x, y);
+            }
             if (std::isnan(got) || std::isinf(got)) {
                 err = kInf;
             } else {
@@ -199,9 +205,19 @@ double trig_arg(Rng &g, std::uint64_t i) {
     }
 }
 
+bool g_system = false;
+
+double f_log(double x) { return g_system ? std::log(x) : pm::log(x); }
+double f_pow(double x, double y) { return g_system ? std::pow(x, y) : pm::pow(x, y); }
+double f_sin(double x) { return g_system ? std::sin(x) : pm::sin(x); }
+double f_cos(double x) { return g_system ? std::cos(x) : pm::cos(x); }
+double f_tan(double x) { return g_system ? std::tan(x) : pm::tan(x); }
+double f_acos(double x) { return g_system ? std::acos(x) : pm::acos(x); }
+double f_fmod(double x, double y) { return g_system ? std::fmod(x, y) : pm::fmod(x, y); }
+
 std::vector<Function> functions() {
     std::vector<Function> fs;
-    fs.push_back({"log", [](double x, double) { return pm::log(x); }, e_log,
+    fs.push_back({"log", [](double x, double) { return f_log(x); }, e_log,
                   [](Rng &g, std::uint64_t i, double &x, double &) {
                       switch (i % 4) {
                           case 0: x = g.any_positive(); break;
@@ -212,7 +228,7 @@ std::vector<Function> functions() {
                   },
                   {{0x1.fffffffffffffp-1, 0}, {0x1.0000000000001p0, 0}, {0x1p-1074, 0},
                    {0x1.fffffffffffffp1023, 0}, {2.0, 0}, {0x1.6p-1, 0}, {0x1.6p0, 0}}});
-    fs.push_back({"pow", [](double x, double y) { return pm::pow(x, y); }, e_pow,
+    fs.push_back({"pow", [](double x, double y) { return f_pow(x, y); }, e_pow,
                   [](Rng &g, std::uint64_t i, double &x, double &y) {
                       switch (i % 5) {
                           case 0:  // radiator: ratio of temperature differences, exponent
@@ -242,19 +258,19 @@ std::vector<Function> functions() {
                   {{262145.0, 3.0}, {3.0, 20.0}, {0.5, 1074.0}, {0.5, 1075.0}, {2.0, 1023.0},
                    {2.0, 1024.0}, {2.0, -1074.0}, {2.0, -1075.0}, {4.0, 1.5}, {1.0000000000000002, 4503599627370496.0},
                    {0.9999999999999999, -4503599627370496.0}, {10.0, 308.0}, {10.0, -323.0}}});
-    fs.push_back({"sin", [](double x, double) { return pm::sin(x); }, e_sin,
+    fs.push_back({"sin", [](double x, double) { return f_sin(x); }, e_sin,
                   [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
                   {{0x1.6ac5b262ca1ffp+849, 0}, {-0x1.6ac5b262ca1ffp+849, 0}, {3.141592653589793, 0},
                    {6.283185307179586, 0}, {1e22, 0}, {0x1.fffffffffffffp1023, 0}, {0x1p-26, 0}}});
-    fs.push_back({"cos", [](double x, double) { return pm::cos(x); }, e_cos,
+    fs.push_back({"cos", [](double x, double) { return f_cos(x); }, e_cos,
                   [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
                   {{1.5707963267948966, 0}, {4.71238898038469, 0}, {1e22, 0},
                    {0x1.fffffffffffffp1023, 0}, {0x1p-27, 0}, {0x1.6ac5b262ca1ffp+849, 0}}});
-    fs.push_back({"tan", [](double x, double) { return pm::tan(x); }, e_tan,
+    fs.push_back({"tan", [](double x, double) { return f_tan(x); }, e_tan,
                   [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
                   {{1.5707963267948966, 0}, {-1.5707963267948966, 0}, {0.7853981633974483, 0},
                    {1e22, 0}, {0x1.6ac5b262ca1ffp+849, 0}, {0x1p-27, 0}}});
-    fs.push_back({"acos", [](double x, double) { return pm::acos(x); }, e_acos,
+    fs.push_back({"acos", [](double x, double) { return f_acos(x); }, e_acos,
                   [](Rng &g, std::uint64_t i, double &x, double &) {
                       switch (i % 4) {
                           case 0: x = g.range(-1, 1); break;
@@ -265,7 +281,7 @@ std::vector<Function> functions() {
                   },
                   {{0.5, 0}, {-0.5, 0}, {0x1.0000000000001p-1, 0}, {0x1.fffffffffffffp-2, 0},
                    {0x1.fffffffffffffp-1, 0}, {-0x1.fffffffffffffp-1, 0}, {0x1p-1074, 0}}});
-    fs.push_back({"fmod", [](double x, double y) { return pm::fmod(x, y); }, e_fmod,
+    fs.push_back({"fmod", [](double x, double y) { return f_fmod(x, y); }, e_fmod,
                   [](Rng &g, std::uint64_t i, double &x, double &y) {
                       switch (i % 3) {
                           case 0: x = g.range(-1e5, 1e5); y = 24; break;  // hours of the year
@@ -347,8 +363,9 @@ int main(int argc, char **argv) {
         if (a == "--samples" && i + 1 < argc) samples = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
+        else if (a == "--system") g_system = true;
         else {
-            std::fprintf(stderr, "usage: %s [--samples N] [--seed S] [--only NAME]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--samples N] [--seed S] [--only NAME] [--system]\n", argv[0]);
             return 2;
         }
     }
@@ -369,9 +386,11 @@ int main(int argc, char **argv) {
         const double frac = static_cast<double>(st.correct) / static_cast<double>(st.n);
         std::printf("%-5s %12" PRIu64 " %10" PRIu64 " %13.6f%% %12.9f  (%a, %a)\n", f.name, st.n,
                     st.n - st.correct, 100 * frac, st.max_ulp, st.worst_x, st.worst_y);
+        for (const auto &[x, y] : st.misrounded) std::printf("      misrounded at (%a, %a)\n", x, y);
         const bool exact_needed = std::string(f.name) == "fmod";
         if (st.max_ulp > (exact_needed ? 0.0 : 1.0) || frac < 0.9999) ++failures;
     }
+    if (g_system) return 0;
     if (only.empty()) failures += check_specials();
     return failures == 0 ? 0 : 1;
 }

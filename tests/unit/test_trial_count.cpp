@@ -1,5 +1,5 @@
 // The fast trial counts against the literal one-draw-at-a-time loop: counts
-// and final generator states, over both lane kernels.
+// and final generator states, over every lane kernel the processor runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,27 +28,42 @@ double d(std::int32_t t) { return state_to_uniform(t); }
 double below(double x) { return std::nextafter(x, -INF); }
 double above(double x) { return std::nextafter(x, INF); }
 
-// The kernels to check: the portable one always, AVX2 where it runs.
+// The kernels to check: the portable one always, AVX2 and AVX-512 where
+// they run.
 std::vector<CountPath> paths() {
     std::vector<CountPath> v{CountPath::Portable};
-    if (avx2_count_available()) v.push_back(CountPath::Avx2);
+    if (ext_tuq::simd::avx2_available()) v.push_back(CountPath::Avx2);
+    if (ext_tuq::simd::avx512_available()) v.push_back(CountPath::Avx512);
     return v;
 }
-const char *name(CountPath p) { return p == CountPath::Avx2 ? "avx2" : "portable"; }
+using ext_tuq::simd::name;
 
 // The library asks CPUID and XGETBV itself; the compiler's runtime asks them
 // independently. CI runs this under qemu with processors that have no AVX,
 // AVX without AVX2, and AVX2 behind a CPUID level below 7, and names the
 // answer it expects in EXT_TUQ_EXPECT_AVX2 (0 or 1).
-TEST(Dispatch, Avx2KernelExactlyWhereTheProcessorRunsIt) {
+TEST(Dispatch, LaneCodeExactlyWhereTheProcessorRunsIt) {
+    using ext_tuq::simd::avx2_available;
+    using ext_tuq::simd::avx512_available;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
-    EXPECT_EQ(avx2_count_available(), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(avx2_available(), __builtin_cpu_supports("avx2") != 0);
+    EXPECT_EQ(avx512_available(),
+              __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+                  __builtin_cpu_supports("avx512vl"));
 #endif
     if (const char *expected = std::getenv("EXT_TUQ_EXPECT_AVX2")) {
-        EXPECT_EQ(avx2_count_available(), std::string(expected) == "1")
+        EXPECT_EQ(avx2_available(), std::string(expected) == "1")
             << "EXT_TUQ_EXPECT_AVX2=" << expected;
     }
+    // A level asked for falls to the highest the processor has.
+    using ext_tuq::simd::Path;
+    using ext_tuq::simd::resolve;
+    EXPECT_EQ(resolve(Path::Portable), Path::Portable);
+    EXPECT_EQ(resolve(Path::Avx2), avx2_available() ? Path::Avx2 : Path::Portable);
+    EXPECT_EQ(resolve(Path::Avx512), avx512_available() ? Path::Avx512 : resolve(Path::Avx2));
+    EXPECT_EQ(resolve(Path::Best), resolve(Path::Avx512));
 }
 
 // The threshold's defining property, by the double comparison itself.
@@ -151,11 +166,12 @@ void expect_same(const Case &c, CountPath path, const std::string &label) {
 }
 
 TEST(CountTrials, LaneMultiplesAndEdgeProbabilities) {
-    // Around the portable kernel's 16 lanes and the AVX2 kernel's 32-state
-    // passes, and their tails.
+    // Around the portable kernel's 16 lanes, the AVX2 kernel's 32-state and
+    // the AVX-512 kernel's 64-state passes, and their tails.
     const std::int32_t ms[] = {0,  -5, 1,  2,  3,  7,  8,  9,  15, 16,  17,  31,  32,
                                33, 34, 39, 40, 41, 63, 64, 65, 66, 95,  96,  97,  127,
-                               128, 129, 255, 256, 257, 1000, 1023, 1024, 1025, 4097};
+                               128, 129, 130, 191, 192, 193, 255, 256, 257, 1000, 1023,
+                               1024, 1025, 4097};
     std::vector<std::pair<const char *, double>> ps = {
         {"NaN", NaN},         {"-0.0", -0.0},       {"0", 0.0},
         {"subnormal", 5e-324}, {"negative", -1.0},  {"-inf", -INF},
@@ -316,7 +332,8 @@ TEST(CountTrials, WholePeriod) {
 TEST(CountBlock, KernelsAgreeWithPlainLoop) {
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<std::uint32_t> state(1, static_cast<std::uint32_t>(TOP));
-    for (std::uint32_t positions : {0u, 1u, 31u, 32u, 33u, 64u, 100u, 1000u}) {
+    for (std::uint32_t positions : {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u, 128u, 129u,
+                                    1000u}) {
         for (std::uint32_t depth : {0u, 1u, 2u, 3u, 31u, 32u, 62u}) {
             const std::uint32_t x = state(rng);
             const std::uint32_t T = state(rng);
@@ -332,8 +349,12 @@ TEST(CountBlock, KernelsAgreeWithPlainLoop) {
             }
             EXPECT_EQ(detail::count_block_portable(x, positions, depth, T), want)
                 << positions << " " << depth;
-            if (avx2_count_available()) {
+            if (ext_tuq::simd::avx2_available()) {
                 EXPECT_EQ(detail::count_block_avx2(x, positions, depth, T), want)
+                    << positions << " " << depth;
+            }
+            if (ext_tuq::simd::avx512_available()) {
+                EXPECT_EQ(detail::count_block_avx512(x, positions, depth, T), want)
                     << positions << " " << depth;
             }
         }
@@ -372,20 +393,22 @@ TEST(Water, BothExportsFollowTheLiteralOrder) {
         {"no trials", 0, 0.5, 0.5, 0, 0},
         {"NaN probability", 500, NaN, 1.0, 0, 0},
     };
-    for (const Row &r : rows) {
-        Draws lw(SEED), fw(SEED);
-        const WaterCounts want = literal_water2(lw, r.N, r.p1, r.p2, 0, 0);
-        const WaterCounts got = water(fw, r.N, r.p1, r.p2);
-        EXPECT_EQ(got.c1, want.c1) << r.regime;
-        EXPECT_EQ(got.c2, want.c2) << r.regime;
-        EXPECT_EQ(fw.state(), lw.state()) << r.regime;
+    for (CountPath path : paths()) {
+        for (const Row &r : rows) {
+            Draws lw(SEED), fw(SEED);
+            const WaterCounts want = literal_water2(lw, r.N, r.p1, r.p2, 0, 0);
+            const WaterCounts got = water(fw, r.N, r.p1, r.p2, path);
+            EXPECT_EQ(got.c1, want.c1) << r.regime << " [" << name(path) << "]";
+            EXPECT_EQ(got.c2, want.c2) << r.regime << " [" << name(path) << "]";
+            EXPECT_EQ(fw.state(), lw.state()) << r.regime << " [" << name(path) << "]";
 
-        Draws l2(SEED), f2(SEED);
-        const WaterCounts want2 = literal_water2(l2, r.N, r.p1, r.p2, r.k1, r.k2);
-        const WaterCounts got2 = water2(f2, r.N, r.p1, r.p2, r.k1, r.k2);
-        EXPECT_EQ(got2.c1, want2.c1) << r.regime;
-        EXPECT_EQ(got2.c2, want2.c2) << r.regime;
-        EXPECT_EQ(f2.state(), l2.state()) << r.regime;
+            Draws l2(SEED), f2(SEED);
+            const WaterCounts want2 = literal_water2(l2, r.N, r.p1, r.p2, r.k1, r.k2);
+            const WaterCounts got2 = water2(f2, r.N, r.p1, r.p2, r.k1, r.k2, path);
+            EXPECT_EQ(got2.c1, want2.c1) << r.regime << " [" << name(path) << "]";
+            EXPECT_EQ(got2.c2, want2.c2) << r.regime << " [" << name(path) << "]";
+            EXPECT_EQ(f2.state(), l2.state()) << r.regime << " [" << name(path) << "]";
+        }
     }
 }
 

@@ -1,0 +1,293 @@
+// The batch kernels, written once over the number type V (double, or a
+// vector of doubles: simd/vec.hpp) and instantiated per level by
+// rows.cpp (V = double), rows_avx2.cpp and rows_avx512.cpp. A block is
+// lanes<V> rows; the physics is the exports' own (ground/pipe_loss.hpp,
+// solar/window_radiation.hpp), so every lane gives the export's bits.
+#ifndef EXT_TUQ_BATCH_KERNELS_HPP
+#define EXT_TUQ_BATCH_KERNELS_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "frame/convert.hpp"
+#include "ground/borehole.hpp"
+#include "ground/factor_cache.hpp"
+#include "ground/ground.hpp"
+#include "ground/pipe_loss.hpp"
+#include "simd/vec.hpp"
+#include "solar/radiator.hpp"
+#include "solar/solar.hpp"
+#include "solar/window_radiation.hpp"
+
+namespace ext_tuq::batch::kernels {
+
+using simd::lanes;
+using simd::load_column;
+using simd::store_column;
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Rows of IN inputs and OUT outputs, lanes<V> at a time; the last rows, fewer
+// than a block, go through the block padded with zero rows (a zero row is a
+// valid input of every kernel and reads nothing outside its own values).
+template <class V, int IN, int OUT, class Block>
+inline void run_blocks(const double *in, std::size_t rows, double *out, Block block) noexcept {
+    constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
+    std::size_t r = 0;
+    for (; r + W <= rows; r += W) block(in + r * IN, out + r * OUT);
+    if constexpr (W > 1) {
+        if (r < rows) {
+            double pad_in[W * IN] = {};
+            double pad_out[W * OUT];
+            std::memcpy(pad_in, in + r * IN, (rows - r) * IN * sizeof(double));
+            block(pad_in, pad_out);
+            std::memcpy(out + r * OUT, pad_out, (rows - r) * OUT * sizeof(double));
+        }
+    }
+}
+
+// ---- MPUK_ and MPUK: selectors per row, temperatures in lanes -------------
+//
+// Each row's selector pair is converted and checked as in the export and its
+// factors fetched from the factor cache (filled on first use); a row whose
+// selectors name no entry (or, for the twin pipe, whose pipes do not fit)
+// gets the export's NaN in every output.
+
+enum { PIPE_SIZE, PIPE_SERIES, PIPE_T1, PIPE_T2, PIPE_TG, PIPE_IN };
+
+template <class V>
+inline void pair_block(const double *in, double *out) noexcept {
+    constexpr int W = lanes<V>;
+    double Fs[W], Fm[W];
+    bool ok[W];
+    for (int i = 0; i < W; ++i) {
+        const double *row = in + i * PIPE_IN;
+        const std::int32_t size = frame::to_count(row[PIPE_SIZE]);
+        const std::int32_t series = frame::to_count(row[PIPE_SERIES]);
+        ok[i] = ground::pair_selectors_valid(size, series);
+        ground::PairFactors f{0.0, 0.0};
+        if (ok[i]) {
+            const ground::PairFactors *ready = ground::pair_factors_ready(size, series);
+            f = ready ? *ready : ground::fill_pair_factors(size, series);
+        }
+        Fs[i] = f.Fs;
+        Fm[i] = f.Fm;
+    }
+    V q1, q2;
+    ground::pair_loss_of(simd::load_lanes<V>(Fs), simd::load_lanes<V>(Fm),
+                         load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
+                         load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
+    for (int i = 0; i < W; ++i) {
+        double a, b;
+        if constexpr (W == 1) {
+            a = q1, b = q2;
+        } else {
+            a = q1[i], b = q2[i];
+        }
+        out[2 * i + 0] = ok[i] ? a : kNaN;
+        out[2 * i + 1] = ok[i] ? b : kNaN;
+    }
+}
+
+template <class V>
+inline void twin_block(const double *in, double *out) noexcept {
+    constexpr int W = lanes<V>;
+    double inv_Rs[W], inv_Ra[W];
+    ground::TwinFactors fs[W];
+    bool ok[W];
+    for (int i = 0; i < W; ++i) {
+        const double *row = in + i * PIPE_IN;
+        const std::int32_t size = frame::to_count(row[PIPE_SIZE]);
+        const std::int32_t series = frame::to_count(row[PIPE_SERIES]);
+        ground::TwinFactors f{0.0, 0.0, 0.0, 0.0, 0.0};
+        ok[i] = ground::twin_selectors_in_table(size, series);
+        if (ok[i]) {
+            if (const ground::TwinFactors *ready = ground::twin_factors_ready(size, series)) {
+                f = *ready;
+            } else {
+                ok[i] = ground::fill_twin_factors(size, series, f);
+            }
+        }
+        fs[i] = f;
+        inv_Rs[i] = f.inv_Rs;
+        inv_Ra[i] = f.inv_Ra;
+    }
+    V q1, q2;
+    ground::twin_loss_of(simd::load_lanes<V>(inv_Rs), simd::load_lanes<V>(inv_Ra),
+                         load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
+                         load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
+    for (int i = 0; i < W; ++i) {
+        double a, b;
+        if constexpr (W == 1) {
+            a = q1, b = q2;
+        } else {
+            a = q1[i], b = q2[i];
+        }
+        double *o = out + 5 * i;
+        if (ok[i]) {
+            o[0] = a, o[1] = b, o[2] = fs[i].Sg, o[3] = fs[i].Sp, o[4] = fs[i].Sc;
+        } else {
+            o[0] = o[1] = o[2] = o[3] = o[4] = kNaN;
+        }
+    }
+}
+
+// The pair factors of every selector pair, for one call of a lane kernel:
+// (Fs, Fm) at pair_cache_index, copied from the factor cache (each entry
+// read after an acquire load has seen it ready) or, where an entry is not
+// ready, from fill_pair_factors, which fills it; the same doubles either
+// way. Rows then fetch their factors from this private table, which no other
+// thread writes.
+struct PairTable {
+    alignas(16) double f[4 * ground::kCacheRow][2];
+};
+inline void fill_table(PairTable &t) noexcept {
+    for (std::int32_t series = 1; series <= 4; ++series) {
+        for (std::int32_t size = 0; size < ground::kSizeCount; ++size) {
+            const ground::PairFactors *ready = ground::pair_factors_ready(size, series);
+            const ground::PairFactors f = ready ? *ready : ground::fill_pair_factors(size, series);
+            double *e = t.f[ground::pair_cache_index(size, series)];
+            e[0] = f.Fs;
+            e[1] = f.Fm;
+        }
+    }
+}
+
+// The twin pipe's factors of every selector pair for one call, as
+// PairTable: (1/Rs, 1/Ra) and (Sg, Sp, Sc) at twin_cache_index, and a bit per
+// entry whose service pipes fit their casing (the others give NaN).
+struct TwinTable {
+    alignas(16) double inv_R[2 * ground::kCacheRow][2];
+    alignas(32) double S[2 * ground::kCacheRow][4];
+    std::uint64_t fits = 0;
+};
+static_assert(2 * ground::kCacheRow <= 64);
+inline void fill_table(TwinTable &t) noexcept {
+    for (std::int32_t series = 3; series <= 4; ++series) {
+        for (std::int32_t size = 0; size < ground::kSizeCount; ++size) {
+            ground::TwinFactors f{0.0, 0.0, 0.0, 0.0, 0.0};
+            bool fits = true;
+            if (const ground::TwinFactors *ready = ground::twin_factors_ready(size, series)) {
+                f = *ready;
+            } else {
+                fits = ground::fill_twin_factors(size, series, f);
+            }
+            const std::size_t e = ground::twin_cache_index(size, series);
+            t.inv_R[e][0] = f.inv_Rs, t.inv_R[e][1] = f.inv_Ra;
+            t.S[e][0] = f.Sg, t.S[e][1] = f.Sp, t.S[e][2] = f.Sc, t.S[e][3] = 0.0;
+            if (fits) t.fits |= std::uint64_t{1} << e;
+        }
+    }
+}
+
+// ---- TUQ_TRANSM_IRRAD_CALC and TRANSMRAD_4WALLDISTRIB: all in lanes -------
+//
+// IO moves a column of a block's rows into lanes and back: lane by lane
+// here; a level may bring its own (gathers, scatters).
+
+struct LaneIO {
+    template <class V>
+    static V load(const double *rows, std::size_t stride) noexcept {
+        return load_column<V>(rows, stride);
+    }
+    template <class V>
+    static void store(V v, double *rows, std::size_t stride) noexcept {
+        store_column(v, rows, stride);
+    }
+};
+
+enum { TR_IRRADIANCE = 0, TR_AREA = 4, TR_TRANSMITTANCE = 8, TR_IN = 9, TR_OUT = 5 };
+enum { DI_RADIATION = 0, DI_WALL_AREA = 4, DI_FLOOR_AREA = 8, DI_FLOOR_FRACTION = 9, DI_IN = 10,
+       DI_OUT = 5 };
+
+template <class V, class IO = LaneIO>
+inline void transmitted_block(const double *in, double *out) noexcept {
+    V irradiance[4], area[4], facade[4], total;
+    for (int k = 0; k < 4; ++k) {
+        irradiance[k] = IO::template load<V>(in + TR_IRRADIANCE + k, TR_IN);
+        area[k] = IO::template load<V>(in + TR_AREA + k, TR_IN);
+    }
+    solar::transmitted_of(irradiance, area, IO::template load<V>(in + TR_TRANSMITTANCE, TR_IN),
+                          facade, total);
+    for (int k = 0; k < 4; ++k) IO::store(facade[k], out + k, TR_OUT);
+    IO::store(total, out + 4, TR_OUT);
+}
+
+// One row (V = double) straight from the row to the row: through local
+// arrays GCC 12 moves the row in 16-byte halves and reads them back in
+// 8-byte parts, and the loads wait on store forwarding.
+template <class V, class IO = LaneIO>
+inline void distribution_block(const double *in, double *out) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        solar::distribute_of(in + DI_RADIATION, in + DI_WALL_AREA, in[DI_FLOOR_AREA],
+                             in[DI_FLOOR_FRACTION], out, out + 4);
+        return;
+    }
+    V radiation[4], wall_area[4], wall[4], floor;
+    for (int k = 0; k < 4; ++k) {
+        radiation[k] = IO::template load<V>(in + DI_RADIATION + k, DI_IN);
+        wall_area[k] = IO::template load<V>(in + DI_WALL_AREA + k, DI_IN);
+    }
+    solar::distribute_of(radiation, wall_area, IO::template load<V>(in + DI_FLOOR_AREA, DI_IN),
+                         IO::template load<V>(in + DI_FLOOR_FRACTION, DI_IN), wall, &floor);
+    for (int k = 0; k < 4; ++k) IO::store(wall[k], out + k, DI_OUT);
+    IO::store(floor, out + 4, DI_OUT);
+}
+
+// ---- BOREHOLE, SOLAR_RADIATION, TUQ_RADIATOR_CALC: the scalar code per row -
+//
+// Their logarithms, powers and trigonometric functions are the platform's
+// (or, with the library's own elementary functions, still scalar code), so
+// every level runs the export's own scalar code once per row: no indirect
+// call, the same bits.
+
+enum { BH_IN = 11, BH_OUT = 4, SUN_IN = 3, SUN_OUT = 5, RAD_IN = 5, RAD_OUT = 3 };
+
+inline void borehole_rows(const double *in, std::size_t rows, double *out) noexcept {
+    for (std::size_t r = 0; r < rows; ++r, in += BH_IN, out += BH_OUT) {
+        const ground::BoreholeInput x{in[0], in[1], in[2], in[3], in[4],  in[5],
+                                      in[6], in[7], in[8], in[9], in[10]};
+        const ground::BoreholeResult y = ground::borehole(x);
+        out[0] = y.q1, out[1] = y.q2, out[2] = y.R11, out[3] = y.R12;
+    }
+}
+
+inline void solar_rows(const double *in, std::size_t rows, double *out) noexcept {
+    for (std::size_t r = 0; r < rows; ++r, in += SUN_IN, out += SUN_OUT) {
+        const solar::SolarResult y = solar::solar_radiation(in[0], in[1], in[2]);
+        out[0] = y.G0, out[1] = y.E0, out[2] = y.delta, out[3] = y.H0, out[4] = y.N;
+    }
+}
+
+inline void radiator_rows(const double *in, std::size_t rows, double *out) noexcept {
+    for (std::size_t r = 0; r < rows; ++r, in += RAD_IN, out += RAD_OUT) {
+        const solar::RadiatorResult y = solar::radiator(in[0], in[1], in[2], in[3], in[4]);
+        out[0] = y.dT, out[1] = y.phi, out[2] = y.phi_plus;
+    }
+}
+
+// The four lane kernels at one level, as the entry points of rows.hpp
+// without the level.
+template <class V>
+inline void pair_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, PIPE_IN, 2>(in, rows, out, pair_block<V>);
+}
+template <class V>
+inline void twin_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, PIPE_IN, 5>(in, rows, out, twin_block<V>);
+}
+template <class V, class IO = LaneIO>
+inline void transmitted_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, TR_IN, TR_OUT>(in, rows, out, transmitted_block<V, IO>);
+}
+template <class V, class IO = LaneIO>
+inline void distribution_rows(const double *in, std::size_t rows, double *out) noexcept {
+    run_blocks<V, DI_IN, DI_OUT>(in, rows, out, distribution_block<V, IO>);
+}
+
+}  // namespace ext_tuq::batch::kernels
+
+#endif

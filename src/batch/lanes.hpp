@@ -1,0 +1,21 @@
+// The batch kernels of one level each (rows_avx2.cpp, rows_avx512.cpp),
+// called by rows.cpp only where simd::resolve chose that level.
+#ifndef EXT_TUQ_BATCH_LANES_HPP
+#define EXT_TUQ_BATCH_LANES_HPP
+
+#include <cstddef>
+
+namespace ext_tuq::batch::lanes {
+
+#define EXT_TUQ_ROWS_LEVEL(level)                                                              \
+    void pair_##level(const double *in, std::size_t rows, double *out) noexcept;              \
+    void twin_##level(const double *in, std::size_t rows, double *out) noexcept;              \
+    void transmitted_##level(const double *in, std::size_t rows, double *out) noexcept;       \
+    void distribution_##level(const double *in, std::size_t rows, double *out) noexcept;
+EXT_TUQ_ROWS_LEVEL(avx2)
+EXT_TUQ_ROWS_LEVEL(avx512)
+#undef EXT_TUQ_ROWS_LEVEL
+
+}  // namespace ext_tuq::batch::lanes
+
+#endif

@@ -1,0 +1,385 @@
+// The batch kernels on eight lanes of AVX-512 (F, CD, BW, DQ, VL). Only this
+// file's functions use AVX-512, through the target attribute; flatten inlines
+// the generic code into them, so it is compiled for AVX-512 here and nowhere
+// else.
+//
+// A block's rows come in by eight-double loads and permutations into columns
+// and go out the same way. MPUK_ and MPUK convert and check the eight
+// selector pairs in lanes; a block whose pairs are all in the tables (and,
+// for MPUK, all fit their casing) takes its factors from a private copy of
+// the factor table made at the start of the call. Any other block takes the
+// generic path row by row (invalid selectors, pipes that do not fit).
+
+// The generic vectors cross no boundary compiled apart: every helper is
+// inlined here, so the ABI of passing them by value (which GCC warns
+// differs without the instruction set enabled) never applies.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 intrinsics start their results from _mm512_undefined_*()
+// and warn, once inlined, that it is uninitialised (GCC bug 105593).
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "batch/kernels.hpp"
+#include "batch/lanes.hpp"
+#include "simd/dispatch.hpp"
+
+#if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
+#include <immintrin.h>
+#endif
+
+namespace ext_tuq::batch::lanes {
+
+#if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
+
+#define EXT_TUQ_TARGET __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
+#define EXT_TUQ_LEVEL [[gnu::flatten]] EXT_TUQ_TARGET
+
+namespace {
+
+using V = simd::Vec<8>;
+
+// ---- Eight rows in, eight rows out ------------------------------------------
+//
+// A block's N-double rows are 8 N consecutive doubles, N registers R_j of
+// eight. Column k's lane i is element i N + k, lane (i N + k) % 8 of register
+// (i N + k) / 8: one masked permutation per register the column touches.
+// Out, the other way round: lane l of output register j is column
+// (8 j + l) % N, lane (8 j + l) / N. All indices and masks are constants.
+
+template <int N, int K, int J>
+constexpr unsigned in_mask() {
+    unsigned m = 0;
+    for (int i = 0; i < 8; ++i) m |= ((i * N + K) / 8 == J) ? 1u << i : 0u;
+    return m;
+}
+template <int N, int K>
+EXT_TUQ_TARGET inline __m512i in_index() noexcept {
+    return _mm512_setr_epi64((0 * N + K) % 8, (1 * N + K) % 8, (2 * N + K) % 8, (3 * N + K) % 8,
+                             (4 * N + K) % 8, (5 * N + K) % 8, (6 * N + K) % 8, (7 * N + K) % 8);
+}
+template <int N, int K, int J = 0>
+EXT_TUQ_TARGET inline __m512d column_of(const __m512d *R, __m512d col) noexcept {
+    if constexpr (J == N) {
+        return col;
+    } else {
+        constexpr unsigned m = in_mask<N, K, J>();
+        if constexpr (m != 0) {
+            col = _mm512_mask_permutexvar_pd(col, static_cast<__mmask8>(m), in_index<N, K>(), R[J]);
+        }
+        return column_of<N, K, J + 1>(R, col);
+    }
+}
+
+template <int N, int J, int K>
+constexpr unsigned out_mask() {
+    unsigned m = 0;
+    for (int l = 0; l < 8; ++l) m |= ((8 * J + l) % N == K) ? 1u << l : 0u;
+    return m;
+}
+template <int N, int J>
+EXT_TUQ_TARGET inline __m512i out_index() noexcept {
+    return _mm512_setr_epi64((8 * J + 0) / N, (8 * J + 1) / N, (8 * J + 2) / N, (8 * J + 3) / N,
+                             (8 * J + 4) / N, (8 * J + 5) / N, (8 * J + 6) / N, (8 * J + 7) / N);
+}
+template <int N, int J, int K = 0>
+EXT_TUQ_TARGET inline __m512d register_of(const __m512d *C, __m512d reg) noexcept {
+    if constexpr (K == N) {
+        return reg;
+    } else {
+        constexpr unsigned m = out_mask<N, J, K>();
+        if constexpr (m != 0) {
+            reg = _mm512_mask_permutexvar_pd(reg, static_cast<__mmask8>(m), out_index<N, J>(), C[K]);
+        }
+        return register_of<N, J, K + 1>(C, reg);
+    }
+}
+
+// The columns of eight rows of N doubles.
+template <int N>
+struct Block {
+    __m512d c[N];
+};
+template <int N, int K = 0>
+EXT_TUQ_TARGET inline void columns_from(const __m512d *R, Block<N> &b) noexcept {
+    if constexpr (K < N) {
+        b.c[K] = column_of<N, K>(R, _mm512_setzero_pd());
+        columns_from<N, K + 1>(R, b);
+    }
+}
+template <int N>
+EXT_TUQ_TARGET inline Block<N> load_block(const double *rows) noexcept {
+    __m512d R[N];
+    for (int j = 0; j < N; ++j) R[j] = _mm512_loadu_pd(rows + 8 * j);
+    Block<N> b;
+    columns_from<N>(R, b);
+    return b;
+}
+template <int N, int J = 0>
+EXT_TUQ_TARGET inline void store_block(const Block<N> &b, double *rows) noexcept {
+    if constexpr (J < N) {
+        _mm512_storeu_pd(rows + 8 * J, register_of<N, J>(b.c, _mm512_setzero_pd()));
+        store_block<N, J + 1>(b, rows);
+    }
+}
+
+// Eight rows of five (MPUK_, MPUK) with fewer permutations: rows 0 .. 2 lie
+// in the sixteen doubles from 0, rows 3 .. 5 in those from 15, rows 6 .. 7
+// in those from 24; one two-register permutation per window and column, the
+// same index for all three (lane i's offset in its own window), then two
+// blends.
+template <int K>
+EXT_TUQ_TARGET inline __m512i window_index() noexcept {
+    return _mm512_setr_epi64(K, 5 + K, 10 + K, 15 + K - 15, 20 + K - 15, 25 + K - 15, 30 + K - 24,
+                             35 + K - 24);
+}
+template <int K = 0>
+EXT_TUQ_TARGET inline void five_columns(const __m512d (&w)[6], Block<5> &b) noexcept {
+    if constexpr (K < 5) {
+        const __m512i idx = window_index<K>();
+        const __m512d t0 = _mm512_permutex2var_pd(w[0], idx, w[1]);
+        const __m512d t1 = _mm512_permutex2var_pd(w[2], idx, w[3]);
+        const __m512d t2 = _mm512_permutex2var_pd(w[4], idx, w[5]);
+        b.c[K] = _mm512_mask_blend_pd(0xC0, _mm512_mask_blend_pd(0x38, t0, t1), t2);
+        five_columns<K + 1>(w, b);
+    }
+}
+template <>
+EXT_TUQ_TARGET inline Block<5> load_block<5>(const double *rows) noexcept {
+    const __m512d w[6] = {_mm512_loadu_pd(rows + 0),  _mm512_loadu_pd(rows + 8),
+                          _mm512_loadu_pd(rows + 15), _mm512_loadu_pd(rows + 23),
+                          _mm512_loadu_pd(rows + 24), _mm512_loadu_pd(rows + 32)};
+    Block<5> b;
+    five_columns(w, b);
+    return b;
+}
+
+EXT_TUQ_TARGET inline V lanes_of(__m512d x) noexcept { return reinterpret_cast<V>(x); }
+EXT_TUQ_TARGET inline __m512d pd(V x) noexcept { return reinterpret_cast<__m512d>(x); }
+
+// The eight selector pairs of a block in 32-bit lanes, truncated as
+// frame::to_count does (vcvttpd2dq gives -2^31 for NaN and every value whose
+// truncation does not fit, as cvttsd2si does).
+struct Selectors {
+    __m256i size, series;
+};
+EXT_TUQ_TARGET inline Selectors selectors(const Block<kernels::PIPE_IN> &b) noexcept {
+    return {_mm512_cvttpd_epi32(b.c[kernels::PIPE_SIZE]),
+            _mm512_cvttpd_epi32(b.c[kernels::PIPE_SERIES])};
+}
+
+using kernels::PairTable;
+using kernels::fill_table;
+
+EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out) noexcept {
+    const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
+    const Selectors s = selectors(rows);
+    // pair_selectors_valid: size <= 16 and series - 1 <= 3, unsigned.
+    const __m256i series0 = _mm256_sub_epi32(s.series, _mm256_set1_epi32(1));
+    const __mmask8 valid = _mm256_cmple_epu32_mask(s.size, _mm256_set1_epi32(16)) &
+                           _mm256_cmple_epu32_mask(series0, _mm256_set1_epi32(3));
+    if (valid != 0xFF) return kernels::pair_block<V>(in, out);
+    // pair_cache_index: (series - 1) * kCacheRow | size.
+    static_assert(ground::kCacheRow == 32);
+    alignas(32) std::int32_t entry[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(entry),
+                       _mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size));
+    // Lane i's (Fs, Fm), two lanes to a 256-bit half, then split.
+    const auto pair = [&t, &entry](int i) EXT_TUQ_TARGET { return _mm_load_pd(t.f[entry[i]]); };
+    const auto four = [&pair](int i) EXT_TUQ_TARGET {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
+    };
+    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(2), 1);
+    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(4)), four(6), 1);
+    const V Fs = lanes_of(
+        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), hi));
+    const V Fm = lanes_of(
+        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), hi));
+    V q1, q2;
+    ground::pair_loss_of(Fs, Fm, lanes_of(rows.c[kernels::PIPE_T1]),
+                         lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
+                         q2);
+    // Rows (q1, q2) of the eight lanes: two interleaving permutations.
+    const __m512d a = pd(q1), b = pd(q2);
+    _mm512_storeu_pd(out, _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b));
+    _mm512_storeu_pd(out + 8,
+                     _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b));
+}
+
+using kernels::TwinTable;
+
+// MPUK's eight output rows (q1, q2, Sg, Sp, Sc), 40 doubles, as five
+// registers from six sources: the (q1, q2) pairs of rows 0 .. 3 and 4 .. 7
+// (Q0, Q1) and the (Sg, Sp, Sc, -) of rows 0, 1 .. 6, 7 (S01 .. S67). Each
+// output register takes its first two sources by one two-register
+// permutation and any others by masked permutations: eight in all.
+namespace twin_out {
+constexpr int source(int p) { return p % 5 < 2 ? (p / 5) / 4 : 2 + (p / 5) / 2; }
+constexpr int lane(int p) {
+    return p % 5 < 2 ? 2 * ((p / 5) % 4) + p % 5 : 4 * ((p / 5) % 2) + (p % 5 - 2);
+}
+// The n-th distinct source of register J, in order of first use; -1 if none.
+constexpr int nth(int J, int n) {
+    int seen[8] = {}, count = 0;
+    for (int l = 0; l < 8; ++l) {
+        const int src = source(8 * J + l);
+        bool known = false;
+        for (int c = 0; c < count; ++c) known = known || seen[c] == src;
+        if (!known) seen[count++] = src;
+    }
+    return n < count ? seen[n] : -1;
+}
+template <int J, int N>
+constexpr unsigned mask() {
+    unsigned m = 0;
+    for (int l = 0; l < 8; ++l) m |= source(8 * J + l) == nth(J, N) ? 1u << l : 0u;
+    return m;
+}
+// Lane l's index: into the pair of the first two sources (0 .. 15) for
+// N = 0, into source N otherwise; 0 where the lane comes from elsewhere.
+template <int J, int N>
+constexpr long long index(int l) {
+    const int p = 8 * J + l, src = source(p);
+    if (N == 0) return src == nth(J, 0) ? lane(p) : src == nth(J, 1) ? 8 + lane(p) : 0;
+    return src == nth(J, N) ? lane(p) : 0;
+}
+template <int J, int N>
+EXT_TUQ_TARGET inline __m512i indices() noexcept {
+    constexpr long long i0 = index<J, N>(0), i1 = index<J, N>(1), i2 = index<J, N>(2),
+                        i3 = index<J, N>(3), i4 = index<J, N>(4), i5 = index<J, N>(5),
+                        i6 = index<J, N>(6), i7 = index<J, N>(7);
+    return _mm512_setr_epi64(i0, i1, i2, i3, i4, i5, i6, i7);
+}
+template <int J, int N = 2>
+EXT_TUQ_TARGET inline __m512d more(const __m512d (&src)[6], __m512d reg) noexcept {
+    if constexpr (N < 6 && nth(J, N) >= 0) {
+        reg = _mm512_mask_permutexvar_pd(reg, static_cast<__mmask8>(mask<J, N>()),
+                                         indices<J, N>(), src[nth(J, N)]);
+        return more<J, N + 1>(src, reg);
+    } else {
+        return reg;
+    }
+}
+template <int J = 0>
+EXT_TUQ_TARGET inline void store(const __m512d (&src)[6], double *out) noexcept {
+    if constexpr (J < 5) {
+        constexpr int b = nth(J, 1) >= 0 ? nth(J, 1) : nth(J, 0);
+        const __m512d reg =
+            _mm512_permutex2var_pd(src[nth(J, 0)], indices<J, 0>(), src[b]);
+        _mm512_storeu_pd(out + 8 * J, more<J>(src, reg));
+        store<J + 1>(src, out);
+    }
+}
+}  // namespace twin_out
+
+EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out) noexcept {
+    const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
+    const Selectors s = selectors(rows);
+    // twin_selectors_in_table: size <= 16 and series - 3 <= 1, unsigned.
+    const __m256i series0 = _mm256_sub_epi32(s.series, _mm256_set1_epi32(3));
+    const __mmask8 valid = _mm256_cmple_epu32_mask(s.size, _mm256_set1_epi32(16)) &
+                           _mm256_cmple_epu32_mask(series0, _mm256_set1_epi32(1));
+    if (valid != 0xFF) return kernels::twin_block<V>(in, out);
+    static_assert(ground::kCacheRow == 32);
+    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size);
+    // Every pair fits: bit `index` of the table's mask in each lane.
+    const __m512i bit = _mm512_srlv_epi64(_mm512_set1_epi64(static_cast<long long>(t.fits)),
+                                          _mm512_cvtepu32_epi64(index));
+    if (_mm512_test_epi64_mask(bit, _mm512_set1_epi64(1)) != 0xFF)
+        return kernels::twin_block<V>(in, out);
+    alignas(32) std::int32_t entry[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(entry), index);
+    const auto pair = [&t, &entry](int i) EXT_TUQ_TARGET { return _mm_load_pd(t.inv_R[entry[i]]); };
+    const auto four = [&pair](int i) EXT_TUQ_TARGET {
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
+    };
+    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(2), 1);
+    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(4)), four(6), 1);
+    const V inv_Rs = lanes_of(
+        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), hi));
+    const V inv_Ra = lanes_of(
+        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), hi));
+    V q1, q2;
+    ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(rows.c[kernels::PIPE_T1]),
+                         lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
+                         q2);
+    const __m512d a = pd(q1), b = pd(q2);
+    const auto S = [&t, &entry](int i) EXT_TUQ_TARGET {
+        return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(t.S[entry[i]])),
+                                  _mm256_load_pd(t.S[entry[i + 1]]), 1);
+    };
+    const __m512d src[6] = {
+        _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b),
+        _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b),
+        S(0), S(2), S(4), S(6)};
+    twin_out::store(src, out);
+}
+
+// TRANSMRAD_4WALLDISTRIB: the generic physics on columns moved by
+// permutations.
+EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
+    using namespace kernels;
+    const Block<DI_IN> rows = load_block<DI_IN>(in);
+    V radiation[4], wall_area[4], wall[4], floor;
+    for (int k = 0; k < 4; ++k) {
+        radiation[k] = lanes_of(rows.c[DI_RADIATION + k]);
+        wall_area[k] = lanes_of(rows.c[DI_WALL_AREA + k]);
+    }
+    solar::distribute_of(radiation, wall_area, lanes_of(rows.c[DI_FLOOR_AREA]),
+                         lanes_of(rows.c[DI_FLOOR_FRACTION]), wall, &floor);
+    Block<DI_OUT> o;
+    for (int k = 0; k < 4; ++k) o.c[k] = pd(wall[k]);
+    o.c[4] = pd(floor);
+    store_block<DI_OUT>(o, out);
+}
+
+}  // namespace
+
+EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    PairTable t;
+    fill_table(t);
+    kernels::run_blocks<V, kernels::PIPE_IN, 2>(
+        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block(t, i, o); });
+}
+EXT_TUQ_LEVEL void twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    TwinTable t;
+    fill_table(t);
+    kernels::run_blocks<V, kernels::PIPE_IN, 5>(
+        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { twin_block(t, i, o); });
+}
+// TUQ_TRANSM_IRRAD_CALC's nine inputs and five outputs cost more to permute
+// than its nine operations: one row at a time (bench/, batch rows).
+EXT_TUQ_LEVEL void transmitted_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::transmitted_rows<double>(in, rows, out);
+}
+EXT_TUQ_LEVEL void distribution_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::run_blocks<V, kernels::DI_IN, kernels::DI_OUT>(in, rows, out, distribution_block);
+}
+
+#undef EXT_TUQ_LEVEL
+#undef EXT_TUQ_TARGET
+
+#else
+
+void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::pair_rows<double>(in, rows, out);
+}
+void twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::twin_rows<double>(in, rows, out);
+}
+void transmitted_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::transmitted_rows<double>(in, rows, out);
+}
+void distribution_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::distribution_rows<double>(in, rows, out);
+}
+
+#endif
+
+}  // namespace ext_tuq::batch::lanes

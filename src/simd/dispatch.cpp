@@ -1,0 +1,82 @@
+// The processor's instruction sets, asked directly (not through
+// __builtin_cpu_supports, whose runtime support would add start-up code to
+// the library): CPUID for the instructions, XGETBV for the register state
+// the operating system saves on a context switch.
+#include "simd/dispatch.hpp"
+
+#include <atomic>
+
+#if defined(EXT_TUQ_X86_LANES)
+#include <cpuid.h>
+#endif
+
+namespace ext_tuq::simd {
+
+namespace {
+
+enum : int { UNKNOWN = 0, HAS_AVX2 = 1, HAS_AVX512 = 2 };
+
+#if defined(EXT_TUQ_X86_LANES)
+
+// Leaf 1 ECX: bit 27 OSXSAVE, bit 28 AVX. XCR0: bits 1, 2 SSE and AVX state;
+// bits 5, 6, 7 opmask, upper halves of zmm0-15, zmm16-31. Leaf 7 EBX: bit 5
+// AVX2, 16 AVX512F, 17 AVX512DQ, 28 AVX512CD, 30 AVX512BW, 31 AVX512VL.
+int ask_processor() noexcept {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    int found = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return found;
+    __cpuid(1, eax, ebx, ecx, edx);
+    constexpr unsigned osxsave = 1u << 27, avx = 1u << 28;
+    if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return found;
+    unsigned xcr0_lo = 0, xcr0_hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0u));
+    if ((xcr0_lo & 0x6u) != 0x6u) return found;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    constexpr unsigned avx2 = 1u << 5;
+    if ((ebx & avx2) == 0) return found;
+    found |= HAS_AVX2;
+    constexpr unsigned v4 = (1u << 16) | (1u << 17) | (1u << 28) | (1u << 30) | (1u << 31);
+    if ((ebx & v4) == v4 && (xcr0_lo & 0xE6u) == 0xE6u) found |= HAS_AVX512;
+    return found;
+}
+
+#else
+int ask_processor() noexcept { return 0; }
+#endif
+
+// The processor's answer, asked on first use (CPUID is slow where a
+// hypervisor intercepts it); 0x100 marks it asked. Threads that race here ask
+// the same processor and store the same answer.
+constinit std::atomic<int> answer{UNKNOWN};
+
+int features() noexcept {
+    int a = answer.load(std::memory_order_relaxed);
+    if (a == UNKNOWN) {
+        a = ask_processor() | 0x100;
+        answer.store(a, std::memory_order_relaxed);
+    }
+    return a;
+}
+
+}  // namespace
+
+bool avx2_available() noexcept { return (features() & HAS_AVX2) != 0; }
+bool avx512_available() noexcept { return (features() & HAS_AVX512) != 0; }
+
+Path resolve(Path requested) noexcept {
+    if (requested == Path::Portable) return Path::Portable;
+    if (requested != Path::Avx2 && avx512_available()) return Path::Avx512;
+    return avx2_available() ? Path::Avx2 : Path::Portable;
+}
+
+const char *name(Path p) noexcept {
+    switch (p) {
+    case Path::Best: return "best";
+    case Path::Portable: return "portable";
+    case Path::Avx2: return "avx2";
+    case Path::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+}  // namespace ext_tuq::simd

@@ -1,0 +1,94 @@
+// Lanes of doubles for formulas written once over their number type.
+// Internal to the library.
+//
+// A formula generic in V is instantiated for V = double (the export) and for
+// V = Vec<W>, W doubles side by side (GCC's and Clang's generic vectors).
+// Each lane of a vector operation is the IEEE operation of the scalar code on
+// that lane's operands (+, -, *, / correctly rounded; no contraction, which
+// -ffp-contract=off forbids for vectors too), so every lane gives the bits of
+// the double instantiation. The instructions are those of the function the
+// code is inlined into: the batch kernels are compiled for AVX2 or AVX-512
+// through target attributes and flatten, and everything here is inlined into
+// them; a copy that is not inlined is plain x86-64 code and still exact.
+//
+// Branches become selections: both sides are evaluated in every lane and the
+// mask picks one. A comparison of vectors gives a mask of 64-bit lanes, all
+// ones where true; of doubles, a bool.
+#ifndef EXT_TUQ_SIMD_VEC_HPP
+#define EXT_TUQ_SIMD_VEC_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace ext_tuq::simd {
+
+template <int W>
+struct VecOf;
+
+#if defined(__GNUC__) || defined(__clang__)
+#define EXT_TUQ_VECTOR_LANES 1
+template <>
+struct VecOf<2> {
+    typedef double type __attribute__((vector_size(16)));
+    typedef std::int64_t mask __attribute__((vector_size(16)));
+};
+template <>
+struct VecOf<4> {
+    typedef double type __attribute__((vector_size(32)));
+    typedef std::int64_t mask __attribute__((vector_size(32)));
+};
+template <>
+struct VecOf<8> {
+    typedef double type __attribute__((vector_size(64)));
+    typedef std::int64_t mask __attribute__((vector_size(64)));
+};
+#endif
+
+template <int W>
+using Vec = typename VecOf<W>::type;
+template <int W>
+using Mask = typename VecOf<W>::mask;
+
+// The number of lanes of V.
+template <class V>
+inline constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));
+
+// Where m: a, elsewhere b, bit for bit.
+inline double select(bool m, double a, double b) noexcept { return m ? a : b; }
+template <class M, class V>
+inline V select(M m, V a, V b) noexcept {
+    static_assert(sizeof(M) == sizeof(V));
+    return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
+}
+
+// Lane i is base[i * stride]: a column of row-major data.
+template <class V>
+inline V load_column(const double *base, std::size_t stride) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return *base;
+    } else {
+        V v;
+        for (int i = 0; i < lanes<V>; ++i) v[i] = base[static_cast<std::size_t>(i) * stride];
+        return v;
+    }
+}
+
+template <class V>
+inline void store_column(V v, double *base, std::size_t stride) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        *base = v;
+    } else {
+        for (int i = 0; i < lanes<V>; ++i) base[static_cast<std::size_t>(i) * stride] = v[i];
+    }
+}
+
+// Lane i is values[i].
+template <class V>
+inline V load_lanes(const double *values) noexcept {
+    return load_column<V>(values, 1);
+}
+
+}  // namespace ext_tuq::simd
+
+#endif
