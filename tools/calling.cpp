@@ -91,9 +91,9 @@ std::string echo(std::string_view s) {
 }
 
 std::string unknown_export_text(const std::string &name) {
-    const std::string near = closest_export(name);
+    const std::string nearest = closest_export(name);
     return "unknown export '" + echo(name) + "'" +
-           (near.empty() ? std::string() : "; did you mean '" + near + "'?") +
+           (nearest.empty() ? std::string() : "; did you mean '" + nearest + "'?") +
            " (ext-tuq list shows all)";
 }
 
