@@ -26,9 +26,6 @@ constexpr Limits count_between(double lo, double hi, const char *outside = "") {
 constexpr Limits at_least(double lo, const char *outside = "") {
     return {lo, Limits::kNone, false, false, false, outside};
 }
-constexpr Limits count_at_least(double lo, const char *outside = "") {
-    return {lo, Limits::kNone, false, false, true, outside};
-}
 constexpr Limits above(double lo, const char *outside = "") {
     return {lo, Limits::kNone, true, false, false, outside};
 }
