@@ -29,7 +29,8 @@ install(FILES
 # pkg-config: for the Debian layout the plain installed paths (/usr/include);
 # otherwise paths relative to the file's own place (${pcfiledir}), so a
 # tree installed with `cmake --install --prefix DIR` or unpacked anywhere
-# gives a correct file.
+# gives a correct file. (EXT_TUQ_DEBIAN_LAYOUT is the option of
+# cmake/release.cmake, set on the command line by the deb preset.)
 if(EXT_TUQ_DEBIAN_LAYOUT)
   set(EXT_TUQ_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()

@@ -11,10 +11,12 @@
 //                 [--output FILE] x0 x1 ...
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
-// --markdown, --echo-inputs, --by-ordinal (Windows); --version. Each is
-// refused by a command or export for which it means nothing. Exit status 0 on
-// success, 1 when the library, gnuplot or a file fails, 2 on bad input (the
-// message names the argument, or the line and column).
+// --markdown, --echo-inputs, --by-ordinal (Windows); --version; -- ends the
+// options. Each is refused by a command or export for which it means
+// nothing. Exit status 0 on success, 1 when the library, gnuplot, a file or
+// standard output fails (read and write errors are statuses, never
+// exceptions), 2 on bad input (the message names the argument, or the line
+// and column).
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
