@@ -26,21 +26,25 @@ install(FILES
   ${PROJECT_BINARY_DIR}/packaging/ext_tuqConfigVersion.cmake
   DESTINATION ${EXT_TUQ_CMAKE_DIR})
 
-# pkg-config: paths relative to the prefix the file is installed under, so
-# `cmake --install --prefix DIR` gives a correct file for any DIR.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(EXT_TUQ_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+# pkg-config: for the Debian layout the plain installed paths (/usr/include);
+# otherwise paths relative to the file's own place (${pcfiledir}), so a
+# tree installed with `cmake --install --prefix DIR` or unpacked anywhere
+# gives a correct file. (EXT_TUQ_DEBIAN_LAYOUT is the option of
+# cmake/release.cmake, set on the command line by the deb preset.)
+if(EXT_TUQ_DEBIAN_LAYOUT)
+  set(EXT_TUQ_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
-  set(EXT_TUQ_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  file(RELATIVE_PATH to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+  string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
+  set(EXT_TUQ_PC_PREFIX "\${pcfiledir}/${to_prefix}")
 endif()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-  set(EXT_TUQ_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-else()
-  set(EXT_TUQ_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-endif()
-file(RELATIVE_PATH EXT_TUQ_PC_TO_PREFIX
-  "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
-string(REGEX REPLACE "/$" "" EXT_TUQ_PC_TO_PREFIX "${EXT_TUQ_PC_TO_PREFIX}")
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(EXT_TUQ_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(EXT_TUQ_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/ext_tuq.pc.in
   ${PROJECT_BINARY_DIR}/packaging/ext_tuq.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/ext_tuq.pc

@@ -38,12 +38,32 @@ endif()
 # ---- documentation -----------------------------------------------------------
 # Every page of docs/ (functions.md and the others), with its plots and
 # examples.
-file(GLOB EXT_TUQ_DOC_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
-install(FILES
-    ${PROJECT_SOURCE_DIR}/README.md
-    ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-    ${EXT_TUQ_DOC_PAGES}
-  DESTINATION ${EXT_TUQ_DOCDIR})
+# The pages side by side in the doc directory, each a copy whose relative
+# links point where the files are installed (cmake/release/doc-links.cmake).
+file(GLOB EXT_TUQ_DOC_PAGES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+  ${PROJECT_SOURCE_DIR}/docs/*.md)
+set(doc_pages README.md CHANGELOG.md ${EXT_TUQ_DOC_PAGES})
+set(doc_sources)
+set(doc_copies)
+foreach(page IN LISTS doc_pages)
+  get_filename_component(name ${page} NAME)
+  list(APPEND doc_sources ${PROJECT_SOURCE_DIR}/${page})
+  list(APPEND doc_copies ${PROJECT_BINARY_DIR}/release/doc/${name})
+endforeach()
+if(EXT_TUQ_DEBIAN_LAYOUT)
+  set(license_name copyright)
+else()
+  set(license_name LICENSE)
+endif()
+add_custom_command(OUTPUT ${doc_copies}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DOUTPUT_DIR=${PROJECT_BINARY_DIR}/release/doc -DLICENSE_NAME=${license_name}
+          "-DPAGES=${doc_pages}" -P ${PROJECT_SOURCE_DIR}/cmake/release/doc-links.cmake
+  DEPENDS ${doc_sources} ${PROJECT_SOURCE_DIR}/cmake/release/doc-links.cmake
+  COMMENT "Documentation pages with their links as installed"
+  VERBATIM)
+add_custom_target(ext_tuq_doc_pages ALL DEPENDS ${doc_copies})
+install(FILES ${doc_copies} DESTINATION ${EXT_TUQ_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/plots ${PROJECT_SOURCE_DIR}/docs/examples
   DESTINATION ${EXT_TUQ_DOCDIR})
 

@@ -26,7 +26,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -129,11 +130,17 @@ struct Block {
 
 }  // namespace
 
-int run_batch(Caller &caller, std::istream &in, const std::string &source, std::FILE *out,
+int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FILE *out,
               const BatchOptions &options) {
-    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        std::fprintf(stderr, "ext-tuq: %s: read error\n", source.c_str());
+    // C streams: a read error (a directory, a closed descriptor, EIO) is a
+    // status, never an exception.
+    std::string data;
+    char chunk[1 << 16];
+    errno = 0;
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) data.append(chunk, n);
+    if (std::ferror(in)) {
+        std::fprintf(stderr, "ext-tuq: batch: cannot read %s: %s\n", source.c_str(),
+                     errno ? std::strerror(errno) : "read error");
         return kExitFailure;
     }
     std::string_view text = data;
@@ -223,8 +230,7 @@ int run_batch(Caller &caller, std::istream &in, const std::string &source, std::
         }
         const ExportInfo *e = find_export(fields[0]);
         if (!e)
-            return fail("column 1: unknown export '" + echo(fields[0]) + "'; did you mean '" +
-                        closest_export(fields[0]) + "'?");
+            return fail("column 1: " + unknown_export_text(std::string(fields[0])));
         if (options.active_given && !e->active)
             return fail(std::string("--active/--inactive has no meaning for ") + e->name +
                         ": it does not read the active word");
@@ -264,7 +270,13 @@ int run_batch(Caller &caller, std::istream &in, const std::string &source, std::
     }
     flush();
     progress.finish();
-    return std::fflush(out) == 0 ? kExitOk : kExitFailure;
+    errno = 0;
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(stderr, "ext-tuq: batch: cannot write the output: %s\n",
+                     errno ? std::strerror(errno) : "write error");
+        return kExitFailure;
+    }
+    return kExitOk;
 }
 
 }  // namespace ext_tuq::tool

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <istream>
 #include <string>
 
 #include "calling.hpp"
@@ -23,7 +22,7 @@ struct BatchOptions {
 
 // Reads `in` (named `source` in messages) to its end or to the first bad
 // line; writes complete rows only. Returns an exit status.
-int run_batch(Caller &caller, std::istream &in, const std::string &source, std::FILE *out,
+int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FILE *out,
               const BatchOptions &options);
 
 }  // namespace ext_tuq::tool

@@ -90,7 +90,16 @@ std::string echo(std::string_view s) {
     return e;
 }
 
+std::string unknown_export_text(const std::string &name) {
+    const std::string nearest = closest_export(name);
+    return "unknown export '" + echo(name) + "'" +
+           (nearest.empty() ? std::string() : "; did you mean '" + nearest + "'?") +
+           " (ext-tuq list shows all)";
+}
+
+// NaN is "nan" whatever its sign and payload, on every platform.
 char *format_number(char *buf, double value) {
+    if (value != value) return std::memcpy(buf, "nan", 3), buf + 3;
     return std::to_chars(buf, buf + 32, value, std::chars_format::general, 17).ptr;
 }
 
@@ -101,6 +110,7 @@ std::string format_number(double value) {
 
 std::string format_shortest(double value) {
     char buf[32];
+    if (value != value) return "nan";
     return std::string(buf, std::to_chars(buf, buf + 32, value).ptr);
 }
 

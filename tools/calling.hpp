@@ -51,6 +51,10 @@ std::string number_problem(std::string_view text);
 // a NUL byte cannot flood or cut the message.
 std::string echo(std::string_view text);
 
+// "unknown export 'NAME'", with the nearest name when it is a likely
+// misspelling, and where to see them all.
+std::string unknown_export_text(const std::string &name);
+
 // 17 significant digits (as printf's %.17g), so every double round-trips.
 // Writes into buf (at least 32 chars) and returns the end.
 char *format_number(char *buf, double value);

@@ -11,16 +11,17 @@
 //                 [--output FILE] x0 x1 ...
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
-// --markdown, --echo-inputs, --by-ordinal (Windows); --version. Each is
-// refused by a command or export for which it means nothing. Exit status 0 on
-// success, 1 when the library, gnuplot or a file fails, 2 on bad input (the
-// message names the argument, or the line and column).
+// --markdown, --echo-inputs, --by-ordinal (Windows); --version; -- ends the
+// options. Each is refused by a command or export for which it means
+// nothing. Exit status 0 on success, 1 when the library, gnuplot, a file or
+// standard output fails (read and write errors are statuses, never
+// exceptions), 2 on bad input (the message names the argument, or the line
+// and column).
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -33,18 +34,24 @@ namespace {
 
 using namespace ext_tuq::tool;
 
+// The layout help2man reads into the man page: a "Usage:" line and "  or:"
+// lines, paragraphs under headings that end in ':', option lines that start
+// with "  -".
 constexpr const char *kUsage =
-    "usage: ext-tuq [options] list\n"
-    "       ext-tuq [options] describe [NAME]\n"
-    "       ext-tuq [options] [call] NAME x0 x1 ...\n"
-    "       ext-tuq [options] batch FILE|-\n"
-    "       ext-tuq [options] sweep NAME --vary K=FROM:TO:STEPS [--vary K2=FROM:TO:STEPS]\n"
-    "               [--each K=V1,V2,...]... [--plot FILE.png|FILE.svg] [--plot-outputs LIST]\n"
-    "               [--output FILE] x0 x1 ...   (\"_\" at a varied position)\n"
-    "options (each is refused where it has no meaning):\n"
+    "Usage: ext-tuq [OPTION]... list\n"
+    "  or:  ext-tuq [OPTION]... describe [NAME]\n"
+    "  or:  ext-tuq [OPTION]... [call] NAME x0 x1 ...\n"
+    "  or:  ext-tuq [OPTION]... batch FILE|-\n"
+    "  or:  ext-tuq [OPTION]... sweep NAME --vary K=FROM:TO:STEPS [SWEEP OPTION]... x0 x1 ...\n"
+    "  or:  ext-tuq --version\n"
+    "Call the exports of the ext_tuq library as a simulation host does: list and\n"
+    "describe them, call one, a batch of CSV rows, or a sweep of inputs.\n"
+    "\n"
+    "Options (each is refused where it has no meaning):\n"
     "  --lib PATH     load this library instead of the installed or built one\n"
     "  --active N     the active word (default 1); --inactive sets it to 0; only for\n"
     "                 the exports that read the word\n"
+    "  --inactive     the active word 0\n"
     "  --json         JSON: list and describe (describe without NAME: all), a call's\n"
     "                 object, batch and sweep as JSON lines (one object per row)\n"
     "  --quiet        no domain warnings on standard error\n"
@@ -52,23 +59,45 @@ constexpr const char *kUsage =
     "  --echo-inputs  batch: the inputs in the CSV too\n"
     "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
     "  --version      the version, and the path of the library the tool loads\n"
-    "numbers:     decimal, scientific (1.5e3) or hexadecimal floating point (0x1.8p1),\n"
-    "             nan, inf; beyond the double range (1e400, 1e-400) is an error\n"
-    "warnings:    an input outside the range that describe states, on standard error\n"
-    "batch lines: NAME,x0,x1,...  (blank lines and '#' comments skipped; a first\n"
-    "             line starting with 'export' is a header; LF or CR LF line ends);\n"
-    "             output: one CSV; one export: 'export,<outputs>' then NAME,y0,...;\n"
-    "             several: 'line,export,y0,...' with the input line number and the\n"
-    "             outputs by position\n"
-    "sweep:       --vary K=FROM:TO:STEPS  input K (symbol or position) over STEPS points,\n"
-    "             FROM and TO included; a second --vary makes a grid; --each K=V1,...\n"
-    "             the sweep once per value (may be repeated); rows: --each values\n"
-    "             outermost, then the first --vary, the second --vary fastest; CSV to\n"
-    "             standard output, or to --output FILE; --plot FILE draws the outputs\n"
-    "             (or the --plot-outputs list, e.g. G0,N) with gnuplot: curves, or a\n"
-    "             heat map for a grid; progress on standard error if it is a terminal\n"
-    "environment: EXT_TUQ_PROGRESS_DELAY  seconds before progress shows (default 1)\n"
-    "exit status: 0 success; 1 the library, gnuplot or a file failed; 2 bad input\n";
+    "  -h, --help     this text\n"
+    "  --             the end of the options\n"
+    "\n"
+    "Sweep options:\n"
+    "  --vary K=FROM:TO:STEPS\n"
+    "                 input K (symbol or position) over STEPS points, FROM and TO\n"
+    "                 included, \"_\" at its position; a second --vary makes a grid\n"
+    "  --each K=V1,V2,...\n"
+    "                 the sweep once per value (may be repeated)\n"
+    "  --plot FILE    draw the outputs with gnuplot into FILE.png or FILE.svg: curves,\n"
+    "                 or a heat map for a grid\n"
+    "  --plot-outputs LIST\n"
+    "                 the outputs to draw, e.g. G0,N\n"
+    "  --output FILE  the CSV to FILE instead of standard output\n"
+    "\n"
+    "Sweep rows:\n"
+    "  The --each values outermost, then the first --vary, the second --vary\n"
+    "  fastest. Progress goes to standard error if it is a terminal.\n"
+    "\n"
+    "Numbers:\n"
+    "  Decimal, scientific (1.5e3) or hexadecimal floating point (0x1.8p1), nan,\n"
+    "  inf; beyond the double range (1e400, 1e-400) is an error.\n"
+    "\n"
+    "Warnings:\n"
+    "  An input outside the range that describe states is named on standard error.\n"
+    "\n"
+    "Batch lines:\n"
+    "  NAME,x0,x1,... (blank lines and '#' comments skipped; a first line starting\n"
+    "  with 'export' is a header; LF or CR LF line ends). The output is one CSV: for\n"
+    "  one export 'export,<outputs>' then NAME,y0,...; for several\n"
+    "  'line,export,y0,...' with the input line number and the outputs by position.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  the library, gnuplot or a file failed\n"
+    "  2  bad input (the message names the argument, or the line and column)\n"
+    "\n"
+    "Environment:\n"
+    "  EXT_TUQ_PROGRESS_DELAY  seconds before progress shows (default 1)\n";
 
 int usage_error(const std::string &message) {
     std::fprintf(stderr, "ext-tuq: %s\n%s", message.c_str(), kUsage);
@@ -76,8 +105,7 @@ int usage_error(const std::string &message) {
 }
 
 int unknown_export(const std::string &name) {
-    std::fprintf(stderr, "ext-tuq: unknown export '%s'; did you mean '%s'? (ext-tuq list shows all)\n",
-                 echo(name).c_str(), closest_export(name).c_str());
+    std::fprintf(stderr, "ext-tuq: %s\n", unknown_export_text(name).c_str());
     return kExitBadInput;
 }
 
@@ -97,6 +125,9 @@ int command_option_error(const std::string &command, const Options &o) {
     } else if (o.markdown) {
         return refuse("--markdown");
     }
+#if !defined(_WIN32)
+    if (o.by_ordinal) return refuse("--by-ordinal", " here (only the Windows loader has ordinals)");
+#endif
     if (o.echo_inputs && command != "batch")
         return refuse("--echo-inputs", " (only batch leaves its inputs out)");
     if (o.echo_inputs && o.json)
@@ -383,16 +414,16 @@ int cmd_batch(const std::vector<std::string> &args, const Options &o, const char
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
     const BatchOptions bo{o.active, o.active_given, o.quiet, o.json, o.echo_inputs, o.by_ordinal};
-    if (args[0] == "-") {
-        std::ios::sync_with_stdio(false);
-        return run_batch(caller, std::cin, "<stdin>", stdout, bo);
-    }
-    std::ifstream file(args[0], std::ios::binary);
+    if (args[0] == "-") return run_batch(caller, stdin, "<stdin>", stdout, bo);
+    std::FILE *file = std::fopen(args[0].c_str(), "rb");
     if (!file) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot open %s\n", args[0].c_str());
+        std::fprintf(stderr, "ext-tuq: batch: cannot open %s: %s\n", args[0].c_str(),
+                     std::strerror(errno));
         return kExitFailure;
     }
-    return run_batch(caller, file, args[0], stdout, bo);
+    const int status = run_batch(caller, file, args[0], stdout, bo);
+    std::fclose(file);
+    return status;
 }
 
 bool parse_active(const std::string &text, std::int32_t &word) {
@@ -403,32 +434,41 @@ bool parse_active(const std::string &text, std::int32_t &word) {
     return true;
 }
 
-// The tool's version (the header's) and the library file it loads, with
+// The tool's version (the header's) and the library file it loads: its
+// directory resolved (no "..", links followed, one kind of separator), and
 // the file a link such as libext_tuq.so resolves to.
 int print_version(const Options &o, const char *argv0) {
+    namespace fs = std::filesystem;
     std::printf("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
         std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
+    const fs::path loaded(caller.path());
     std::error_code ec;
-    const std::filesystem::path file = std::filesystem::canonical(caller.path(), ec);
-    std::printf("library: %s", caller.path().c_str());
-    if (!ec && file.filename() != std::filesystem::path(caller.path()).filename())
+    fs::path shown = loaded;
+    const fs::path dir = fs::canonical(loaded.has_parent_path() ? loaded.parent_path() : ".", ec);
+    if (!ec) shown = dir / loaded.filename();
+    shown.make_preferred();
+    const fs::path file = fs::canonical(loaded, ec);
+    std::printf("library: %s", shown.string().c_str());
+    if (!ec && file.filename() != loaded.filename())
         std::printf(" (%s)", file.filename().string().c_str());
     std::printf("\n");
     return kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     Options o;
     bool version = false;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--") {  // the end of the options: every word after it is taken as it is
+            rest.insert(rest.end(), argv + i + 1, argv + argc);
+            break;
+        }
         if (a == "--lib" || a == "--active") {
             if (i + 1 >= argc) return usage_error(a + " needs a value");
             const std::string v = argv[++i];
@@ -458,7 +498,8 @@ int main(int argc, char **argv) {
             rest.push_back(a);
         }
     }
-    if (version) return print_version(o, argv[0]);
+    if (version)
+        return rest.empty() ? print_version(o, argv[0]) : usage_error("--version takes no arguments");
     if (rest.empty()) return usage_error("no command");
     const std::string command = rest[0];
     const std::vector<std::string> args(rest.begin() + 1, rest.end());
@@ -473,4 +514,19 @@ int main(int argc, char **argv) {
     if (command == "batch") return cmd_batch(args, o, argv[0]);
     if (command == "sweep") return run_sweep(args, o, argv[0]);
     return cmd_call(rest, o, argv[0]);
+}
+
+}  // namespace
+
+// A result that did not reach standard output (a full disk, a closed pipe)
+// is a failure, whatever the command (batch and sweep name their own).
+int main(int argc, char **argv) {
+    const int status = run(argc, argv);
+    errno = 0;
+    if (status == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        std::fprintf(stderr, "ext-tuq: cannot write standard output: %s\n",
+                     errno ? std::strerror(errno) : "write error");
+        return kExitFailure;
+    }
+    return status;
 }

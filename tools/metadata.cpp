@@ -26,9 +26,6 @@ constexpr Limits count_between(double lo, double hi, const char *outside = "") {
 constexpr Limits at_least(double lo, const char *outside = "") {
     return {lo, Limits::kNone, false, false, false, outside};
 }
-constexpr Limits count_at_least(double lo, const char *outside = "") {
-    return {lo, Limits::kNone, false, false, true, outside};
-}
 constexpr Limits above(double lo, const char *outside = "") {
     return {lo, Limits::kNone, true, false, false, outside};
 }
@@ -255,9 +252,14 @@ constexpr const char *kRandomNotes[] = {
 };
 
 constexpr const char *kNoTrial = "no trial is made";
+// A count converts to 32 bits: NaN and values beyond become -2147483648.
+constexpr double kMaxCount = 2147483647;
+constexpr const char *kReductionWraps =
+    "NaN and values beyond the 32-bit range become -2147483648, which adds 2^31 trials";
 constexpr const char *kProbability = "a trial counts when p >= its draw, so below 0 none counts and above 1 all do";
 constexpr Slot kWaterIn[] = {
-    {"N", "number of trials, truncated toward zero", "-", ">= 0", count_at_least(0, kNoTrial)},
+    {"N", "number of trials, truncated toward zero", "-", "0 to 2147483647",
+     count_between(0, kMaxCount, kNoTrial)},
     {"unused", "not read", "-", "any value"},
     {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1",
      between(0, 1, kProbability)},
@@ -265,13 +267,16 @@ constexpr Slot kWaterIn[] = {
      between(0, 1, kProbability)},
 };
 constexpr Slot kWater2In[] = {
-    {"N", "number of trials, truncated toward zero", "-", ">= 0", count_at_least(0, kNoTrial)},
+    {"N", "number of trials, truncated toward zero", "-", "0 to 2147483647",
+     count_between(0, kMaxCount, kNoTrial)},
     {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1",
      between(0, 1, kProbability)},
     {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1",
      between(0, 1, kProbability)},
-    {"k1", "reduction of the number of trials of the first kind, truncated", "-", ""},
-    {"k2", "reduction of the number of trials of the second kind, truncated", "-", ""},
+    {"k1", "reduction of the number of trials of the first kind, truncated", "-",
+     "-2147483648 to 2147483647", between(-kMaxCount - 1, kMaxCount, kReductionWraps)},
+    {"k2", "reduction of the number of trials of the second kind, truncated", "-",
+     "-2147483648 to 2147483647", between(-kMaxCount - 1, kMaxCount, kReductionWraps)},
 };
 constexpr Slot kWaterOut[] = {
     {"N", "the converted number of trials", "-", ""},
@@ -364,6 +369,7 @@ std::string fmt(const char *format, double a, double b = 0, double c = 0) {
 std::string number_text(double v) {
     // Shortest round trip, exponent without '+' or a leading zero: 1e-7 and
     // 3e9, not 1e-07 and 3e+09.
+    if (v != v) return "nan";
     char buf[32];
     std::string t(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
     const std::size_t e = t.find('e');
@@ -479,7 +485,8 @@ std::string closest_export(std::string_view name) {
         const std::size_t len = n > u.size() ? n - u.size() : u.size() - n;
         if (d < best_d || (d == best_d && len < best_len)) best_d = d, best_len = len, best = &e;
     }
-    return best->name;
+    // More edits than half the name's length is no longer a misspelling.
+    return 2 * best_d > u.size() ? std::string() : std::string(best->name);
 }
 
 namespace {

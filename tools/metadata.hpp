@@ -64,7 +64,8 @@ std::span<const ExportInfo> exports();
 // The export of exactly that name, or null.
 const ExportInfo *find_export(std::string_view name);
 
-// The export name nearest to `name` (case-insensitive edit distance).
+// The export name nearest to `name` (case-insensitive edit distance), or ""
+// when even the nearest needs more edits than half of `name`'s length.
 std::string closest_export(std::string_view name);
 
 // Index of an input given by symbol or by position number, or -1.

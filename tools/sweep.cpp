@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string_view>
@@ -145,58 +144,110 @@ struct Sweep {
     std::string plot_file, csv_file;
 };
 
-std::string temp_path(const char *tag) {
-    std::random_device rd;
+// A fresh name in the temporary directory, or "" with `why` set when there
+// is no such directory (TMPDIR naming none).
+std::string temp_path(const char *tag, std::string &why) {
+    std::error_code ec;
+    const fs::path dir = fs::temp_directory_path(ec);
+    if (ec) {
+        why = "no temporary directory: " + ec.message();
+        return "";
+    }
+    unsigned noise = 0;
+    try {
+        noise = std::random_device()();
+    } catch (...) {  // no entropy source: the clock alone
+    }
+    static unsigned serial = 0;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    return (fs::temp_directory_path() /
-            ("ext-tuq-" + std::to_string(rd()) + "-" + std::to_string(stamp) + tag))
+    return (dir / ("ext-tuq-" + std::to_string(noise) + "-" + std::to_string(stamp) + "-" +
+                   std::to_string(++serial) + tag))
         .string();
 }
 
-// Where a plot can go: a known extension, an existing writable directory,
-// and no directory of that name.
+// Where a plot can go: a known extension, an existing directory, and a file
+// that can be written there (tried, and a file made for the try removed).
 std::string plot_path_problem(const std::string &file) {
     if (!ends_with(file, ".png") && !ends_with(file, ".svg"))
         return "the file must end in .png or .svg";
     std::error_code ec;
     fs::path dir = fs::path(file).parent_path();
     if (dir.empty()) dir = ".";
-    if (!fs::is_directory(dir, ec)) return "the directory " + dir.string() + " does not exist";
+    if (!fs::exists(dir, ec)) return "the directory " + dir.string() + " does not exist";
+    if (!fs::is_directory(dir, ec)) return dir.string() + " is not a directory";
     if (fs::is_directory(file, ec)) return "it is a directory";
 #if !defined(_WIN32)
-    if (access(dir.c_str(), W_OK) != 0) return "the directory " + dir.string() + " is not writable";
-    if (fs::exists(file, ec) && access(file.c_str(), W_OK) != 0) return "the file is not writable";
+    const bool existed = fs::exists(fs::symlink_status(file, ec));
+    const int fd = existed ? open(file.c_str(), O_WRONLY) : open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return std::string(existed ? "cannot write it: " : "cannot create it: ") + std::strerror(errno);
+    close(fd);
+    if (!existed) unlink(file.c_str());
 #endif
     return "";
+}
+
+// gnuplot's standard error, the first line that says something, or the
+// first that names an error; without gnuplot's own "gnuplot: " prefix.
+std::string gnuplot_reason(const std::string &err_file) {
+    std::string first;
+    std::FILE *err = std::fopen(err_file.c_str(), "r");
+    if (!err) return first;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, err)) {
+        std::string line = buf;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const std::size_t text = line.find_first_not_of(" \t^");
+        if (text == std::string::npos) continue;
+        line.erase(0, text);
+        if (line.rfind("gnuplot: ", 0) == 0) line.erase(0, 9);
+        if (first.empty()) first = line;
+        if (line.find("rror") != std::string::npos || line.find("annot") != std::string::npos) {
+            first = line;
+            break;
+        }
+    }
+    std::fclose(err);
+    return first;
 }
 
 // Runs gnuplot on the script with its standard output the plot file; on
 // failure `why` is one line of what went wrong.
 bool run_gnuplot(const std::string &gnuplot, const std::string &script, const std::string &plot,
                  std::string &why) {
-    const std::string script_file = temp_path(".gp");
-    const std::string err_file = temp_path(".err");
+    const std::string script_file = temp_path(".gp", why);
+    const std::string err_file = temp_path(".err", why);
+    if (script_file.empty() || err_file.empty()) return false;
     {
-        std::ofstream f(script_file, std::ios::binary);
+        std::string text;
 #if defined(_WIN32)
-        f << "set output " << gp_string(plot) << "\n";
+        text += "set output " + gp_string(plot) + "\n";
 #endif
-        f << script;
-        if (!f) {
+        text += script;
+        std::FILE *f = std::fopen(script_file.c_str(), "wb");
+        const bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (!f || std::fclose(f) != 0 || !written) {
             why = "cannot write the temporary file " + script_file;
             return false;
         }
     }
     bool ok = false;
+    std::error_code ec;
 #if defined(_WIN32)
     const std::string command = "\"\"" + gnuplot + "\" \"" + script_file + "\" 2>\"" + err_file +
                                 "\" >NUL\"";
     ok = std::system(command.c_str()) == 0;
 #else
+    const int plot_fd = open(plot.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (plot_fd < 0) {
+        why = "cannot open " + echo(plot) + ": " + std::strerror(errno);
+        fs::remove(script_file, ec);
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, plot.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    posix_spawn_file_actions_adddup2(&actions, plot_fd, 1);
+    posix_spawn_file_actions_addclose(&actions, plot_fd);
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     std::string program = gnuplot;
@@ -204,6 +255,7 @@ bool run_gnuplot(const std::string &gnuplot, const std::string &script, const st
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, gnuplot.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(plot_fd);
     int status = 0;
     if (spawned != 0) {
         why = "cannot run " + gnuplot + ": " + std::strerror(spawned);
@@ -215,26 +267,12 @@ bool run_gnuplot(const std::string &gnuplot, const std::string &script, const st
             why = "gnuplot was stopped by signal " + std::to_string(WTERMSIG(status));
     }
 #endif
-    // gnuplot names its trouble on standard error; the first line that says
-    // something is the reason.
-    std::string line, first;
-    std::ifstream err(err_file);
-    while (std::getline(err, line)) {
-        const std::size_t text = line.find_first_not_of(" \t^");
-        if (text == std::string::npos) continue;
-        if (first.empty()) first = line.substr(text);
-        if (line.find("rror") != std::string::npos || line.find("annot") != std::string::npos) {
-            first = line.substr(text);
-            break;
-        }
-    }
-    err.close();
-    std::error_code ec;
+    const std::string reason = gnuplot_reason(err_file);
     fs::remove(script_file, ec);
     fs::remove(err_file, ec);
     if (ok && fs::file_size(plot, ec) == 0) ok = false;
     if (!ok) {
-        if (why.empty()) why = first.empty() ? "gnuplot failed and said nothing" : "gnuplot: " + first;
+        if (why.empty()) why = reason.empty() ? "gnuplot failed and said nothing" : "gnuplot: " + reason;
         fs::remove(plot, ec);
     }
     return ok;
@@ -389,8 +427,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     if (positional.empty()) return bad("no export named; usage: ext-tuq sweep NAME --vary K=FROM:TO:STEPS x0 x1 ...");
     s.e = find_export(positional[0]);
     if (!s.e)
-        return bad("unknown export '" + echo(positional[0]) + "'; did you mean '" +
-                   closest_export(positional[0]) + "'?");
+        return bad(unknown_export_text(positional[0]));
     const ExportInfo &e = *s.e;
     if (options.active_given && !e.active)
         return bad(std::string("--active/--inactive has no meaning for ") + e.name +
@@ -507,9 +544,12 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::string data_file;
     std::FILE *data = nullptr;
     if (!gnuplot.empty()) {
-        data_file = temp_path(".dat");
+        std::string why;
+        data_file = temp_path(".dat", why);
+        if (data_file.empty()) return failed("--plot: " + why);
         data = std::fopen(data_file.c_str(), "wb");
-        if (!data) return failed("cannot write the temporary file " + data_file);
+        if (!data)
+            return failed("cannot write the temporary file " + data_file + ": " + std::strerror(errno));
     }
     struct Cleanup {
         std::string path;

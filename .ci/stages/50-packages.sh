@@ -6,7 +6,9 @@
 #   - the .deb passes lintian (no errors; the warnings kept are listed
 #     below), its dependencies resolve (apt-get --simulate), and unpacked
 #     into a temporary root the tool, a call, the man page, the completion
-#     and a consumer built against the installed files all work;
+#     and a consumer built against the installed files all work; its
+#     pkg-config file gives plain /usr paths;
+#   - in each package every relative link of the installed pages resolves;
 #   - the .tar.gz unpacked anywhere: the tool finds its library;
 #   - the .zip unpacked into an empty directory: under Wine, ext-tuq.exe
 #     --version and a call with nothing but ext_tuq.dll beside it, and the
@@ -83,6 +85,8 @@ grep -q -- "--version" "$work/man.txt" && grep -q "ext-tuq $version" "$work/man.
   || fail "man ext-tuq lacks the options or the version"
 echo "== man ext-tuq: $(wc -l <"$work/man.txt") lines"
 
+bash tests/release/man_test.sh "$usr/share/man/man1/ext-tuq.1.gz"
+bash tests/release/doc_links_test.sh "$usr/share/doc/ext-tuq"
 bash tests/release/completion_test.sh "$usr/share/bash-completion/completions/ext-tuq"
 
 # A host built against the installed files: find_package(ext_tuq) under the
@@ -95,6 +99,12 @@ out="$(LD_LIBRARY_PATH="$libdir" "$work/consumer/ext_tuq_consumer")"
 echo "$out"
 grep -qx "ext_tuq $version" <<<"$out" || fail "the consumer saw another version"
 
+# pkg-config from the .deb: the plain installed paths.
+for v in prefix=/usr includedir=/usr/include "libdir=${libdir#"$root"}"; do
+  got="$(PKG_CONFIG_LIBDIR="$libdir/pkgconfig" pkg-config --variable="${v%%=*}" ext_tuq)"
+  [ "$got" = "${v#*=}" ] || fail "the .deb's ext_tuq.pc gives ${v%%=*} $got, not ${v#*=}"
+done
+
 # ---- .tar.gz ----------------------------------------------------------------------
 mkdir "$work/tgz"
 tar -xzf "$tgz" -C "$work/tgz"
@@ -103,6 +113,7 @@ out="$("$top/bin/ext-tuq" --version)"
 echo "$out"
 [ "$(loaded_library "$out")" = "$(readlink -f "$top/lib/libext_tuq.so.$version")" ] \
   || fail "the tool of the .tar.gz does not load its own library"
+bash tests/release/doc_links_test.sh "$top/share/doc/ext_tuq"
 
 # ---- one version everywhere -------------------------------------------------------------
 cmake -DHEADER="$usr/include/ext_tuq_version.h" -DCHANGELOG=CHANGELOG.md \
@@ -129,12 +140,14 @@ for f in bin/ext_tuq.dll bin/ext-tuq.exe include/ext_tuq.h include/ext_tuq_versi
          share/doc/ext_tuq/LICENSE share/doc/ext_tuq/CHANGELOG.md README-Windows.txt; do
   [ -f "$win/$f" ] || fail ".zip has no $f"
 done
+bash tests/release/doc_links_test.sh "$win/share/doc/ext_tuq"
 [ "$(ls "$win/bin")" = "$(printf 'ext-tuq.exe\next_tuq.dll')" ] \
   || fail "bin/ holds more than ext-tuq.exe and ext_tuq.dll: $(ls "$win/bin" | xargs)"
 out="$(cd "$win/bin" && wine ./ext-tuq.exe --version | tr -d '\r')"
 echo "$out"
 grep -qx "ext-tuq $version" <<<"$(head -n1 <<<"$out")" || fail "ext-tuq.exe --version: $out"
 grep -q "ext_tuq.dll" <<<"$out" || fail "ext-tuq.exe did not load ext_tuq.dll"
+grep -q '^library: [^/]*$' <<<"$out" || fail "ext-tuq.exe --version mixes path separators: $out"
 out="$(cd "$win/bin" && wine ./ext-tuq.exe MPUK_ 5 3 80 50 8 | tr -d '\r')"
 echo "$out"
 grep -q "q1 = 11.4155239414" <<<"$out" || fail "ext-tuq.exe's call printed the wrong q1"

@@ -91,8 +91,9 @@ def _export(name):
         raise TypeError(f"name: expected the name of an export (a str), got {type(name).__name__}")
     e = exports.get(name)
     if e is None:
-        raise ValueError(f"name: no export {name!r}; did you mean "
-                         f"{_ext_tuq.closest_export(name)!r}?")
+        near = _ext_tuq.closest_export(name)
+        raise ValueError(f"name: no export {name!r}; " + (f"did you mean {near!r}?" if near else
+                         "ext_tuq.exports lists them"))
     return e
 
 
@@ -221,9 +222,15 @@ def call(name, inputs, active=1, *, return_echo=False, check=True):
 
 
 def domain_warnings(name, inputs, active=1):
-    """The domain warnings of one call (one row of inputs), as strings."""
+    """The domain warnings of one call, as strings: inputs is one row of the
+    export's inputs (for many rows, call() and the named functions warn)."""
     e = _export(name)
-    row = _as_float(inputs, "inputs").reshape(-1)
+    row = _as_float(inputs, "inputs")
+    symbols = ", ".join(s.symbol for s in e.inputs)
+    if row.ndim > 1:
+        raise ValueError(f"inputs: domain_warnings checks one row of {e.n_inputs} inputs "
+                         f"({symbols}), got shape {row.shape}; call() warns for many rows")
+    row = row.reshape(-1)
     if row.size != e.n_inputs:
-        raise ValueError(f"inputs: {e.name} takes {e.n_inputs} inputs, got {row.size}")
+        raise ValueError(f"inputs: {e.name} takes {e.n_inputs} inputs ({symbols}), got {row.size}")
     return list(_ext_tuq.domain_warnings(e.name, [float(v) for v in row], int(_as_active(active))))

@@ -143,12 +143,16 @@ def _draws(pyname, e):
              pyname, (n,))
         return out
 
+    # Always the active word 1: the output as an active call writes it.
     s = e.outputs[0]
+    meaning = s.meaning.split("; inactive:")[0].replace("; active: ", ": ")
+    rng = s.range.split(" active")[0]
     function.__name__ = function.__qualname__ = pyname
     function.__module__ = "ext_tuq"
     function.__doc__ = (
-        f"{e.purpose[0].upper()}{e.purpose[1:]}, n times: n active {e.name} calls in a row.\n\n"
-        f"Returns a float64 array of n numbers {s.symbol}, {s.meaning}.\n\n"
+        f"{e.purpose[0].upper()}{e.purpose[1:]}, n times: n {e.name} calls in a row, each "
+        "with the active word 1.\n\n"
+        f"Returns a float64 array of n numbers {s.symbol}, {meaning}; range {rng}.\n\n"
         "Notes\n-----\n" + "\n".join(f"    - {t}" for t in e.notes))
     function.export = e.name
     return function

@@ -13,4 +13,7 @@ mkdir -p "$work/run"
 EXT_TUQ_BUILD_BASE="$work/pip" "$work/venv/bin/python" -m pip install --quiet \
   --no-build-isolation --no-index --disable-pip-version-check "$src"
 cd "$work/run"
+"$work/venv/bin/python" -c "import importlib.metadata as m, sys
+files = [f for f in m.files('ext_tuq') if f.name == 'LICENSE']
+sys.exit(None if files and 'MIT License' in files[0].read_text() else 'the installed ext_tuq has no LICENSE')"
 exec "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$src/tests"

@@ -15,6 +15,15 @@ EXT_TUQ_BUILD_BASE="$work/pip" "$python" -m build --wheel --no-isolation \
 wheel=$(ls "$work"/dist/ext_tuq-*.whl)
 "$python" -m zipfile -l "$wheel" | grep -q 'ext_tuq/libext_tuq.so' ||
   { echo "$wheel does not carry ext_tuq/libext_tuq.so"; exit 1; }
+# The licence, the repository's own, in the .dist-info.
+"$python" - "$wheel" "$src/../LICENSE" <<'PY' || exit 1
+import sys, zipfile
+wheel, license_file = sys.argv[1:]
+with zipfile.ZipFile(wheel) as z:
+    names = [n for n in z.namelist() if n.endswith(".dist-info/LICENSE")]
+    assert len(names) == 1, f"{wheel}: no .dist-info/LICENSE in {z.namelist()}"
+    assert z.read(names[0]) == open(license_file, "rb").read(), f"{names[0]} is not LICENSE"
+PY
 "$python" -m venv --system-site-packages "$work/wheel-venv"
 "$work/wheel-venv/bin/python" -m pip install --quiet --no-index \
   --disable-pip-version-check "$wheel"

@@ -137,6 +137,14 @@ def test_every_export_has_a_named_function():
             assert s.symbol in f.__doc__
 
 
+def test_draws_describe_what_they_do():
+    # The draws always use the active word 1: help() says nothing of the inactive case.
+    for f, says in ((ext_tuq.uniform, "Lehmer generator, 0 < u < 1; range (0, 1)"),
+                    (ext_tuq.runtime_uniform, "runtime's rand (0 and 1 included); range [0, 1]")):
+        assert says in f.__doc__, f.__doc__
+        assert "inactive" not in f.__doc__ and "32768" not in f.__doc__, f.__doc__
+
+
 def test_exports_table():
     names = list(ext_tuq.exports)
     assert [ext_tuq.exports[n].ordinal for n in names] == list(range(1, 12))

@@ -6,6 +6,9 @@ set -u
 . "$1"
 complete -p ext-tuq >/dev/null || { echo "ext-tuq has no completion" >&2; exit 1; }
 
+# Outside a completion compopt fails; here it records what it was asked.
+compopt() { compopt_args+="$*;"; }
+
 failures=0
 # expect "WORDS (the last one being completed)" "EXPECTED REPLIES, sorted"
 expect() {
@@ -13,6 +16,7 @@ expect() {
     [[ $1 == *" " ]] && COMP_WORDS+=("")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
+    compopt_args=
     _ext_tuq
     local got
     got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd ' ')"
@@ -38,6 +42,17 @@ trap 'rm -rf "$dir"' EXIT
 touch "$dir/libext_tuq.so" "$dir/pipes.csv"
 expect "ext-tuq --lib $dir/libext" "$dir/libext_tuq.so"
 expect "ext-tuq batch $dir/pi" "$dir/pipes.csv"
+# A directory is offered as a file name, so readline adds its "/" and goes on inside.
+mkdir "$dir/examples" "$dir/with space"
+expect "ext-tuq batch $dir/exa" "$dir/examples"
+if [[ $compopt_args != *"-o filenames"* ]]; then
+    echo "FAIL: 'ext-tuq batch $dir/exa' did not mark its replies as file names" >&2
+    failures=$((failures + 1))
+fi
+COMP_WORDS=(ext-tuq batch "$dir/wi") COMP_CWORD=2 COMPREPLY=()
+_ext_tuq
+[[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == "$dir/with space" ]] ||
+    { echo "FAIL: a name with a space was split: ${COMPREPLY[*]}" >&2; failures=$((failures + 1)); }
 
 if ((failures)); then
     exit 1

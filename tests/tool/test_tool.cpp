@@ -211,6 +211,14 @@ TEST(Tool, BadInputIsNamedAndFailsWithStatus2) {
         {"two signs", "MPUK_ 5 3 +-80 50 8", "'+-80' is not a number"},
         {"bad active word", "--active x MPUK_ 5 3 80 50 8", "--active x: not a 32-bit integer"},
         {"describe unknown", "describe BOREHOL", "did you mean 'BOREHOLE'?"},
+        {"a name far from every export: no suggestion", "describe NOPE",
+         "unknown export 'NOPE' (ext-tuq list shows all)\n"},
+        {"--version with a word", "--version extra", "--version takes no arguments"},
+        {"--by-ordinal off Windows", "--by-ordinal MPUK_ 5 3 80 50 8", "--by-ordinal has no meaning"},
+        {"sweep plot under a file, not a directory", "sweep MPUK_ --vary T1=50:90:5 --plot /dev/full/x.svg 5 3 _ 50 8",
+         "--plot /dev/full/x.svg: /dev/full is not a directory"},
+        {"sweep plot that cannot be created", "sweep MPUK_ --vary T1=50:90:5 --plot /proc/x.png 5 3 _ 50 8",
+         "--plot /proc/x.png: cannot create it: No such file or directory"},
         {"no command", "", "no command"},
         {"sweep without --vary", "sweep MPUK_ 5 3 80 50 8", "--vary K=FROM:TO:STEPS is required"},
         {"sweep unknown input", "sweep MPUK_ --vary Tx=0:1:2 5 3 80 50 8",
@@ -289,8 +297,10 @@ TEST(Tool, DomainWarningsGoToStandardErrorAndLeaveTheResult) {
         {"transmittance above 1", "TUQ_TRANSM_IRRAD_CALC 1 2 3 4 1 1 1 1 1.5", "tau = 1.5 is outside its range 0 to 1"},
         {"probability above 1", "WATER 10 0 1.5 0.5", "p1 = 1.5 is outside its range 0 to 1"},
         {"negative probability", "WATER 10 0 0.5 -1", "p2 = -1 is outside its range 0 to 1"},
-        {"negative trials", "WATER -5 0 0.5 0.5", "N = -5 is outside its range >= 0: no trial is made"},
-        {"WATER2 trials beyond 32 bits", "WATER2 3e9 0.5 0.5 0 0", "N = 3e9 is outside its range >= 0"},
+        {"negative trials", "WATER -5 0 0.5 0.5", "N = -5 is outside its range 0 to 2147483647: no trial is made"},
+        {"WATER2 trials beyond 32 bits", "WATER2 3e9 0.5 0.5 0 0", "N = 3e9 is outside its range 0 to 2147483647"},
+        {"WATER trials beyond 32 bits", "WATER 1e12 0 0.3 0.1", "N = 1e12 is outside its range 0 to 2147483647: no trial is made"},
+        {"WATER2 reduction beyond 32 bits", "WATER2 5 0.5 0.5 1e12 0", "k1 = 1e12 is outside its range -2147483648 to 2147483647"},
     };
     for (const Case &c : cases) {
         const ToolRun r = tool(c.args);
@@ -539,6 +549,8 @@ TEST(ToolAsMet, StandardOutputCarriesOnlyWhatWasAskedFor) {
                                               "echo '\"x\" line 9: cannot open file' >&2\nexit 1\n",
          1, "no plot written to", false},
         {"gnuplot killed", "#!/bin/sh\nkill -9 $$\n", 1, "stopped by signal 9", false},
+        {"gnuplot's own prefix is not doubled", "#!/bin/sh\necho 'gnuplot: boom' >&2\nexit 1\n", 1,
+         "fake.png: gnuplot: boom\n", false},
         {"gnuplot says nothing and writes nothing", "#!/bin/sh\nexit 0\n", 1, "no plot written to", false},
     };
     for (const Case &c : cases) {
@@ -787,6 +799,72 @@ TEST(ToolAsMet, NumbersAndHostileInputAreNamed) {
     EXPECT_EQ(tool("batch -", "\xEF\xBB\xBFMPUK_,5,3,80,50,8\r\nMPUK_,5,3,80,50,8\r\n").out,
               "export,q1,q2\nMPUK_,11.415523941453877,6.5075742899770992\n"
               "MPUK_,11.415523941453877,6.5075742899770992\n");
+}
+
+// What the machine does to the tool (unreadable input, a full disk) is a
+// one-line message and status 1, never an abort.
+TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
+    struct Case {
+        const char *regime;
+        std::string command;  // shell words after the tool
+        const char *message;
+    };
+    const Case cases[] = {
+        {"batch of a directory", "batch /tmp", "ext-tuq: batch: cannot read /tmp: Is a directory\n"},
+        {"batch of a file that fails to read", "batch /proc/self/mem",
+         "ext-tuq: batch: cannot read /proc/self/mem: Input/output error\n"},
+        {"batch of a closed standard input", "batch - 0<&-", "ext-tuq: batch: cannot read <stdin>: Bad file descriptor\n"},
+        {"call to a full disk", "MPUK_ 5 3 80 50 8 >/dev/full", "ext-tuq: cannot write standard output: "},
+        {"call as JSON to a full disk", "--json MPUK_ 5 3 80 50 8 >/dev/full", "ext-tuq: cannot write standard output: "},
+        {"list to a full disk", "list >/dev/full", "ext-tuq: cannot write standard output: "},
+        {"list as JSON to a full disk", "--json list >/dev/full", "ext-tuq: cannot write standard output: "},
+        {"describe to a full disk", "describe MPUK_ >/dev/full", "ext-tuq: cannot write standard output: "},
+        {"describe all as JSON to a full disk", "--json describe >/dev/full", "ext-tuq: cannot write standard output: "},
+        {"batch to a full disk", "batch - >/dev/full", "ext-tuq: batch: cannot write the output: "},
+    };
+    for (const Case &c : cases) {
+        // The tool's own redirections come last, so "0<&-" is not undone by tool()'s input.
+        const ToolRun r = tool("\"$@\"", "MPUK_,5,3,80,50,8\n",
+                               "sh -c '\"$0\" " + c.command + "' ");
+        EXPECT_EQ(r.status, 1) << c.regime << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.regime << ": " << r.err;
+        EXPECT_EQ(lines(r.err).size(), 1u) << c.regime << ": " << r.err;
+    }
+    // A plot with no temporary directory for gnuplot's data.
+    if (gnuplot_on_path().empty()) return;
+    const ToolRun tmp = tool("sweep MPUK_ --vary T1=50:90:5 --plot \"" + (scratch() / "t.png").string() +
+                             "\" 5 3 _ 50 8", "", "TMPDIR=/nonexistent");
+    EXPECT_EQ(tmp.status, 1) << tmp.err;
+    EXPECT_EQ(tmp.err, "ext-tuq: sweep: --plot: no temporary directory: No such file or directory\n");
+}
+
+// Output that does not depend on the platform (NaN, the library's path), and
+// the end of the options.
+TEST(ToolAsMet, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
+    const ToolRun text = tool("--quiet SOLAR_RADIATION inf 12 50");
+    EXPECT_NE(text.out.find("G0    = nan "), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("-nan"), std::string::npos) << text.out;
+    EXPECT_EQ(tool("--quiet batch -", "SOLAR_RADIATION,inf,12,50\nSOLAR_RADIATION,-nan,12,50\n").out,
+              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,nan,nan,nan,nan,nan\n"
+              "SOLAR_RADIATION,nan,nan,nan,nan,nan\n");
+    EXPECT_NE(tool("--quiet --json SOLAR_RADIATION inf 12 50").out.find("\"symbol\": \"G0\", \"value\": null"),
+              std::string::npos);
+    const ToolRun warn = tool("MPUK_ -nan 3 80 50 8");
+    EXPECT_NE(warn.err.find("size = nan is outside"), std::string::npos) << warn.err;
+    // --version names the library by its resolved path, whatever path it was given.
+    const fs::path lib = fs::path(EXT_TUQ_DEFAULT_LIBRARY);
+    const fs::path roundabout = lib.parent_path() / "." / ".." / lib.parent_path().filename() / lib.filename();
+    const ToolRun version = tool("--version --lib \"" + roundabout.string() + "\"");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_NE(version.out.find("\nlibrary: " + (fs::canonical(lib.parent_path()) / lib.filename()).string()),
+              std::string::npos) << version.out;
+    EXPECT_EQ(version.out.find("/."), std::string::npos) << version.out;
+    const ToolRun dashes = tool("-- MPUK_ 5 3 -80 50 8");
+    EXPECT_EQ(dashes.status, 0) << dashes.err;
+    EXPECT_EQ(dashes.out, tool("MPUK_ 5 3 -80 50 8").out);
+    const ToolRun word = tool("MPUK_ -- --json 3 80 50 8");
+    EXPECT_EQ(word.status, 2);
+    EXPECT_NE(word.err.find("argument 1 (size of MPUK_): '--json' is not a number"), std::string::npos) << word.err;
 }
 
 TEST(ToolAsMet, SweepPointsStayFiniteAndProgressOnlyOnATerminal) {

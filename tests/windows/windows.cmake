@@ -29,6 +29,11 @@ if(TARGET ext-tuq)
   add_test(NAME windows.tool_pipe_pair_by_ordinal COMMAND ext-tuq --by-ordinal MPUK_ 5 3 80 50 8)
   set_tests_properties(windows.tool_pipe_pair windows.tool_pipe_pair_by_ordinal PROPERTIES
     PASS_REGULAR_EXPRESSION "${pipe_pair_outputs}")
+  # NaN as on Linux: "nan" whatever the C runtime would print.
+  add_test(NAME windows.tool_nan COMMAND ext-tuq --quiet SOLAR_RADIATION inf 12 50)
+  set_tests_properties(windows.tool_nan PROPERTIES
+    PASS_REGULAR_EXPRESSION "G0 += nan +W/m"
+    FAIL_REGULAR_EXPRESSION "-nan|NaN|nan\\(|#IND")
 endif()
 
 if(CMAKE_CROSSCOMPILING_EMULATOR)

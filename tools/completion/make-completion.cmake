@@ -26,8 +26,8 @@ tool_output(listing list)
 string(REPLACE "[" "{" help "${help}")
 string(REPLACE "]" "}" help "${help}")
 
-# "usage: ext-tuq [options] describe NAME", "ext-tuq [options] [call] NAME ..."
-string(REGEX MATCHALL "ext-tuq {options} {?[a-z]+" usage "${help}")
+# "Usage: ext-tuq [OPTION]... describe NAME", "  or:  ext-tuq [OPTION]... [call] NAME ..."
+string(REGEX MATCHALL "ext-tuq {OPTION}\\.\\.\\. {?[a-z]+" usage "${help}")
 set(commands)
 foreach(u IN LISTS usage)
   string(REGEX REPLACE ".*[{ ]" "" c "${u}")
