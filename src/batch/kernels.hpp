@@ -237,14 +237,32 @@ inline void distribution_block(const double *in, double *out) noexcept {
     IO::store(floor, out + 4, DI_OUT);
 }
 
-// ---- BOREHOLE, SOLAR_RADIATION, TUQ_RADIATOR_CALC: the scalar code per row -
+// ---- BOREHOLE, SOLAR_RADIATION, TUQ_RADIATOR_CALC -----------------------
 //
-// Their logarithms, powers and trigonometric functions are the platform's
-// (or, with the library's own elementary functions, still scalar code), so
-// every level runs the export's own scalar code once per row: no indirect
-// call, the same bits.
+// With the platform's elementary functions (EXT_TUQ_MATH=system) there is no
+// lane form with their bits, so every level runs the export's own scalar
+// code once per row: no indirect call, the same bits. With the library's
+// own (portable), BOREHOLE runs in lanes (math/lanes.hpp).
 
 enum { BH_IN = 11, BH_OUT = 4, SUN_IN = 3, SUN_OUT = 5, RAD_IN = 5, RAD_OUT = 3 };
+
+#ifdef EXT_TUQ_MATH_PORTABLE
+inline constexpr bool kLaneMath = true;
+#else
+inline constexpr bool kLaneMath = false;
+#endif
+
+template <class V, class IO = LaneIO>
+inline void borehole_block(const double *in, double *out) noexcept {
+    const auto col = [in](int k) { return IO::template load<V>(in + k, BH_IN); };
+    const ground::BoreholeInputOf<V> x{col(0), col(1), col(2), col(3), col(4),  col(5),
+                                       col(6), col(7), col(8), col(9), col(10)};
+    const ground::BoreholeResultOf<V> y = ground::borehole_of<V>(x);
+    IO::store(y.q1, out + 0, BH_OUT);
+    IO::store(y.q2, out + 1, BH_OUT);
+    IO::store(y.R11, out + 2, BH_OUT);
+    IO::store(y.R12, out + 3, BH_OUT);
+}
 
 inline void borehole_rows(const double *in, std::size_t rows, double *out) noexcept {
     for (std::size_t r = 0; r < rows; ++r, in += BH_IN, out += BH_OUT) {
@@ -252,6 +270,17 @@ inline void borehole_rows(const double *in, std::size_t rows, double *out) noexc
                                       in[6], in[7], in[8], in[9], in[10]};
         const ground::BoreholeResult y = ground::borehole(x);
         out[0] = y.q1, out[1] = y.q2, out[2] = y.R11, out[3] = y.R12;
+    }
+}
+
+// BOREHOLE at a lane level: in lanes with the library's own logarithm, else
+// the scalar rows.
+template <class V, class IO = LaneIO>
+inline void borehole_lane_rows(const double *in, std::size_t rows, double *out) noexcept {
+    if constexpr (kLaneMath) {
+        run_blocks<V, BH_IN, BH_OUT>(in, rows, out, borehole_block<V, IO>);
+    } else {
+        borehole_rows(in, rows, out);
     }
 }
 

@@ -46,8 +46,10 @@ void distribution_rows(const double *inputs, std::size_t rows, double *outputs,
          lanes::distribution_avx512)(inputs, rows, outputs);
 }
 
-void borehole_rows(const double *inputs, std::size_t rows, double *outputs, simd::Path) noexcept {
-    kernels::borehole_rows(inputs, rows, outputs);
+void borehole_rows(const double *inputs, std::size_t rows, double *outputs,
+                   simd::Path path) noexcept {
+    pick(path, kernels::borehole_rows, lanes::borehole_avx2, lanes::borehole_avx512)(inputs, rows,
+                                                                                    outputs);
 }
 
 void solar_rows(const double *inputs, std::size_t rows, double *outputs, simd::Path) noexcept {

@@ -166,4 +166,8 @@ EXT_TUQ_LEVEL void distribution_avx2(const double *in, std::size_t rows, double 
     kernels::distribution_rows<V>(in, rows, out);
 }
 
+EXT_TUQ_LEVEL void borehole_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::borehole_lane_rows<V>(in, rows, out);
+}
+
 }  // namespace ext_tuq::batch::lanes

@@ -339,6 +339,20 @@ EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
     store_block<DI_OUT>(o, out);
 }
 
+// BOREHOLE: the generic physics (library's own logarithm) on columns moved
+// by permutations.
+EXT_TUQ_TARGET void borehole_block(const double *in, double *out) noexcept {
+    using namespace kernels;
+    const Block<BH_IN> rows = load_block<BH_IN>(in);
+    const auto col = [&rows](int k) EXT_TUQ_TARGET { return lanes_of(rows.c[k]); };
+    const ground::BoreholeInputOf<V> x{col(0), col(1), col(2), col(3), col(4),  col(5),
+                                       col(6), col(7), col(8), col(9), col(10)};
+    const ground::BoreholeResultOf<V> y = ground::borehole_of<V>(x);
+    Block<BH_OUT> o;
+    o.c[0] = pd(y.q1), o.c[1] = pd(y.q2), o.c[2] = pd(y.R11), o.c[3] = pd(y.R12);
+    store_block<BH_OUT>(o, out);
+}
+
 }  // namespace
 
 EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
@@ -362,6 +376,14 @@ EXT_TUQ_LEVEL void distribution_avx512(const double *in, std::size_t rows, doubl
     kernels::run_blocks<V, kernels::DI_IN, kernels::DI_OUT>(in, rows, out, distribution_block);
 }
 
+EXT_TUQ_LEVEL void borehole_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    if constexpr (kernels::kLaneMath) {
+        kernels::run_blocks<V, kernels::BH_IN, kernels::BH_OUT>(in, rows, out, borehole_block);
+    } else {
+        kernels::borehole_rows(in, rows, out);
+    }
+}
+
 #undef EXT_TUQ_LEVEL
 #undef EXT_TUQ_TARGET
 
@@ -378,6 +400,9 @@ void transmitted_avx512(const double *in, std::size_t rows, double *out) noexcep
 }
 void distribution_avx512(const double *in, std::size_t rows, double *out) noexcept {
     kernels::distribution_rows<double>(in, rows, out);
+}
+void borehole_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::borehole_rows(in, rows, out);
 }
 
 #endif

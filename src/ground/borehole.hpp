@@ -22,36 +22,58 @@
 #define EXT_TUQ_GROUND_BOREHOLE_HPP
 
 #include "ground/ground.hpp"
-#include "math/math.hpp"
+#include "math/lanes.hpp"
 
 namespace ext_tuq::ground {
 
 namespace borehole_detail {
 constexpr double PI = 3.141592653589793;
-constexpr double square(double x) noexcept { return x * x; }
+template <class V>
+constexpr V square(V x) noexcept {
+    return x * x;
+}
 }  // namespace borehole_detail
 
-inline BoreholeResult borehole(const BoreholeInput &in) noexcept {
+// The physics over V = double (the export) or lanes of doubles
+// (simd/vec.hpp, with the library's own logarithm only): `In` is
+// BoreholeInput or BoreholeInputOf<V>, one row per lane; log is
+// math::log_of.
+template <class V>
+struct BoreholeInputOf {
+    V Tb, T1, T2, lambda_p, lambda_f, lambda_g, Di, Dp, Db, E, h;
+};
+template <class V>
+struct BoreholeResultOf {
+    V q1, q2, R11, R12;
+};
+
+template <class V, class In>
+inline BoreholeResultOf<V> borehole_of(const In &in) noexcept {
     using borehole_detail::PI;
     using borehole_detail::square;
-    using math::log;
-    const double L_self = log(square(in.Db) / (square(in.Db) - square(in.E)));
-    const double sigma = (in.lambda_f - in.lambda_g) / (in.lambda_g + in.lambda_f);
-    const double I_self = L_self * sigma;
-    const double kf = 1 / ((PI * 2) * in.lambda_f);
-    const double R_wall = log(in.Dp / in.Di) * (1 / ((PI * 2) * in.lambda_p));
-    const double R_film = 1 / ((PI * in.Di) * in.h);
-    const double R11 = (R_wall + R_film) + (log(in.Db / in.Dp) + I_self) * kf;
-    const double L_mut = log(square(in.Db) / (square(in.Db) + square(in.E)));
-    const double I_mut = L_mut * sigma;
-    const double R12 = (log(in.Db / (in.E * 2)) + I_mut) * kf;
-    const double Delta = R11 * R11 - square(R12);
-    const double A = (R11 - R12) / Delta;
-    const double B = R12 / Delta;
-    const double coupling = (in.T2 - in.T1) * B;
-    const double q1 = (in.Tb - in.T1) * A + coupling;
-    const double q2 = (in.Tb - in.T2) * A - coupling;
+    const auto log = [](const V &x) { return math::log_of(x); };
+    const V L_self = log(square(in.Db) / (square(in.Db) - square(in.E)));
+    const V sigma = (in.lambda_f - in.lambda_g) / (in.lambda_g + in.lambda_f);
+    const V I_self = L_self * sigma;
+    const V kf = 1 / ((PI * 2) * in.lambda_f);
+    const V R_wall = log(in.Dp / in.Di) * (1 / ((PI * 2) * in.lambda_p));
+    const V R_film = 1 / ((PI * in.Di) * in.h);
+    const V R11 = (R_wall + R_film) + (log(in.Db / in.Dp) + I_self) * kf;
+    const V L_mut = log(square(in.Db) / (square(in.Db) + square(in.E)));
+    const V I_mut = L_mut * sigma;
+    const V R12 = (log(in.Db / (in.E * 2)) + I_mut) * kf;
+    const V Delta = R11 * R11 - square(R12);
+    const V A = (R11 - R12) / Delta;
+    const V B = R12 / Delta;
+    const V coupling = (in.T2 - in.T1) * B;
+    const V q1 = (in.Tb - in.T1) * A + coupling;
+    const V q2 = (in.Tb - in.T2) * A - coupling;
     return {q1, q2, R11, R12};
+}
+
+inline BoreholeResult borehole(const BoreholeInput &in) noexcept {
+    const BoreholeResultOf<double> r = borehole_of<double>(in);
+    return {r.q1, r.q2, r.R11, r.R12};
 }
 
 }  // namespace ext_tuq::ground

@@ -20,35 +20,43 @@
 
 namespace ext_tuq::math::detail {
 
-struct Double2 {
-    double hi;
-    double lo;
+// V is double or a vector of doubles (simd/vec.hpp): lane by lane the same
+// operations.
+template <class V>
+struct Pair {
+    V hi;
+    V lo;
 };
+using Double2 = Pair<double>;
 
-inline Double2 two_sum(double a, double b) noexcept {
-    const double s = a + b;
-    const double bb = s - a;
-    const double e = (a - (s - bb)) + (b - bb);
+template <class V>
+inline Pair<V> two_sum(V a, V b) noexcept {
+    const V s = a + b;
+    const V bb = s - a;
+    const V e = (a - (s - bb)) + (b - bb);
     return {s, e};
 }
 
-inline Double2 fast_two_sum(double a, double b) noexcept {
-    const double s = a + b;
-    const double e = b - (s - a);
+template <class V>
+inline Pair<V> fast_two_sum(V a, V b) noexcept {
+    const V s = a + b;
+    const V e = b - (s - a);
     return {s, e};
 }
 
-inline Double2 split(double a) noexcept {
-    const double c = a * 134217729.0;
-    const double h = c - (c - a);
+template <class V>
+inline Pair<V> split(V a) noexcept {
+    const V c = a * 134217729.0;
+    const V h = c - (c - a);
     return {h, a - h};
 }
 
-inline Double2 two_prod(double a, double b) noexcept {
-    const double p = a * b;
-    const Double2 as = split(a);
-    const Double2 bs = split(b);
-    const double e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+template <class V>
+inline Pair<V> two_prod(V a, V b) noexcept {
+    const V p = a * b;
+    const Pair<V> as = split(a);
+    const Pair<V> bs = split(b);
+    const V e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
     return {p, e};
 }
 

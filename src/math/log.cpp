@@ -34,9 +34,8 @@ double log(double x) noexcept {
         // Positive subnormal: log_reduce scales it.
     }
     const LogFast b = log_fast(x);
-    const double e = b.err;
-    const double u = b.hi + (b.lo + e);
-    const double v = b.hi + (b.lo - e);
+    const double u = b.hi + (b.lo + b.err);
+    const double v = b.hi + (b.lo - b.err);
     if (u == v) return u;
     return log_accurate(x);
 }

@@ -21,42 +21,65 @@
 #define EXT_TUQ_MATH_LOG_DD_HPP
 
 #include <cstdint>
+#include <type_traits>
 
 #include "math/constants.hpp"
 #include "math/dd.hpp"
 #include "math/tables.hpp"
+#include "simd/vec.hpp"
 
 namespace ext_tuq::math::detail {
 
-// x = 2^k z as above: k, the table entry and r = z invc - 1 (exact).
-struct LogReduced {
-    double kd;
-    const LogEntry *t;
-    double r;
+// x = 2^k z as above: k, the table entry and r = z invc - 1 (exact). V is
+// double or a vector of doubles (simd/vec.hpp), the same operations lane by
+// lane; the table reads are one per lane. Only the double version scales
+// subnormal x: a vector's caller takes such lanes to the double function.
+template <class V>
+struct LogReducedOf {
+    V kd;
+    V invc;
+    V logc_hi;
+    V logc_lo;
+    V r;
 };
 
-inline LogReduced log_reduce(double x) noexcept {
-    std::uint64_t ix = bits(x);
-    if (ix < 0x0010000000000000u) {
-        // Subnormal: scale into the normal range and correct the exponent.
-        ix = bits(x * 0x1p52) - (std::uint64_t{52} << 52);
+template <class V>
+inline LogReducedOf<V> log_reduce_of(V x) noexcept {
+    using B = simd::Bits<V>;
+    B ix = simd::to_bits(x);
+    V kd;
+    if constexpr (std::is_same_v<V, double>) {
+        if (ix < 0x0010000000000000u) {
+            // Subnormal: scale into the normal range and correct the exponent.
+            ix = bits(x * 0x1p52) - (std::uint64_t{52} << 52);
+        }
     }
-    const std::uint64_t tmp = ix - 0x3fe6000000000000u;
-    const unsigned i = static_cast<unsigned>((tmp >> 45) % 128);
-    const std::int64_t k = static_cast<std::int64_t>(tmp) >> 52;
-    const double z = from_bits(ix - (tmp & (std::uint64_t{0xfff} << 52)));
-    const double kd = static_cast<double>(k);
-    const LogEntry *t = &LOG_TABLE[i];
-    const double c = z * 257.0;
-    const double zh = c - (c - z);
-    const double zl = z - zh;
-    return {kd, t, (zh * t->invc - 1.0) + zl * t->invc};
+    const B tmp = ix - 0x3fe6000000000000u;
+    const B i = (tmp >> 45) % 128;
+    if constexpr (std::is_same_v<V, double>) {
+        kd = static_cast<double>(static_cast<std::int64_t>(tmp) >> 52);
+    } else {
+        // k = the top 12 bits of tmp as a signed number, |k| < 2^11, made a
+        // double exactly: 0x1.8p52 + k has k in its low significand bits.
+        const B kb = ((tmp >> 52) ^ 0x800u) + (0x4338000000000000u - 0x800u);
+        kd = simd::from_bits<V>(kb) - 0x1.8p52;
+    }
+    const V z = simd::from_bits<V>(ix - (tmp & (std::uint64_t{0xfff} << 52)));
+    const V invc = simd::gather<V>(i, [](std::uint64_t j) { return LOG_TABLE[j].invc; });
+    const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return LOG_TABLE[j].logc_hi; });
+    const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return LOG_TABLE[j].logc_lo; });
+    const V c = z * 257.0;
+    const V zh = c - (c - z);
+    const V zl = z - zh;
+    return {kd, invc, logc_hi, logc_lo, (zh * invc - 1.0) + zl * invc};
 }
+
+using LogReduced = LogReducedOf<double>;
+inline LogReduced log_reduce(double x) noexcept { return log_reduce_of(x); }
 
 inline Double2 log_dd(double x) noexcept {
     const LogReduced red = log_reduce(x);
     const double kd = red.kd;
-    const LogEntry &t = *red.t;
     const double rh = red.r;
 
     const Double2 s = two_prod(rh, rh);
@@ -73,40 +96,44 @@ inline Double2 log_dd(double x) noexcept {
     const double p = (p01 + r2 * p23) + r4 * ((p45 + r2 * p67) + r4 * p89);
     const double cubic = (r2 * rh) * p;
 
-    const Double2 a = fast_two_sum(kd * LN2_HI, t.logc_hi);
+    const Double2 a = fast_two_sum(kd * LN2_HI, red.logc_hi);
     const Double2 b = fast_two_sum(rh, half_s);
     const Double2 c = two_sum(a.hi, b.hi);
-    const double lo = ((a.lo + b.lo) + c.lo) + (kd * LN2_LO + t.logc_lo) + (s.lo * -0.5 + cubic);
+    const double lo = ((a.lo + b.lo) + c.lo) + (kd * LN2_LO + red.logc_lo) + (s.lo * -0.5 + cubic);
     return fast_two_sum(c.hi, lo);
 }
 
-// First pass: log(x) as hi + lo with the same reduction, r^2 rounded and P
-// to r^10/10, and a bound err on |hi + lo - log(x)|: the rounding of r^2
+// First pass (V as for log_reduce_of): log(x) as hi + lo with the same
+// reduction, r^2 rounded and P to r^10/10, and a bound err on |hi + lo - log(x)|: the rounding of r^2
 // and of the sums it enters (below 2^-51 r^2), the tables, k ln2's low part
 // and P (below 2^-80 |log x|).
-struct LogFast {
-    double hi;
-    double lo;
-    double err;
+template <class V>
+struct LogFastOf {
+    V hi;
+    V lo;
+    V err;
 };
 
-inline LogFast log_fast(double x) noexcept {
-    const LogReduced red = log_reduce(x);
-    const double r = red.r;
-    const double r2 = r * r;
+template <class V>
+inline LogFastOf<V> log_fast_of(V x) noexcept {
+    const LogReducedOf<V> red = log_reduce_of(x);
+    const V r = red.r;
+    const V r2 = r * r;
     // P(r) = 1/3 - r/4 + ... - r^7/10.
-    const double p01 = 0x1.5555555555555p-2 + r * -0.25;
-    const double p23 = 0x1.999999999999ap-3 + r * -0x1.5555555555555p-3;
-    const double p45 = 0x1.2492492492492p-3 + r * -0.125;
-    const double p67 = 0x1.c71c71c71c71cp-4 + r * -0.1;
-    const double p = (p01 + r2 * p23) + (r2 * r2) * (p45 + r2 * p67);
-    const Double2 a = fast_two_sum(red.kd * LN2_HI, red.t->logc_hi);
-    const Double2 b = two_sum(a.hi, r);
-    const double lo = (a.lo + b.lo) + (red.kd * LN2_LO + red.t->logc_lo) +
-                      (r2 * -0.5 + (r2 * r) * p);
-    const double mag = b.hi < 0 ? -b.hi : b.hi;
+    const V p01 = 0x1.5555555555555p-2 + r * -0.25;
+    const V p23 = 0x1.999999999999ap-3 + r * -0x1.5555555555555p-3;
+    const V p45 = 0x1.2492492492492p-3 + r * -0.125;
+    const V p67 = 0x1.c71c71c71c71cp-4 + r * -0.1;
+    const V p = (p01 + r2 * p23) + (r2 * r2) * (p45 + r2 * p67);
+    const Pair<V> a = fast_two_sum(red.kd * LN2_HI, red.logc_hi);
+    const Pair<V> b = two_sum(a.hi, r);
+    const V lo = (a.lo + b.lo) + (red.kd * LN2_LO + red.logc_lo) + (r2 * -0.5 + (r2 * r) * p);
+    const V mag = simd::select(b.hi < 0.0, -b.hi, b.hi);
     return {b.hi, lo, r2 * 0x1p-50 + mag * 0x1p-80};
 }
+
+using LogFast = LogFastOf<double>;
+inline LogFast log_fast(double x) noexcept { return log_fast_of(x); }
 
 }  // namespace ext_tuq::math::detail
 

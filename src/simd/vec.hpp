@@ -17,6 +17,7 @@
 #ifndef EXT_TUQ_SIMD_VEC_HPP
 #define EXT_TUQ_SIMD_VEC_HPP
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -32,16 +33,19 @@ template <>
 struct VecOf<2> {
     typedef double type __attribute__((vector_size(16)));
     typedef std::int64_t mask __attribute__((vector_size(16)));
+    typedef std::uint64_t bits __attribute__((vector_size(16)));
 };
 template <>
 struct VecOf<4> {
     typedef double type __attribute__((vector_size(32)));
     typedef std::int64_t mask __attribute__((vector_size(32)));
+    typedef std::uint64_t bits __attribute__((vector_size(32)));
 };
 template <>
 struct VecOf<8> {
     typedef double type __attribute__((vector_size(64)));
     typedef std::int64_t mask __attribute__((vector_size(64)));
+    typedef std::uint64_t bits __attribute__((vector_size(64)));
 };
 #endif
 
@@ -53,6 +57,61 @@ using Mask = typename VecOf<W>::mask;
 // The number of lanes of V.
 template <class V>
 inline constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));
+
+// The representation of V's lanes as unsigned 64-bit integers (wrapping
+// arithmetic, logical shifts), and a comparison's result.
+template <class V>
+struct BitsOf {
+    using type = typename VecOf<lanes<V>>::bits;
+    using mask = typename VecOf<lanes<V>>::mask;
+};
+template <>
+struct BitsOf<double> {
+    using type = std::uint64_t;
+    using mask = bool;
+};
+template <class V>
+using Bits = typename BitsOf<V>::type;
+template <class V>
+using MaskOf = typename BitsOf<V>::mask;
+
+template <class V>
+inline Bits<V> to_bits(V x) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return std::bit_cast<std::uint64_t>(x);
+    } else {
+        return reinterpret_cast<Bits<V>>(x);
+    }
+}
+template <class V>
+inline V from_bits(Bits<V> b) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return std::bit_cast<double>(b);
+    } else {
+        return reinterpret_cast<V>(b);
+    }
+}
+
+// Lane i is get(index[i]): a table read per lane.
+template <class V, class Get>
+inline V gather(Bits<V> index, Get get) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return get(index);
+    } else {
+        V v;
+        for (int i = 0; i < lanes<V>; ++i) v[i] = get(index[i]);
+        return v;
+    }
+}
+
+// Whether every lane of m is true.
+inline bool all(bool m) noexcept { return m; }
+template <class M>
+inline bool all(M m) noexcept {
+    std::int64_t a = -1;
+    for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(std::int64_t)); ++i) a &= m[i];
+    return a != 0;
+}
 
 // Where m: a, elsewhere b, bit for bit.
 inline double select(bool m, double a, double b) noexcept { return m ? a : b; }
