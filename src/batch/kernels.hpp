@@ -242,7 +242,8 @@ inline void distribution_block(const double *in, double *out) noexcept {
 // With the platform's elementary functions (EXT_TUQ_MATH=system) there is no
 // lane form with their bits, so every level runs the export's own scalar
 // code once per row: no indirect call, the same bits. With the library's
-// own (portable), BOREHOLE runs in lanes (math/lanes.hpp).
+// own (portable), BOREHOLE and TUQ_RADIATOR_CALC run in lanes
+// (math/lanes.hpp).
 
 enum { BH_IN = 11, BH_OUT = 4, SUN_IN = 3, SUN_OUT = 5, RAD_IN = 5, RAD_OUT = 3 };
 
@@ -295,6 +296,25 @@ inline void radiator_rows(const double *in, std::size_t rows, double *out) noexc
     for (std::size_t r = 0; r < rows; ++r, in += RAD_IN, out += RAD_OUT) {
         const solar::RadiatorResult y = solar::radiator(in[0], in[1], in[2], in[3], in[4]);
         out[0] = y.dT, out[1] = y.phi, out[2] = y.phi_plus;
+    }
+}
+
+template <class V, class IO = LaneIO>
+inline void radiator_block(const double *in, double *out) noexcept {
+    const auto col = [in](int k) { return IO::template load<V>(in + k, RAD_IN); };
+    const solar::RadiatorResultOf<V> y = solar::radiator_of(col(0), col(1), col(2), col(3), col(4));
+    IO::store(y.dT, out + 0, RAD_OUT);
+    IO::store(y.phi, out + 1, RAD_OUT);
+    IO::store(y.phi_plus, out + 2, RAD_OUT);
+}
+
+// TUQ_RADIATOR_CALC at a lane level, as borehole_lane_rows.
+template <class V, class IO = LaneIO>
+inline void radiator_lane_rows(const double *in, std::size_t rows, double *out) noexcept {
+    if constexpr (kLaneMath) {
+        run_blocks<V, RAD_IN, RAD_OUT>(in, rows, out, radiator_block<V, IO>);
+    } else {
+        radiator_rows(in, rows, out);
     }
 }
 

@@ -12,7 +12,8 @@ namespace ext_tuq::batch::lanes {
     void twin_##level(const double *in, std::size_t rows, double *out) noexcept;              \
     void transmitted_##level(const double *in, std::size_t rows, double *out) noexcept;       \
     void distribution_##level(const double *in, std::size_t rows, double *out) noexcept;      \
-    void borehole_##level(const double *in, std::size_t rows, double *out) noexcept;
+    void borehole_##level(const double *in, std::size_t rows, double *out) noexcept;          \
+    void radiator_##level(const double *in, std::size_t rows, double *out) noexcept;
 EXT_TUQ_ROWS_LEVEL(avx2)
 EXT_TUQ_ROWS_LEVEL(avx512)
 #undef EXT_TUQ_ROWS_LEVEL

@@ -56,8 +56,10 @@ void solar_rows(const double *inputs, std::size_t rows, double *outputs, simd::P
     kernels::solar_rows(inputs, rows, outputs);
 }
 
-void radiator_rows(const double *inputs, std::size_t rows, double *outputs, simd::Path) noexcept {
-    kernels::radiator_rows(inputs, rows, outputs);
+void radiator_rows(const double *inputs, std::size_t rows, double *outputs,
+                   simd::Path path) noexcept {
+    pick(path, kernels::radiator_rows, lanes::radiator_avx2, lanes::radiator_avx512)(inputs, rows,
+                                                                                    outputs);
 }
 
 namespace {

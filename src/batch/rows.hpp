@@ -15,8 +15,9 @@
 // one reservation: where two NaN operands meet, the NaN passed on (its
 // payload and sign) may be the other one; a NaN output is a quiet NaN
 // wherever the export's is.
-// BOREHOLE, SOLAR_RADIATION and TUQ_RADIATOR_CALC run their scalar code
-// once per row at every level.
+// SOLAR_RADIATION runs its scalar code once per row at every level; so do
+// BOREHOLE and TUQ_RADIATOR_CALC with the platform's elementary functions
+// (EXT_TUQ_MATH=system), while with the library's own they run in lanes.
 #ifndef EXT_TUQ_BATCH_ROWS_HPP
 #define EXT_TUQ_BATCH_ROWS_HPP
 
@@ -38,14 +39,16 @@ void transmitted_rows(const double *inputs, std::size_t rows, double *outputs,
                       simd::Path path = simd::Path::Best) noexcept;
 void distribution_rows(const double *inputs, std::size_t rows, double *outputs,
                        simd::Path path = simd::Path::Best) noexcept;
-// One row at a time at every level (their elementary functions are scalar
-// code); `path` is accepted and has no effect.
+// In lanes with the library's own elementary functions, else one row at a
+// time at every level.
 void borehole_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path = simd::Path::Best) noexcept;
-void solar_rows(const double *inputs, std::size_t rows, double *outputs,
-                simd::Path path = simd::Path::Best) noexcept;
 void radiator_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path = simd::Path::Best) noexcept;
+// One row at a time at every level (its trigonometric functions are scalar
+// code); `path` is accepted and has no effect.
+void solar_rows(const double *inputs, std::size_t rows, double *outputs,
+                simd::Path path = simd::Path::Best) noexcept;
 
 // An export that has a batch path, by its export name.
 struct RowKernel {

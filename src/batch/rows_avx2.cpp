@@ -170,4 +170,8 @@ EXT_TUQ_LEVEL void borehole_avx2(const double *in, std::size_t rows, double *out
     kernels::borehole_lane_rows<V>(in, rows, out);
 }
 
+EXT_TUQ_LEVEL void radiator_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::radiator_lane_rows<V>(in, rows, out);
+}
+
 }  // namespace ext_tuq::batch::lanes

@@ -353,6 +353,17 @@ EXT_TUQ_TARGET void borehole_block(const double *in, double *out) noexcept {
     store_block<BH_OUT>(o, out);
 }
 
+// TUQ_RADIATOR_CALC, the same way.
+EXT_TUQ_TARGET void radiator_block(const double *in, double *out) noexcept {
+    using namespace kernels;
+    const Block<RAD_IN> rows = load_block<RAD_IN>(in);
+    const auto col = [&rows](int k) EXT_TUQ_TARGET { return lanes_of(rows.c[k]); };
+    const solar::RadiatorResultOf<V> y = solar::radiator_of(col(0), col(1), col(2), col(3), col(4));
+    Block<RAD_OUT> o;
+    o.c[0] = pd(y.dT), o.c[1] = pd(y.phi), o.c[2] = pd(y.phi_plus);
+    store_block<RAD_OUT>(o, out);
+}
+
 }  // namespace
 
 EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
@@ -383,6 +394,13 @@ EXT_TUQ_LEVEL void borehole_avx512(const double *in, std::size_t rows, double *o
         kernels::borehole_rows(in, rows, out);
     }
 }
+EXT_TUQ_LEVEL void radiator_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    if constexpr (kernels::kLaneMath) {
+        kernels::run_blocks<V, kernels::RAD_IN, kernels::RAD_OUT>(in, rows, out, radiator_block);
+    } else {
+        kernels::radiator_rows(in, rows, out);
+    }
+}
 
 #undef EXT_TUQ_LEVEL
 #undef EXT_TUQ_TARGET
@@ -403,6 +421,9 @@ void distribution_avx512(const double *in, std::size_t rows, double *out) noexce
 }
 void borehole_avx512(const double *in, std::size_t rows, double *out) noexcept {
     kernels::borehole_rows(in, rows, out);
+}
+void radiator_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::radiator_rows(in, rows, out);
 }
 
 #endif

@@ -8,6 +8,9 @@
 // first pass on it and decides. For the library's own functions only
 // (EXT_TUQ_MATH=portable); the platform's have no lane form with their
 // bits.
+// The first passes are always_inline: the lane kernels are built for AVX2
+// or AVX-512, and an out-of-line copy (plain x86-64) would receive their
+// vectors by another convention.
 #ifndef EXT_TUQ_MATH_LANES_HPP
 #define EXT_TUQ_MATH_LANES_HPP
 
@@ -16,6 +19,7 @@
 #include "math/log_dd.hpp"
 #include "math/math.hpp"
 #include "math/portable.hpp"
+#include "math/pow_fast.hpp"
 #include "simd/vec.hpp"
 
 namespace ext_tuq::math {
@@ -41,6 +45,26 @@ inline V log_lanes(const V &x) noexcept {
     return fill_lanes(u, (u == v) & normal, x, [](double a) { return portable::log(a); });
 }
 
+// pow over lanes: pow.cpp's first pass for x positive normal and not 1, y
+// finite and nonzero; y = 2 is x * x as there.
+template <class V>
+inline V pow_lanes(const V &x, const V &y) noexcept {
+    const V ay = simd::select(y < 0.0, -y, y);
+    const auto plain = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023) & (x != 1.0) &
+                       (y != 0.0) & (ay <= 0x1.fffffffffffffp1023);
+    V out;
+    const auto sure = detail::pow_fast_of(x, y, false, out);
+    const auto square = y == 2.0;
+    out = simd::select(square, x * x, out);
+    const auto done = plain & (sure | square);
+    if (!simd::all(done)) {
+        for (int i = 0; i < simd::lanes<V>; ++i) {
+            if (!done[i]) out[i] = portable::pow(x[i], y[i]);
+        }
+    }
+    return out;
+}
+
 // math::log for double (the build's choice) or lanes (portable only).
 template <class V>
 inline V log_of(const V &x) noexcept {
@@ -48,6 +72,28 @@ inline V log_of(const V &x) noexcept {
         return math::log(x);
     } else {
         return log_lanes(x);
+    }
+}
+
+// math::pow for double (the build's choice) or lanes (portable only).
+template <class V>
+inline V pow_of(const V &x, const V &y) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return math::pow(x, y);
+    } else {
+        return pow_lanes(x, y);
+    }
+}
+
+// Where m: pow_of(x, y), elsewhere x. For double pow runs only where m;
+// for lanes it runs on 2 where m is false, so that lanes which keep x do
+// not take the double function.
+template <class V, class M>
+inline V pow_where(M m, const V &x, const V &y) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return m ? math::pow(x, y) : x;
+    } else {
+        return simd::select(m, pow_lanes(simd::select(m, x, V{} + 2.0), y), x);
     }
 }
 

@@ -44,7 +44,7 @@ struct LogReducedOf {
 };
 
 template <class V>
-inline LogReducedOf<V> log_reduce_of(V x) noexcept {
+[[gnu::always_inline]] inline LogReducedOf<V> log_reduce_of(V x) noexcept {
     using B = simd::Bits<V>;
     B ix = simd::to_bits(x);
     V kd;
@@ -99,7 +99,8 @@ inline Double2 log_dd(double x) noexcept {
     const Double2 a = fast_two_sum(kd * LN2_HI, red.logc_hi);
     const Double2 b = fast_two_sum(rh, half_s);
     const Double2 c = two_sum(a.hi, b.hi);
-    const double lo = ((a.lo + b.lo) + c.lo) + (kd * LN2_LO + red.logc_lo) + (s.lo * -0.5 + cubic);
+    const double lo =
+        ((a.lo + b.lo) + c.lo) + (kd * LN2_LO + red.logc_lo) + (s.lo * -0.5 + cubic);
     return fast_two_sum(c.hi, lo);
 }
 
@@ -115,7 +116,7 @@ struct LogFastOf {
 };
 
 template <class V>
-inline LogFastOf<V> log_fast_of(V x) noexcept {
+[[gnu::always_inline]] inline LogFastOf<V> log_fast_of(V x) noexcept {
     const LogReducedOf<V> red = log_reduce_of(x);
     const V r = red.r;
     const V r2 = r * r;

@@ -2,9 +2,9 @@
 //
 // Method: |x|^y = exp(y log|x|), log|x| as a pair, the product y log|x|
 // formed exactly in its high part (Dekker) and passed as a pair to exp.
-// First with log_fast and exp_fast, which return only a result that rounds
-// surely within their error bound; else with log_dd and exp_dd, which round
-// once. y = 2 is x * x: the same correctly rounded value, also where the
+// First with pow_fast_of (log_fast and exp_fast), which returns only a
+// result that rounds surely within their error bound; else with log_dd and
+// exp_dd, which round once. y = 2 is x * x: the same correctly rounded value, also where the
 // square is a midpoint between two doubles.
 // Special cases (Annex F):
 //   pow(x, +-0) = 1 for any x, even NaN;  pow(+1, y) = 1 for any y, even NaN
@@ -18,6 +18,7 @@
 // Overflow and underflow round to +-inf and +-0.
 #include "math/exp_dd.hpp"
 #include "math/log_dd.hpp"
+#include "math/pow_fast.hpp"
 #include "math/portable.hpp"
 
 namespace ext_tuq::math::portable {
@@ -80,21 +81,8 @@ double pow(double x, double y) noexcept {
     }
     if (y == 2.0) return ax * ax;
 
-    // First pass: log_fast with its error bound, exp_fast (below 2^-67
-    // relative): the result is decided with a relative margin of
-    // |y| err_log + 2^-66 (+ 2^-100 |y log|x|| for the product's rounding).
-    {
-        const LogFast lf = log_fast(ax);
-        const double yh = y * lf.hi;
-        if (yh < 700.0 && yh > -700.0) {
-            Double2 e = two_prod(y, lf.hi);
-            e = fast_two_sum(e.hi, e.lo + y * lf.lo);
-            const double ay = y < 0 ? -y : y;
-            const double margin = (ay * lf.err + 0x1p-66) + (yh < 0 ? -yh : yh) * 0x1p-100;
-            double out;
-            if (exp_fast(e.hi, e.lo, margin, negative, out)) return out;
-        }
-    }
+    double out;
+    if (pow_fast_of(ax, y, negative, out)) return out;
 
     const Double2 l = log_dd(ax);
     const double yh = y * l.hi;

@@ -104,6 +104,13 @@ inline V gather(Bits<V> index, Get get) noexcept {
     }
 }
 
+// The lanes where m is false.
+inline bool lane_not(bool m) noexcept { return !m; }
+template <class M>
+inline M lane_not(M m) noexcept {
+    return ~m;
+}
+
 // Whether every lane of m is true.
 inline bool all(bool m) noexcept { return m; }
 template <class M>
