@@ -105,9 +105,9 @@ inline Double2 log_dd(double x) noexcept {
 }
 
 // First pass (V as for log_reduce_of): log(x) as hi + lo with the same
-// reduction, r^2 rounded and P to r^10/10, and a bound err on |hi + lo - log(x)|: the rounding of r^2
-// and of the sums it enters (below 2^-51 r^2), the tables, k ln2's low part
-// and P (below 2^-80 |log x|).
+// reduction, r^2 rounded and P to r^10/10, and a bound err on
+// |hi + lo - log(x)|: the rounding of r^2 and of the sums it enters (below
+// 2^-51 r^2), the tables, k ln2's low part and P (below 2^-80 |log x|).
 template <class V>
 struct LogFastOf {
     V hi;
