@@ -1,0 +1,205 @@
+// The library's own log and pow over lanes (math/lanes.hpp) against the
+// double functions, bit for bit (NaNs included: a lane whose argument is
+// special takes the double function), on 2^20 seeded arguments per function
+// mixing the whole exponent range, the ranges the exports reach, arguments
+// near 1 (where the first pass fails most often) and special values; for
+// each lane width the processor runs: two lanes of plain x86-64, four built
+// for AVX2, eight for AVX-512, as the batch kernels are.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#endif
+#if defined(__GNUC__) || defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "math/portable.hpp"
+#include "simd/dispatch.hpp"
+
+#if defined(EXT_TUQ_MATH_PORTABLE)
+#include "math/lanes.hpp"
+#include "simd/vec.hpp"
+#endif
+
+namespace {
+
+#if defined(EXT_TUQ_MATH_PORTABLE) && defined(EXT_TUQ_VECTOR_LANES) && defined(EXT_TUQ_X86_LANES)
+
+namespace pm = ext_tuq::math::portable;
+using ext_tuq::simd::Vec;
+
+std::uint64_t bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+double from_bits(std::uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// Arrays through lanes of W: out[i] = f(x[i]) or f(x[i], y[i]).
+template <int W>
+[[gnu::always_inline]] inline void log_array(const double *x, double *out, std::size_t n) {
+    for (std::size_t i = 0; i + W <= n; i += W) {
+        const Vec<W> v = ext_tuq::simd::load_lanes<Vec<W>>(x + i);
+        const Vec<W> r = ext_tuq::math::log_lanes(v);
+        std::memcpy(out + i, &r, sizeof r);
+    }
+}
+template <int W>
+[[gnu::always_inline]] inline void pow_array(const double *x, const double *y, double *out,
+                                             std::size_t n) {
+    for (std::size_t i = 0; i + W <= n; i += W) {
+        const Vec<W> a = ext_tuq::simd::load_lanes<Vec<W>>(x + i);
+        const Vec<W> b = ext_tuq::simd::load_lanes<Vec<W>>(y + i);
+        const Vec<W> r = ext_tuq::math::pow_lanes(a, b);
+        std::memcpy(out + i, &r, sizeof r);
+    }
+}
+
+#define EXT_TUQ_AVX2 __attribute__((target("avx2")))
+#define EXT_TUQ_AVX512 __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
+
+[[gnu::noinline, gnu::flatten]] void log_w2(const double *x, double *o, std::size_t n) {
+    log_array<2>(x, o, n);
+}
+[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void log_w4(const double *x, double *o,
+                                                       std::size_t n) {
+    log_array<4>(x, o, n);
+}
+[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX512 void log_w8(const double *x, double *o,
+                                                         std::size_t n) {
+    log_array<8>(x, o, n);
+}
+[[gnu::noinline, gnu::flatten]] void pow_w2(const double *x, const double *y, double *o,
+                                          std::size_t n) {
+    pow_array<2>(x, y, o, n);
+}
+[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void pow_w4(const double *x, const double *y,
+                                                       double *o, std::size_t n) {
+    pow_array<4>(x, y, o, n);
+}
+[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX512 void pow_w8(const double *x, const double *y,
+                                                         double *o, std::size_t n) {
+    pow_array<8>(x, y, o, n);
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
+const double kSpecial[] = {
+    0.0, -0.0, INF, -INF, NaN, -NaN, from_bits(0x7ff4000000000001ull), 5e-324, -5e-324,
+    2.2250738585072014e-308, 2.2250738585072009e-308, 1.7976931348623157e308, 1.0, -1.0,
+    2.0, -2.0, 0.5, 3.0, -3.0, 1e-300, 1e300,
+};
+
+// Mostly: random bits (every exponent, both signs), [0.5, 3] and 1 +- 2^-7
+// (the exports' logarithms), [0, 5] (the radiator's ratios); sometimes a
+// special value.
+double argument(std::mt19937_64 &rng) {
+    const std::uint64_t u = rng();
+    switch (u % 8) {
+    case 0: return kSpecial[(u >> 8) % std::size(kSpecial)];
+    case 1: return from_bits(rng());
+    case 2: return from_bits(rng() >> 1);
+    case 3:
+        return 1.0 + std::ldexp(static_cast<double>(rng() >> 11), -53 - 7) * ((u & 256) ? 1 : -1);
+    case 4: return 0.5 + 2.5 * std::ldexp(static_cast<double>(rng() >> 11), -53);
+    default: return 5.0 * std::ldexp(static_cast<double>(rng() >> 11), -53);
+    }
+}
+// Exponents: the radiator's (1.1 .. 1.5), small integers, halves, random
+// bits over a narrow exponent range (results over the whole range,
+// overflow and underflow), special values.
+double exponent(std::mt19937_64 &rng) {
+    const std::uint64_t u = rng();
+    switch (u % 8) {
+    case 0: return kSpecial[(u >> 8) % std::size(kSpecial)];
+    case 1: return static_cast<double>(static_cast<int>(rng() % 41) - 20);
+    case 2: return static_cast<double>(static_cast<int>(rng() % 41) - 20) * 0.5;
+    case 3:
+        return from_bits((rng() & 0x800fffffffffffffull) |
+                         (std::uint64_t{0x3f0 + rng() % 24} << 52));
+    default: return 1.1 + 0.4 * std::ldexp(static_cast<double>(rng() >> 11), -53);
+    }
+}
+
+struct Width {
+    const char *name;
+    bool runs;
+    void (*log)(const double *, double *, std::size_t);
+    void (*pow)(const double *, const double *, double *, std::size_t);
+};
+
+std::vector<Width> widths() {
+    return {{"2 lanes", true, log_w2, pow_w2},
+            {"4 lanes AVX2", ext_tuq::simd::avx2_available(), log_w4, pow_w4},
+            {"8 lanes AVX-512", ext_tuq::simd::avx512_available(), log_w8, pow_w8}};
+}
+
+constexpr std::size_t kArgs = std::size_t{1} << 20;
+
+int report(const std::vector<double> &want, const std::vector<double> &got,
+           const std::vector<double> &x, const std::vector<double> *y, const std::string &label) {
+    int bad = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (bits(want[i]) == bits(got[i])) continue;
+        if (++bad <= 5) {
+            ADD_FAILURE() << label << ": x = " << std::hexfloat << x[i]
+                          << (y ? " y = " : "") << (y ? (*y)[i] : 0.0) << ": double "
+                          << want[i] << ", lanes " << got[i];
+        }
+    }
+    return bad;
+}
+
+TEST(MathLanes, LogInEveryLaneIsTheDoubleFunction) {
+    std::mt19937_64 rng(0x106);
+    std::vector<double> x(kArgs), want(kArgs);
+    for (std::size_t i = 0; i < kArgs; ++i) want[i] = pm::log(x[i] = argument(rng));
+    for (const Width &w : widths()) {
+        if (!w.runs) continue;
+        std::vector<double> got(kArgs);
+        w.log(x.data(), got.data(), kArgs);
+        EXPECT_EQ(report(want, got, x, nullptr, std::string("log, ") + w.name), 0);
+    }
+}
+
+TEST(MathLanes, PowInEveryLaneIsTheDoubleFunction) {
+    std::mt19937_64 rng(0x907);
+    std::vector<double> x(kArgs), y(kArgs), want(kArgs);
+    for (std::size_t i = 0; i < kArgs; ++i) {
+        x[i] = argument(rng);
+        y[i] = exponent(rng);
+        want[i] = pm::pow(x[i], y[i]);
+    }
+    for (const Width &w : widths()) {
+        if (!w.runs) continue;
+        std::vector<double> got(kArgs);
+        w.pow(x.data(), y.data(), got.data(), kArgs);
+        EXPECT_EQ(report(want, got, x, &y, std::string("pow, ") + w.name), 0);
+    }
+}
+
+#else
+
+TEST(MathLanes, OnlyWithTheLibrarysOwnFunctions) {
+    GTEST_SKIP() << "the platform's elementary functions have no lane form (EXT_TUQ_MATH=system)";
+}
+
+#endif
+
+}  // namespace
