@@ -339,31 +339,6 @@ EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
     store_block<DI_OUT>(o, out);
 }
 
-// BOREHOLE: the generic physics (library's own logarithm) on columns moved
-// by permutations.
-EXT_TUQ_TARGET void borehole_block(const double *in, double *out) noexcept {
-    using namespace kernels;
-    const Block<BH_IN> rows = load_block<BH_IN>(in);
-    const auto col = [&rows](int k) EXT_TUQ_TARGET { return lanes_of(rows.c[k]); };
-    const ground::BoreholeInputOf<V> x{col(0), col(1), col(2), col(3), col(4),  col(5),
-                                       col(6), col(7), col(8), col(9), col(10)};
-    const ground::BoreholeResultOf<V> y = ground::borehole_of<V>(x);
-    Block<BH_OUT> o;
-    o.c[0] = pd(y.q1), o.c[1] = pd(y.q2), o.c[2] = pd(y.R11), o.c[3] = pd(y.R12);
-    store_block<BH_OUT>(o, out);
-}
-
-// TUQ_RADIATOR_CALC, the same way.
-EXT_TUQ_TARGET void radiator_block(const double *in, double *out) noexcept {
-    using namespace kernels;
-    const Block<RAD_IN> rows = load_block<RAD_IN>(in);
-    const auto col = [&rows](int k) EXT_TUQ_TARGET { return lanes_of(rows.c[k]); };
-    const solar::RadiatorResultOf<V> y = solar::radiator_of(col(0), col(1), col(2), col(3), col(4));
-    Block<RAD_OUT> o;
-    o.c[0] = pd(y.dT), o.c[1] = pd(y.phi), o.c[2] = pd(y.phi_plus);
-    store_block<RAD_OUT>(o, out);
-}
-
 }  // namespace
 
 EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
@@ -387,19 +362,15 @@ EXT_TUQ_LEVEL void distribution_avx512(const double *in, std::size_t rows, doubl
     kernels::run_blocks<V, kernels::DI_IN, kernels::DI_OUT>(in, rows, out, distribution_block);
 }
 
+// BOREHOLE and TUQ_RADIATOR_CALC on four lanes, built for AVX-512: their
+// elementary functions read tables lane by lane, and on eight lanes these
+// reads cost more than the lanes gain (bench/, batch rows: BOREHOLE 19.3
+// ns/row on eight lanes, 16.4 on four, 17.0 with AVX2).
 EXT_TUQ_LEVEL void borehole_avx512(const double *in, std::size_t rows, double *out) noexcept {
-    if constexpr (kernels::kLaneMath) {
-        kernels::run_blocks<V, kernels::BH_IN, kernels::BH_OUT>(in, rows, out, borehole_block);
-    } else {
-        kernels::borehole_rows(in, rows, out);
-    }
+    kernels::borehole_lane_rows<simd::Vec<4>>(in, rows, out);
 }
 EXT_TUQ_LEVEL void radiator_avx512(const double *in, std::size_t rows, double *out) noexcept {
-    if constexpr (kernels::kLaneMath) {
-        kernels::run_blocks<V, kernels::RAD_IN, kernels::RAD_OUT>(in, rows, out, radiator_block);
-    } else {
-        kernels::radiator_rows(in, rows, out);
-    }
+    kernels::radiator_lane_rows<simd::Vec<4>>(in, rows, out);
 }
 
 #undef EXT_TUQ_LEVEL
