@@ -14,6 +14,8 @@
 
 #include <bit>
 #include <cstdint>
+
+#include "simd/vec.hpp"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,7 +32,7 @@ struct Pair {
 using Double2 = Pair<double>;
 
 template <class V>
-inline Pair<V> two_sum(V a, V b) noexcept {
+EXT_TUQ_LANES_INLINE Pair<V> two_sum(V a, V b) noexcept {
     const V s = a + b;
     const V bb = s - a;
     const V e = (a - (s - bb)) + (b - bb);
@@ -38,21 +40,21 @@ inline Pair<V> two_sum(V a, V b) noexcept {
 }
 
 template <class V>
-inline Pair<V> fast_two_sum(V a, V b) noexcept {
+EXT_TUQ_LANES_INLINE Pair<V> fast_two_sum(V a, V b) noexcept {
     const V s = a + b;
     const V e = b - (s - a);
     return {s, e};
 }
 
 template <class V>
-inline Pair<V> split(V a) noexcept {
+EXT_TUQ_LANES_INLINE Pair<V> split(V a) noexcept {
     const V c = a * 134217729.0;
     const V h = c - (c - a);
     return {h, a - h};
 }
 
 template <class V>
-inline Pair<V> two_prod(V a, V b) noexcept {
+EXT_TUQ_LANES_INLINE Pair<V> two_prod(V a, V b) noexcept {
     const V p = a * b;
     const Pair<V> as = split(a);
     const Pair<V> bs = split(b);

@@ -89,10 +89,10 @@ inline double exp_dd(double xh, double xl, bool negative) noexcept {
 // exp_dd to decide) outside the normal range or when the result does not
 // round surely within margin * |result|. negative applies to double only.
 template <class V>
-[[gnu::always_inline]] inline simd::MaskOf<V> exp_fast_of(V xh, V xl, V margin, bool negative,
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> exp_fast_of(V xh, V xl, V margin, bool negative,
                                                           V &out) noexcept {
     using B = simd::Bits<V>;
-    const auto in_range = (xh < 708.0) & (xh > -708.0);
+    const auto in_range = simd::lane_and(xh < 708.0, xh > -708.0);
     if constexpr (std::is_same_v<V, double>) {
         if (!in_range) return false;
     }
@@ -121,7 +121,7 @@ template <class V>
     const V lo = h.lo + (tp.lo + ((t_lo + t_hi * pl) + t_lo * rh));
     const V e = h.hi * margin;
     const V u = h.hi + (lo + e);
-    const auto sure = (u == h.hi + (lo - e)) & in_range;
+    const auto sure = simd::lane_and(u == h.hi + (lo - e), in_range);
     // 2^(k >> 7): for lanes, (k >> 7) + 1023 = (k + 1023 * 128) >> 7 with
     // k + 1023 * 128 > 0 in range (|k| < 708 * 128/ln2 < 130944).
     if constexpr (std::is_same_v<V, double>) {

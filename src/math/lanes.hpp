@@ -8,9 +8,7 @@
 // first pass on it and decides. For the library's own functions only
 // (EXT_TUQ_MATH=portable); the platform's have no lane form with their
 // bits.
-// The first passes are always_inline: the lane kernels are built for AVX2
-// or AVX-512, and an out-of-line copy (plain x86-64) would receive their
-// vectors by another convention.
+// All of it is always inlined (EXT_TUQ_LANES_INLINE, simd/vec.hpp).
 #ifndef EXT_TUQ_MATH_LANES_HPP
 #define EXT_TUQ_MATH_LANES_HPP
 
@@ -26,7 +24,7 @@ namespace ext_tuq::math {
 
 // Where `sure` is false, lane i of r becomes f(x[i]).
 template <class V, class M, class F>
-inline V fill_lanes(V r, M sure, const V &x, F f) noexcept {
+EXT_TUQ_LANES_INLINE V fill_lanes(V r, M sure, const V &x, F f) noexcept {
     if (!simd::all(sure)) {
         for (int i = 0; i < simd::lanes<V>; ++i) {
             if (!sure[i]) r[i] = f(x[i]);
@@ -37,7 +35,7 @@ inline V fill_lanes(V r, M sure, const V &x, F f) noexcept {
 
 // log over lanes: log.cpp's first pass and test for normal positive x.
 template <class V>
-inline V log_lanes(const V &x) noexcept {
+EXT_TUQ_LANES_INLINE V log_lanes(const V &x) noexcept {
     const auto normal = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023);
     const detail::LogFastOf<V> b = detail::log_fast_of(x);
     const V u = b.hi + (b.lo + b.err);
@@ -48,7 +46,7 @@ inline V log_lanes(const V &x) noexcept {
 // pow over lanes: pow.cpp's first pass for x positive normal and not 1, y
 // finite and nonzero; y = 2 is x * x as there.
 template <class V>
-inline V pow_lanes(const V &x, const V &y) noexcept {
+EXT_TUQ_LANES_INLINE V pow_lanes(const V &x, const V &y) noexcept {
     const V ay = simd::select(y < 0.0, -y, y);
     const auto plain = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023) & (x != 1.0) &
                        (y != 0.0) & (ay <= 0x1.fffffffffffffp1023);
@@ -67,7 +65,7 @@ inline V pow_lanes(const V &x, const V &y) noexcept {
 
 // math::log for double (the build's choice) or lanes (portable only).
 template <class V>
-inline V log_of(const V &x) noexcept {
+EXT_TUQ_LANES_INLINE V log_of(const V &x) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return math::log(x);
     } else {
@@ -77,7 +75,7 @@ inline V log_of(const V &x) noexcept {
 
 // math::pow for double (the build's choice) or lanes (portable only).
 template <class V>
-inline V pow_of(const V &x, const V &y) noexcept {
+EXT_TUQ_LANES_INLINE V pow_of(const V &x, const V &y) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return math::pow(x, y);
     } else {
@@ -89,7 +87,7 @@ inline V pow_of(const V &x, const V &y) noexcept {
 // for lanes it runs on 2 where m is false, so that lanes which keep x do
 // not take the double function.
 template <class V, class M>
-inline V pow_where(M m, const V &x, const V &y) noexcept {
+EXT_TUQ_LANES_INLINE V pow_where(M m, const V &x, const V &y) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return m ? math::pow(x, y) : x;
     } else {

@@ -44,7 +44,7 @@ struct LogReducedOf {
 };
 
 template <class V>
-[[gnu::always_inline]] inline LogReducedOf<V> log_reduce_of(V x) noexcept {
+EXT_TUQ_LANES_INLINE LogReducedOf<V> log_reduce_of(V x) noexcept {
     using B = simd::Bits<V>;
     B ix = simd::to_bits(x);
     V kd;
@@ -116,7 +116,7 @@ struct LogFastOf {
 };
 
 template <class V>
-[[gnu::always_inline]] inline LogFastOf<V> log_fast_of(V x) noexcept {
+EXT_TUQ_LANES_INLINE LogFastOf<V> log_fast_of(V x) noexcept {
     const LogReducedOf<V> red = log_reduce_of(x);
     const V r = red.r;
     const V r2 = r * r;

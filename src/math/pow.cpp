@@ -78,6 +78,9 @@ double pow(double x, double y) noexcept {
         if (kind == 0) return (x - x) / (x - x);
         negative = kind == 1;
         ax = -x;
+        // x = -1: +-1 exactly. (For |y| >= 2^995 the pair y log|x| below
+        // would overflow in Dekker's split.)
+        if (ax == 1.0) return negative ? -1.0 : 1.0;
     }
     if (y == 2.0) return ax * ax;
 

@@ -19,11 +19,11 @@
 namespace ext_tuq::math::detail {
 
 template <class V>
-[[gnu::always_inline]] inline simd::MaskOf<V> pow_fast_of(V ax, V y, bool negative,
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V ax, V y, bool negative,
                                                           V &out) noexcept {
     const LogFastOf<V> lf = log_fast_of(ax);
     const V yh = y * lf.hi;
-    const auto in_range = (yh < 700.0) & (yh > -700.0);
+    const auto in_range = simd::lane_and(yh < 700.0, yh > -700.0);
     if constexpr (std::is_same_v<V, double>) {
         if (!in_range) return false;
     }
@@ -31,7 +31,7 @@ template <class V>
     e = fast_two_sum(e.hi, e.lo + y * lf.lo);
     const V ay = simd::select(y < 0.0, -y, y);
     const V margin = (ay * lf.err + 0x1p-66) + simd::select(yh < 0.0, -yh, yh) * 0x1p-100;
-    return exp_fast_of(e.hi, e.lo, margin, negative, out) & in_range;
+    return simd::lane_and(exp_fast_of(e.hi, e.lo, margin, negative, out), in_range);
 }
 
 }  // namespace ext_tuq::math::detail

@@ -24,6 +24,12 @@
 
 namespace ext_tuq::simd {
 
+// The helpers over lanes are always inlined: the lane kernels are built for
+// AVX2 or AVX-512, and an out-of-line copy (plain x86-64) would take and
+// return their vectors by another convention. (GCC's flatten inlines them
+// anyway; Clang 14's inlines only the calls written in the function.)
+#define EXT_TUQ_LANES_INLINE [[gnu::always_inline]] inline
+
 template <int W>
 struct VecOf;
 
@@ -76,7 +82,7 @@ template <class V>
 using MaskOf = typename BitsOf<V>::mask;
 
 template <class V>
-inline Bits<V> to_bits(V x) noexcept {
+EXT_TUQ_LANES_INLINE Bits<V> to_bits(V x) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return std::bit_cast<std::uint64_t>(x);
     } else {
@@ -84,7 +90,7 @@ inline Bits<V> to_bits(V x) noexcept {
     }
 }
 template <class V>
-inline V from_bits(Bits<V> b) noexcept {
+EXT_TUQ_LANES_INLINE V from_bits(Bits<V> b) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return std::bit_cast<double>(b);
     } else {
@@ -94,7 +100,7 @@ inline V from_bits(Bits<V> b) noexcept {
 
 // Lane i is get(index[i]): a table read per lane.
 template <class V, class Get>
-inline V gather(Bits<V> index, Get get) noexcept {
+EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return get(index);
     } else {
@@ -105,32 +111,42 @@ inline V gather(Bits<V> index, Get get) noexcept {
 }
 
 // The lanes where m is false.
-inline bool lane_not(bool m) noexcept { return !m; }
+EXT_TUQ_LANES_INLINE bool lane_not(bool m) noexcept { return !m; }
 template <class M>
-inline M lane_not(M m) noexcept {
+EXT_TUQ_LANES_INLINE M lane_not(M m) noexcept {
     return ~m;
 }
 
+// The lanes where both a and b are true.
+EXT_TUQ_LANES_INLINE bool lane_and(bool a, bool b) noexcept { return a && b; }
+// (Clang's comparisons give vectors of long long, GCC's of long: any two
+// masks of the same size.)
+template <class M, class N>
+EXT_TUQ_LANES_INLINE M lane_and(M a, N b) noexcept {
+    static_assert(sizeof(M) == sizeof(N));
+    return a & reinterpret_cast<M>(b);
+}
+
 // Whether every lane of m is true.
-inline bool all(bool m) noexcept { return m; }
+EXT_TUQ_LANES_INLINE bool all(bool m) noexcept { return m; }
 template <class M>
-inline bool all(M m) noexcept {
+EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
     std::int64_t a = -1;
     for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(std::int64_t)); ++i) a &= m[i];
     return a != 0;
 }
 
 // Where m: a, elsewhere b, bit for bit.
-inline double select(bool m, double a, double b) noexcept { return m ? a : b; }
+EXT_TUQ_LANES_INLINE double select(bool m, double a, double b) noexcept { return m ? a : b; }
 template <class M, class V>
-inline V select(M m, V a, V b) noexcept {
+EXT_TUQ_LANES_INLINE V select(M m, V a, V b) noexcept {
     static_assert(sizeof(M) == sizeof(V));
     return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
 }
 
 // Lane i is base[i * stride]: a column of row-major data.
 template <class V>
-inline V load_column(const double *base, std::size_t stride) noexcept {
+EXT_TUQ_LANES_INLINE V load_column(const double *base, std::size_t stride) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return *base;
     } else {
@@ -141,7 +157,7 @@ inline V load_column(const double *base, std::size_t stride) noexcept {
 }
 
 template <class V>
-inline void store_column(V v, double *base, std::size_t stride) noexcept {
+EXT_TUQ_LANES_INLINE void store_column(V v, double *base, std::size_t stride) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         *base = v;
     } else {
@@ -151,7 +167,7 @@ inline void store_column(V v, double *base, std::size_t stride) noexcept {
 
 // Lane i is values[i].
 template <class V>
-inline V load_lanes(const double *values) noexcept {
+EXT_TUQ_LANES_INLINE V load_lanes(const double *values) noexcept {
     return load_column<V>(values, 1);
 }
 

@@ -35,7 +35,8 @@ inline RadiatorResultOf<V> radiator_of(V water, V room, V nominal_output, V nomi
     if constexpr (std::is_same_v<V, double>) {
         if (off) return {dT, 0.0, 0.0};
     }
-    const auto powered = simd::lane_not(dT < SMALLEST_DIFFERENCE) & simd::lane_not(off);
+    const auto powered =
+        simd::lane_and(simd::lane_not(dT < SMALLEST_DIFFERENCE), simd::lane_not(off));
     const V r = math::pow_where(powered, dT / nominal_difference, exponent);
     const V phi = simd::select(off, V{}, r * nominal_output);
     const V phi_plus = simd::select(phi > 0.0, phi, V{});

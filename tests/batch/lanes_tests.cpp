@@ -51,9 +51,13 @@ double from_bits(std::uint64_t b) {
     return x;
 }
 
-// Arrays through lanes of W: out[i] = f(x[i]) or f(x[i], y[i]).
+// Arrays through lanes of W: out[i] = f(x[i]) or f(x[i], y[i]). Called
+// from the functions below, which GCC's flatten turns into one body built
+// for their instruction set; where a compiler leaves these out of line
+// (Clang 14), they and all they call are plain x86-64 code, and no vector
+// crosses a call between code built for different instruction sets.
 template <int W>
-[[gnu::always_inline]] inline void log_array(const double *x, double *out, std::size_t n) {
+void log_array(const double *x, double *out, std::size_t n) {
     for (std::size_t i = 0; i + W <= n; i += W) {
         const Vec<W> v = ext_tuq::simd::load_lanes<Vec<W>>(x + i);
         const Vec<W> r = ext_tuq::math::log_lanes(v);
@@ -61,8 +65,7 @@ template <int W>
     }
 }
 template <int W>
-[[gnu::always_inline]] inline void pow_array(const double *x, const double *y, double *out,
-                                             std::size_t n) {
+void pow_array(const double *x, const double *y, double *out, std::size_t n) {
     for (std::size_t i = 0; i + W <= n; i += W) {
         const Vec<W> a = ext_tuq::simd::load_lanes<Vec<W>>(x + i);
         const Vec<W> b = ext_tuq::simd::load_lanes<Vec<W>>(y + i);
