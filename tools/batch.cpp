@@ -166,7 +166,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             row += "export";
             if (options.echo_inputs)
                 for (const Slot &s : e.inputs) (row += ',') += s.symbol;
-            for (const Slot &s : e.outputs) (row += ',') += s.symbol;
+            for (const Slot &s : e.outputs) (row += ',') += csv_column(s);
         }
         row += '\n';
     };

@@ -458,6 +458,12 @@ std::string range_text(const Limits &l) {
     return "";
 }
 
+std::string csv_column(const Slot &s) {
+    std::string c = s.symbol;
+    if (*s.caveat) ((c += " (") += s.caveat) += ')';
+    return c;
+}
+
 std::string short_meaning(const Slot &s) {
     const std::string m = s.meaning;
     std::string r = m.substr(0, m.find_first_of(",;:("));

@@ -75,6 +75,10 @@ int output_index(const ExportInfo &e, std::string_view key);
 // A meaning up to its first clause, for axis labels and one-line listings.
 std::string short_meaning(const Slot &s);
 
+// An output's CSV column name: its symbol, and its caveat in parentheses
+// where it has one ("G0 (model irradiance)").
+std::string csv_column(const Slot &s);
+
 // "0 to 16", "> 0", ">= 1e-13", "3 or 4": the bounds as the range text
 // states them ("" when unbounded).
 std::string range_text(const Limits &limits);

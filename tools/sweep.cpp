@@ -562,7 +562,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::string text, plot_text;
     if (!options.json) {
         for (std::size_t k = 0; k < n_in; ++k) (text += k ? "," : "") += e.inputs[k].symbol;
-        for (const Slot &o : e.outputs) (text += ',') += o.symbol;
+        for (const Slot &o : e.outputs) (text += ',') += csv_column(o);
         text += '\n';
     }
 

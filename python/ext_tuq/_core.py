@@ -182,7 +182,7 @@ def _warn(label, n, rows, first, messages, shape):
     warnings.warn(DomainWarning(msg), stacklevel=4)
 
 
-def call(name, inputs, active=1, *, return_echo=False, check=True):
+def call(name, inputs, active=1, *, return_echo=False, check=True, out=None):
     """Call the export `name` once per row of `inputs`.
 
     inputs: array-like of shape (..., n_in), n_in the export's number of
@@ -192,6 +192,9 @@ def call(name, inputs, active=1, *, return_echo=False, check=True):
     return_echo: also return the echo words, an int32 array of shape (...)
     (active exports only).
     check: emit a DomainWarning for rows outside the meaningful range.
+    out: a C-contiguous, writable float64 array of shape (..., n_out) to
+    write the outputs into, sharing no memory with the inputs; it is also
+    the result. Reusing one saves the cost of fresh memory on every call.
 
     Returns a float64 array of shape (..., n_out): row i holds the outputs of
     the i-th call, made in row order. Outputs that an inactive call leaves
@@ -211,14 +214,33 @@ def call(name, inputs, active=1, *, return_echo=False, check=True):
     words = _as_active(active)
     act = _active_column(words, shape, rows, "rows' shape")
     a = np.ascontiguousarray(a.reshape(rows, e.n_inputs))
-    result = np.empty((rows, e.n_outputs))
+    if out is None:
+        result = np.empty((rows, e.n_outputs))
+    else:
+        _check_out(out, shape + (e.n_outputs,), a, act)
+        result = out.reshape(rows, e.n_outputs)
     echo = np.empty(rows, dtype=np.int32) if return_echo else None
     _run(e, [a[:, k] for k in range(e.n_inputs)], [result[:, k] for k in range(e.n_outputs)],
          act, echo, check, e.name, shape)
-    result = result.reshape(shape + (e.n_outputs,))
+    result = out if out is not None else result.reshape(shape + (e.n_outputs,))
     if return_echo:
         return result, echo.reshape(shape)
     return result
+
+
+def _check_out(out, shape, inputs, active):
+    """Refuse an `out` that call() cannot write its rows into as they are."""
+    if not isinstance(out, np.ndarray):
+        raise TypeError(f"out: must be a numpy array, got {type(out).__name__}")
+    if out.dtype != np.float64 or not out.dtype.isnative:
+        raise TypeError(f"out: must be a native float64 array, got dtype {out.dtype}")
+    if out.shape != shape:
+        raise ValueError(f"out: must have shape {shape}, got {out.shape}")
+    if not out.flags.c_contiguous or not out.flags.writeable:
+        raise ValueError("out: must be C-contiguous and writable")
+    if np.may_share_memory(out, inputs) or (active is not None
+                                            and np.may_share_memory(out, active)):
+        raise ValueError("out: must not share memory with the inputs or the active words")
 
 
 def domain_warnings(name, inputs, active=1):

@@ -77,3 +77,19 @@ def test_pandas_series():
     assert_bits_equal(r.H0, [ref_call("SOLAR_RADIATION", (d, 12, 50))[0][3] for d in days])
     frame = pd.DataFrame({"n": days, "hour": 12.0, "lat": 50.0})
     assert_bits_equal(ext_tuq.call("SOLAR_RADIATION", frame)[:, 3], r.H0)
+
+
+@pytest.mark.parametrize("name, rows", [
+    ("MPUK_", [[5, 3, 80, 50, 8], [8, 2, 90, 60, -5], [17, 3, 80, 50, 8]]),
+    ("SOLAR_RADIATION", [[172, 12, 50], [355, 0, 80]]),
+])
+def test_call_into_out_gives_the_same_bits_and_returns_it(name, rows):
+    want = ext_tuq.call(name, rows, check=False)
+    out = np.full_like(want, 7.0)
+    got = ext_tuq.call(name, rows, check=False, out=out)
+    assert got is out
+    assert_bits_equal(got, want)
+    # Inactive SOLAR_RADIATION rows leave NaN in out as in a fresh result.
+    if name == "SOLAR_RADIATION":
+        assert_bits_equal(ext_tuq.call(name, rows, active=0, out=out),
+                          ext_tuq.call(name, rows, active=0))

@@ -393,7 +393,7 @@ TEST(Tool, BatchDrawsFromOneLoadOfTheLibrary) {
               "EXT_TUQ1,0.70927272909752681\n");
     // An inactive SOLAR_RADIATION leaves outputs 1 to 4 empty.
     EXPECT_EQ(tool("--inactive batch -", "SOLAR_RADIATION,172,12,50\n").out,
-              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,0,,,,\n");
+              "export,G0 (model irradiance),E0,delta,H0 (model daily radiation),N\nSOLAR_RADIATION,0,,,,\n");
 }
 
 TEST(Tool, BatchStopsAtABadLineWithoutAPartialRow) {
@@ -586,7 +586,7 @@ TEST(ToolAsMet, GridsOfTwoVaryAndRepeatedEach) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto l = lines(slurp(csv));
     ASSERT_EQ(l.size(), 16u);
-    EXPECT_EQ(l[0], "n,hour,lat,G0,E0,delta,H0,N");
+    EXPECT_EQ(l[0], "n,hour,lat,G0 (model irradiance),E0,delta,H0 (model daily radiation),N");
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 3; ++j) {
             const auto f = fields(l[static_cast<std::size_t>(1 + i * 3 + j)]);
@@ -845,7 +845,7 @@ TEST(ToolAsMet, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
     EXPECT_NE(text.out.find("G0    = nan "), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("-nan"), std::string::npos) << text.out;
     EXPECT_EQ(tool("--quiet batch -", "SOLAR_RADIATION,inf,12,50\nSOLAR_RADIATION,-nan,12,50\n").out,
-              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,nan,nan,nan,nan,nan\n"
+              "export,G0 (model irradiance),E0,delta,H0 (model daily radiation),N\nSOLAR_RADIATION,nan,nan,nan,nan,nan\n"
               "SOLAR_RADIATION,nan,nan,nan,nan,nan\n");
     EXPECT_NE(tool("--quiet --json SOLAR_RADIATION inf 12 50").out.find("\"symbol\": \"G0\", \"value\": null"),
               std::string::npos);
@@ -933,6 +933,10 @@ TEST(ToolAsMet, ModelValuesCarryTheirCaveatWhereTheNumbersAre) {
     EXPECT_NE(tool("--json SOLAR_RADIATION 172 12 50").out.find("\"symbol\": \"G0\", \"value\": 519.20757105422297, "
                                                                "\"unit\": \"W/m²\", \"caveat\": \"model irradiance\""),
               std::string::npos);
+    // The CSV header names them too, still one header line a CSV reader loads.
+    const std::string csv = tool("sweep SOLAR_RADIATION --vary hour=11:13:3 172 _ 50").out;
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "n,hour,lat,G0 (model irradiance),E0,delta,H0 (model daily radiation),N");
     // describe keeps the full explanation.
     EXPECT_NE(tool("describe SOLAR_RADIATION").out.find("is not the textbook instantaneous irradiance"),
               std::string::npos);
