@@ -115,7 +115,22 @@ inline int twin_entry(const kernels::TwinTable &t, double size_d, double series_
     return ((t.fits >> e) & 1u) ? static_cast<int>(e) : -1;
 }
 
-template <class V>
+// A level's selectors in lanes: for a block whose selector pairs all name a
+// table entry (and, for the twin pipe, all fit), the factors in lanes and
+// true; false sends the block through the per-row lookup. The default has
+// none.
+struct RowSelectors {
+    template <class V>
+    static bool pair(const kernels::PairTable &, V, V, V &, V &) noexcept {
+        return false;
+    }
+    template <class V>
+    static bool twin(const kernels::TwinTable &, V, V, V *) noexcept {
+        return false;
+    }
+};
+
+template <class V, class Sel = RowSelectors>
 inline void pair_span(const kernels::PairTable &t, const InColumn *in, std::size_t r,
                       std::size_t end, const OutColumn *out) noexcept {
     constexpr int W = lanes<V>;
@@ -136,6 +151,17 @@ inline void pair_span(const kernels::PairTable &t, const InColumn *in, std::size
         return;
     }
     blocks<V>(r, end, [&](std::size_t i) {
+        if constexpr (W > 1) {
+            V fs, fm;
+            if (Sel::pair(t, load<V>(in[PIPE_SIZE], i), load<V>(in[PIPE_SERIES], i), fs, fm)) {
+                V q1, q2;
+                ground::pair_loss_of(fs, fm, load<V>(in[PIPE_T1], i), load<V>(in[PIPE_T2], i),
+                                     load<V>(in[PIPE_TG], i), q1, q2);
+                store(q1, out[0], i);
+                store(q2, out[1], i);
+                return;
+            }
+        }
         double Fs[W], Fm[W];
         int e[W];
         bool all = true;
@@ -162,7 +188,7 @@ inline void pair_span(const kernels::PairTable &t, const InColumn *in, std::size
     });
 }
 
-template <class V>
+template <class V, class Sel = RowSelectors>
 inline void twin_span(const kernels::TwinTable &t, const InColumn *in, std::size_t r,
                       std::size_t end, const OutColumn *out) noexcept {
     constexpr int W = lanes<V>;
@@ -188,6 +214,18 @@ inline void twin_span(const kernels::TwinTable &t, const InColumn *in, std::size
         return;
     }
     blocks<V>(r, end, [&](std::size_t i) {
+        if constexpr (W > 1) {
+            V f[5];  // 1/Rs, 1/Ra, Sg, Sp, Sc
+            if (Sel::twin(t, load<V>(in[PIPE_SIZE], i), load<V>(in[PIPE_SERIES], i), f)) {
+                V q1, q2;
+                ground::twin_loss_of(f[0], f[1], load<V>(in[PIPE_T1], i), load<V>(in[PIPE_T2], i),
+                                     load<V>(in[PIPE_TG], i), q1, q2);
+                store(q1, out[0], i);
+                store(q2, out[1], i);
+                for (int j = 0; j < 3; ++j) store(f[2 + j], out[2 + j], i);
+                return;
+            }
+        }
         double inv_Rs[W], inv_Ra[W], S[3][W];
         int e[W];
         bool all = true;
@@ -251,20 +289,20 @@ inline void distribution_span(const InColumn *in, std::size_t r, std::size_t end
 }
 
 // The four kernels at one level: blocks of V, then the last rows as double.
-template <class V>
+template <class V, class Sel = RowSelectors>
 inline void pair_run(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
     kernels::PairTable t;
     kernels::fill_table(t);
     const std::size_t r = rows - rows % static_cast<std::size_t>(lanes<V>);
-    pair_span<V>(t, in, 0, r, out);
+    pair_span<V, Sel>(t, in, 0, r, out);
     pair_span<double>(t, in, r, rows, out);
 }
-template <class V>
+template <class V, class Sel = RowSelectors>
 inline void twin_run(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
     kernels::TwinTable t;
     kernels::fill_table(t);
     const std::size_t r = rows - rows % static_cast<std::size_t>(lanes<V>);
-    twin_span<V>(t, in, 0, r, out);
+    twin_span<V, Sel>(t, in, 0, r, out);
     twin_span<double>(t, in, r, rows, out);
 }
 template <class V>
