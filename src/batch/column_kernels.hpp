@@ -121,11 +121,11 @@ inline int twin_entry(const kernels::TwinTable &t, double size_d, double series_
 // none.
 struct RowSelectors {
     template <class V>
-    static bool pair(const kernels::PairTable &, V, V, V &, V &) noexcept {
+    static bool pair(const kernels::PairTable &, const V &, const V &, V &, V &) noexcept {
         return false;
     }
     template <class V>
-    static bool twin(const kernels::TwinTable &, V, V, V *) noexcept {
+    static bool twin(const kernels::TwinTable &, const V &, const V &, V *) noexcept {
         return false;
     }
 };

@@ -49,8 +49,8 @@ EXT_TUQ_TARGET inline bool all_at_most(__m128i x, int c) noexcept {
 // -2^31 for NaN and values that do not fit), the export's range checks,
 // the factors gathered from the call's table.
 struct LaneSelectors {
-    EXT_TUQ_TARGET static bool pair(const kernels::PairTable &t, V size_d, V series_d, V &Fs,
-                                    V &Fm) noexcept {
+    EXT_TUQ_TARGET static bool pair(const kernels::PairTable &t, const V &size_d,
+                                    const V &series_d, V &Fs, V &Fm) noexcept {
         const __m128i size = _mm256_cvttpd_epi32(pd(size_d));
         const __m128i series0 = _mm_sub_epi32(_mm256_cvttpd_epi32(pd(series_d)), _mm_set1_epi32(1));
         if (!(all_at_most(size, 16) && all_at_most(series0, 3))) return false;
@@ -60,8 +60,8 @@ struct LaneSelectors {
         Fm = lanes_of(_mm256_i32gather_pd(&t.f[0][1], e2, 8));
         return true;
     }
-    EXT_TUQ_TARGET static bool twin(const kernels::TwinTable &t, V size_d, V series_d,
-                                    V *f) noexcept {
+    EXT_TUQ_TARGET static bool twin(const kernels::TwinTable &t, const V &size_d,
+                                    const V &series_d, V *f) noexcept {
         const __m128i size = _mm256_cvttpd_epi32(pd(size_d));
         const __m128i series0 = _mm_sub_epi32(_mm256_cvttpd_epi32(pd(series_d)), _mm_set1_epi32(3));
         if (!(all_at_most(size, 16) && all_at_most(series0, 1))) return false;

@@ -43,8 +43,8 @@ EXT_TUQ_TARGET inline __m512d pd(V x) noexcept { return reinterpret_cast<__m512d
 // -2^31 for NaN and values that do not fit), the export's range checks
 // (unsigned), the factors gathered from the call's table.
 struct LaneSelectors {
-    EXT_TUQ_TARGET static bool pair(const kernels::PairTable &t, V size_d, V series_d, V &Fs,
-                                    V &Fm) noexcept {
+    EXT_TUQ_TARGET static bool pair(const kernels::PairTable &t, const V &size_d,
+                                    const V &series_d, V &Fs, V &Fm) noexcept {
         const __m256i size = _mm512_cvttpd_epi32(pd(size_d));
         const __m256i series0 =
             _mm256_sub_epi32(_mm512_cvttpd_epi32(pd(series_d)), _mm256_set1_epi32(1));
@@ -57,8 +57,8 @@ struct LaneSelectors {
         Fm = lanes_of(_mm512_i32gather_pd(e2, &t.f[0][1], 8));
         return true;
     }
-    EXT_TUQ_TARGET static bool twin(const kernels::TwinTable &t, V size_d, V series_d,
-                                    V *f) noexcept {
+    EXT_TUQ_TARGET static bool twin(const kernels::TwinTable &t, const V &size_d,
+                                    const V &series_d, V *f) noexcept {
         const __m256i size = _mm512_cvttpd_epi32(pd(size_d));
         const __m256i series0 =
             _mm256_sub_epi32(_mm512_cvttpd_epi32(pd(series_d)), _mm256_set1_epi32(3));
