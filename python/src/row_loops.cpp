@@ -1,7 +1,9 @@
 #include "row_loops.hpp"
 
 #include <limits>
+#include <utility>
 
+#include "batch/columns.hpp"
 #include "batch/rows.hpp"
 
 namespace ext_tuq::python {
@@ -105,8 +107,35 @@ RowLoop loop_for_lengths(std::size_t n_in, std::size_t n_out) {
 // (batch/rows.hpp): the kernel on blocks of rows instead of one call per
 // row, with the same results. A block whose rows are not all active (the active word nonzero)
 // goes through the export row by row, as fixed_loop does; the echo of an
-// active row is its word.
-template <std::size_t NIn, std::size_t NOut, ext_tuq::batch::RowsFunction *Kernel>
+// active row is its word. The four lane exports also have a column kernel
+// (batch/columns.hpp), used where the inputs or outputs are not rows.
+// The doubles a column of `rows` elements spans, as [lo, hi).
+template <class Column>
+std::pair<const double *, const double *> column_span(const Column &c, std::size_t rows) {
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(rows - 1) * c.step;
+    return last < 0 ? std::pair<const double *, const double *>{c.p + last, c.p + 1}
+                    : std::pair<const double *, const double *>{c.p, c.p + last + 1};
+}
+
+// True when no output column shares a double with an input column or with
+// another output column.
+bool outputs_apart(const Batch &b) {
+    for (std::size_t k = 0; k < b.n_out; ++k) {
+        const auto o = column_span(b.out[k], b.rows);
+        for (std::size_t j = 0; j < b.n_in; ++j) {
+            const auto i = column_span(b.in[j], b.rows);
+            if (o.first < i.second && i.first < o.second) return false;
+        }
+        for (std::size_t j = 0; j < k; ++j) {
+            const auto p = column_span(b.out[j], b.rows);
+            if (o.first < p.second && p.first < o.second) return false;
+        }
+    }
+    return true;
+}
+
+template <std::size_t NIn, std::size_t NOut, ext_tuq::batch::RowsFunction *Kernel,
+          ext_tuq::batch::ColumnsFunction *Columns = nullptr>
 void kernel_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kBlock = 256;
     const double *ip[NIn];
@@ -129,6 +158,22 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
         double *out = op[0];
         if (!(in < out + b.rows * NOut && out < in + b.rows * NIn)) {
             Kernel(in, b.rows, out, ext_tuq::simd::Path::Best);
+            if (b.echo)
+                for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = *b.active;
+            return;
+        }
+    }
+    // Columns (the named functions: one array per input and per output,
+    // a broadcast scalar of step 0), every row active: one call of the
+    // column kernel, which loads the columns into lanes as they lie.
+    if constexpr (Columns != nullptr) {
+        if (!(in_rows && out_rows) && b.rows > 0 &&
+            (!b.active || (b.active_step == 0 && *b.active != 0)) && outputs_apart(b)) {
+            ext_tuq::batch::InColumn in[NIn];
+            ext_tuq::batch::OutColumn out[NOut];
+            for (std::size_t k = 0; k < NIn; ++k) in[k] = {ip[k], is[k]};
+            for (std::size_t k = 0; k < NOut; ++k) out[k] = {op[k], os[k]};
+            Columns(in, b.rows, out, ext_tuq::simd::Path::Best);
             if (b.echo)
                 for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = *b.active;
             return;
@@ -200,16 +245,20 @@ RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out) {
         if (n_in == 3 && n_out == 5) return kernel_loop<3, 5, ext_tuq::batch::solar_rows>;
         break;
     case 2:  // TUQ_TRANSM_IRRAD_CALC
-        if (n_in == 9 && n_out == 5) return kernel_loop<9, 5, ext_tuq::batch::transmitted_rows>;
+        if (n_in == 9 && n_out == 5) return kernel_loop<9, 5, ext_tuq::batch::transmitted_rows,
+                                                   ext_tuq::batch::transmitted_columns>;
         break;
     case 5:  // MPUK
-        if (n_in == 5 && n_out == 5) return kernel_loop<5, 5, ext_tuq::batch::mpuk_twin_rows>;
+        if (n_in == 5 && n_out == 5) return kernel_loop<5, 5, ext_tuq::batch::mpuk_twin_rows,
+                                                   ext_tuq::batch::mpuk_twin_columns>;
         break;
     case 6:  // MPUK_
-        if (n_in == 5 && n_out == 2) return kernel_loop<5, 2, ext_tuq::batch::mpuk_pair_rows>;
+        if (n_in == 5 && n_out == 2) return kernel_loop<5, 2, ext_tuq::batch::mpuk_pair_rows,
+                                                   ext_tuq::batch::mpuk_pair_columns>;
         break;
     case 9:  // TRANSMRAD_4WALLDISTRIB
-        if (n_in == 10 && n_out == 5) return kernel_loop<10, 5, ext_tuq::batch::distribution_rows>;
+        if (n_in == 10 && n_out == 5) return kernel_loop<10, 5, ext_tuq::batch::distribution_rows,
+                                                     ext_tuq::batch::distribution_columns>;
         break;
     default:
         break;

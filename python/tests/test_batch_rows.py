@@ -43,3 +43,29 @@ def test_batch_rows_are_the_exports_rows(name, ref):
     # The same rows as strided columns (every other row of a Fortran array).
     wide = np.asfortranarray(np.repeat(rows, 2, axis=0))[::2]
     assert same(ext_tuq.call(name, wide, active=active, check=False), expected)
+
+
+@pytest.mark.parametrize("pyname,name", [("pipe_pair_loss", "MPUK_"), ("twin_pipe_loss", "MPUK"),
+                                         ("window_transmission", "TUQ_TRANSM_IRRAD_CALC"),
+                                         ("room_distribution", "TRANSMRAD_4WALLDISTRIB")])
+def test_named_columns_are_the_exports_rows(pyname, name, ref):
+    """The named functions hand their columns to the column kernels: one
+    array per input, contiguous, reversed, strided or a broadcast scalar."""
+    rng = np.random.default_rng(12)
+    n = 1003  # not a multiple of a block
+    rows = rows_for(name, n, rng)
+    fn = getattr(ext_tuq, pyname)
+    layouts = {
+        "contiguous": [np.ascontiguousarray(c) for c in rows.T],
+        "reversed": [np.ascontiguousarray(c[::-1])[::-1] for c in rows.T],
+        "every third": [np.repeat(c, 3)[::3] for c in rows.T],
+        "first broadcast": [rows[0, 0]] + [np.ascontiguousarray(c) for c in rows.T[1:]],
+    }
+    if name in ("MPUK_", "MPUK"):  # one pipe for every row, in and out of the tables
+        for size, series in [(5, 3), (16, 4), (17, 3), (3, 0), (np.nan, 4)]:
+            layouts[f"pipe {size} {series}"] = [size, series] + [c.copy() for c in rows.T[2:]]
+    for label, columns in layouts.items():
+        full = np.stack(np.broadcast_arrays(*[np.asarray(c, float) for c in columns]), -1)
+        expected = np.stack([ref(name, r)[0] for r in full])
+        got = np.stack(fn(*columns, check=False), -1)
+        assert same(got, expected), label

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/columns.hpp"
 #include "batch/rows.hpp"
 #include "simd/dispatch.hpp"
 #include "support/harness.hpp"
@@ -311,6 +312,194 @@ TEST(BatchLookup, EveryStatelessExportAndNoDrawingOne) {
     for (const char *drawing : {"WATER", "WATER2", "EXT_TUQ1", "RANDOM_UNIFORM", "NO_SUCH"}) {
         EXPECT_EQ(ext_tuq::batch::find_rows(drawing), nullptr) << drawing;
     }
+}
+
+// ---- Column kernels --------------------------------------------------------
+//
+// The same rows laid out as columns, one array per input and per output, as
+// the Python package's named functions pass them: contiguous (step 1), one
+// value for every row (step 0), every third double, and backwards (step -2).
+// Rows of the export are assembled from the columns and called one at a
+// time; outputs land in strided buffers whose gaps and ends hold guard
+// values the kernel must leave alone.
+
+constexpr double kColumnGuard = -313131.0;
+
+struct ColumnData {
+    std::vector<std::vector<double>> in_buf, out_buf;
+    std::vector<ext_tuq::batch::InColumn> in;
+    std::vector<ext_tuq::batch::OutColumn> out;
+    std::vector<std::ptrdiff_t> out_step;
+    std::vector<double> rows_in;  // row-major, what each row of the columns holds
+};
+
+// Input k with `step` (0, 1, 3 or -2); for step 0 every row takes row 0's value.
+ColumnData make_columns(const Kernel &k, const ext_tuq::batch::ColumnKernel &ck, std::size_t rows,
+                        const std::vector<std::ptrdiff_t> &in_steps,
+                        const std::vector<std::ptrdiff_t> &out_steps, Source &src) {
+    ColumnData d;
+    const int n_in = ck.inputs, n_out = ck.outputs;
+    d.rows_in.resize(rows * n_in);
+    for (std::size_t r = 0; r < rows; ++r) k.row(src, d.rows_in.data() + r * n_in);
+    for (int c = 0; c < n_in; ++c) {
+        const std::ptrdiff_t step = in_steps[c];
+        if (step == 0) {
+            for (std::size_t r = 1; r < rows; ++r) d.rows_in[r * n_in + c] = d.rows_in[c];
+        }
+        const std::size_t span = step == 0 ? 1 : rows * static_cast<std::size_t>(std::abs(step));
+        std::vector<double> buf(span + 1, NaN);
+        d.in_buf.push_back(std::move(buf));
+    }
+    for (int c = 0; c < n_in; ++c) {
+        const std::ptrdiff_t step = in_steps[c];
+        double *base = d.in_buf[c].data();
+        if (step < 0) base += (rows ? rows - 1 : 0) * static_cast<std::size_t>(-step);
+        for (std::size_t r = 0; r < rows && (step != 0 || r == 0); ++r)
+            base[static_cast<std::ptrdiff_t>(r) * step] = d.rows_in[r * n_in + c];
+        if (rows == 0 && step == 0) base[0] = 1.0;
+        d.in.push_back({base, step});
+    }
+    for (int c = 0; c < n_out; ++c) {
+        const std::ptrdiff_t step = out_steps[c];
+        d.out_buf.emplace_back(rows * static_cast<std::size_t>(step) + 2 * 8, kColumnGuard);
+    }
+    for (int c = 0; c < n_out; ++c) d.out.push_back({d.out_buf[c].data() + 8, out_steps[c]});
+    d.out_step = out_steps;
+    return d;
+}
+
+// The outputs as rows, and whether every guard survived.
+std::vector<double> output_rows(const ColumnData &d, std::size_t rows, bool &guards_intact) {
+    const std::size_t n_out = d.out.size();
+    std::vector<double> got(rows * n_out);
+    guards_intact = true;
+    for (std::size_t c = 0; c < n_out; ++c) {
+        const std::vector<double> &b = d.out_buf[c];
+        const std::size_t step = static_cast<std::size_t>(d.out_step[c]);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const bool slot = i >= 8 && (i - 8) % step == 0 && (i - 8) / step < rows;
+            if (slot)
+                got[(i - 8) / step * n_out + c] = b[i];
+            else
+                guards_intact = guards_intact && b[i] == kColumnGuard;
+        }
+    }
+    return got;
+}
+
+struct ColumnCase {
+    const char *name;
+    int which;  // index into kKernels
+};
+const ColumnCase kColumnCases[] = {
+    {"MPUK_", 0}, {"MPUK", 1}, {"TUQ_TRANSM_IRRAD_CALC", 2}, {"TRANSMRAD_4WALLDISTRIB", 3}};
+
+class Columns : public ::testing::TestWithParam<ColumnCase> {};
+
+void check_columns(const Kernel &k, const ext_tuq::batch::ColumnKernel &ck, std::size_t rows,
+                   const std::vector<std::ptrdiff_t> &in_steps,
+                   const std::vector<std::ptrdiff_t> &out_steps, Source &src,
+                   const std::string &layout) {
+    for (Path level : levels()) {
+        ColumnData d = make_columns(k, ck, rows, in_steps, out_steps, src);
+        const std::vector<double> want = per_call(k.name, d.rows_in, ck.inputs, ck.outputs);
+        ck.run(d.in.data(), rows, d.out.data(), level);
+        bool guards = false;
+        const std::vector<double> got = output_rows(d, rows, guards);
+        const std::string label = std::string(k.name) + " columns " + layout + " rows=" +
+                                  std::to_string(rows) + " [" + ext_tuq::simd::name(level) + "]";
+        EXPECT_EQ(mismatches(want, got, d.rows_in, ck.inputs, ck.outputs, label), 0);
+        EXPECT_TRUE(guards) << label;
+    }
+}
+
+std::string steps_text(const std::vector<std::ptrdiff_t> &in, const std::vector<std::ptrdiff_t> &out) {
+    std::string t = "in";
+    for (std::ptrdiff_t s : in) t += ' ' + std::to_string(s);
+    t += " out";
+    for (std::ptrdiff_t s : out) t += ' ' + std::to_string(s);
+    return t;
+}
+
+// All columns contiguous; all but the selectors broadcast; a seeded mix of
+// steps per column; every count up to a few vector widths.
+TEST_P(Columns, EveryLayoutAndLevelGivesTheExportsBits) {
+    const Kernel &k = kKernels[GetParam().which];
+    const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(k.name);
+    ASSERT_NE(ck, nullptr) << k.name;
+    const std::size_t n_in = static_cast<std::size_t>(ck->inputs);
+    const std::size_t n_out = static_cast<std::size_t>(ck->outputs);
+    Source src(0xC01u + std::strlen(k.name));
+    const std::vector<std::ptrdiff_t> ones_in(n_in, 1), ones_out(n_out, 1);
+    check_columns(k, *ck, 100003, ones_in, ones_out, src, "contiguous");
+    std::vector<std::ptrdiff_t> mostly_broadcast(n_in, 0);
+    mostly_broadcast[n_in - 1] = 1;
+    check_columns(k, *ck, 100003, mostly_broadcast, ones_out, src, "broadcast but the last");
+    const std::ptrdiff_t in_choice[] = {1, 0, 3, -2}, out_choice[] = {1, 2, 3};
+    for (int mix = 0; mix < 24; ++mix) {
+        std::vector<std::ptrdiff_t> in_steps(n_in), out_steps(n_out);
+        for (auto &s : in_steps) s = in_choice[src.rng() % 4];
+        for (auto &s : out_steps) s = out_choice[src.rng() % 3];
+        const std::size_t rows = mix < 4 ? 20011 : static_cast<std::size_t>(src.rng() % 26);
+        check_columns(k, *ck, rows, in_steps, out_steps, src, steps_text(in_steps, out_steps));
+    }
+}
+
+// The pipes with both selectors broadcast (one pipe for every row), for
+// every selector pair of the tables, one just outside, and edge values:
+// valid pairs, pairs outside the tables, twin pipes that do not fit.
+TEST(ColumnsPipes, BroadcastSelectorsOfEveryTableEntryAndOutside) {
+    const double selectors[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                3.5, -0.0, NaN, INF, -INF, 2147483648.0};
+    for (int which : {0, 1}) {
+        const Kernel &k = kKernels[which];
+        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(k.name);
+        ASSERT_NE(ck, nullptr);
+        Source src(7 + which);
+        for (double size : selectors) {
+            for (double series : {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 4.9, NaN}) {
+                const std::size_t rows = 37;
+                ColumnData d;
+                for (Path level : levels()) {
+                    d = make_columns(k, *ck, rows, {0, 0, 1, 3, 1},
+                                     std::vector<std::ptrdiff_t>(ck->outputs, 1), src);
+                    double *sz = const_cast<double *>(d.in[0].p), *se = const_cast<double *>(d.in[1].p);
+                    *sz = size, *se = series;
+                    for (std::size_t r = 0; r < rows; ++r)
+                        d.rows_in[r * 5 + 0] = size, d.rows_in[r * 5 + 1] = series;
+                    const std::vector<double> want = per_call(k.name, d.rows_in, 5, ck->outputs);
+                    ck->run(d.in.data(), rows, d.out.data(), level);
+                    bool guards = false;
+                    const std::vector<double> got = output_rows(d, rows, guards);
+                    std::ostringstream label;
+                    label << k.name << " size " << size << " series " << series << " ["
+                          << ext_tuq::simd::name(level) << "]";
+                    EXPECT_EQ(mismatches(want, got, d.rows_in, 5, ck->outputs, label.str()), 0);
+                    EXPECT_TRUE(guards) << label.str();
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Columns, ::testing::ValuesIn(kColumnCases),
+                         [](const ::testing::TestParamInfo<ColumnCase> &p) {
+                             std::string n = p.param.name;
+                             for (char &c : n) c = c == '_' ? 'u' : c;
+                             return n;
+                         });
+
+TEST(ColumnsLookup, TheFourLaneExportsOnly) {
+    for (const ColumnCase &c : kColumnCases) {
+        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(c.name);
+        const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(c.name);
+        ASSERT_NE(ck, nullptr) << c.name;
+        ASSERT_NE(rk, nullptr) << c.name;
+        EXPECT_EQ(ck->inputs, rk->inputs) << c.name;
+        EXPECT_EQ(ck->outputs, rk->outputs) << c.name;
+    }
+    for (const char *other : {"BOREHOLE", "SOLAR_RADIATION", "TUQ_RADIATOR_CALC", "WATER", "NO"})
+        EXPECT_EQ(ext_tuq::batch::find_columns(other), nullptr) << other;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@
 //     leaves every other output as it was;
 //   - TRANSMRAD_4WALLDISTRIB: with every area above 1e-7 and finite values,
 //     walls and floor together receive the radiation that came in;
-//   - the stateless exports' batch kernels (core library, batch/rows.hpp),
+//   - the stateless exports' batch kernels (core library, batch/rows.hpp,
+//     and the column kernels of batch/columns.hpp),
 //     every level the processor runs, on the row alone and as one row among
 //     a block of copies: the export's bits, a quiet NaN where it gives one.
 #include <bit>
@@ -44,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/columns.hpp"
 #include "batch/rows.hpp"
 #include "ext_tuq.h"
 #include "host/library.hpp"
@@ -344,6 +346,26 @@ void check_batch(const Shape &s, const std::vector<double> &in, const double *ou
             if (!same(out[k], one[k]) || !same(out[k], many[3 * one.size() + k]))
                 fail((std::string("batch kernel differs from the export at level ") +
                       ext_tuq::simd::name(level)).c_str(), in, out, s.n_out);
+        }
+        // The column kernel, where the export has one: the row as 11 rows of
+        // broadcast columns (step 0) and of contiguous columns.
+        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(s.name);
+        if (!ck) continue;
+        std::vector<double> cols(in.size() * kRows), col_out(one.size() * kRows);
+        std::vector<ext_tuq::batch::InColumn> ic(in.size());
+        std::vector<ext_tuq::batch::OutColumn> oc(one.size());
+        for (std::size_t k = 0; k < one.size(); ++k) oc[k] = {col_out.data() + k * kRows, 1};
+        for (int layout = 0; layout < 2; ++layout) {
+            for (std::size_t k = 0; k < in.size(); ++k) {
+                std::fill(cols.begin() + k * kRows, cols.begin() + (k + 1) * kRows, in[k]);
+                ic[k] = {cols.data() + k * kRows, layout};
+            }
+            ck->run(ic.data(), kRows, oc.data(), level);
+            for (std::size_t k = 0; k < one.size(); ++k) {
+                if (!same(out[k], col_out[k * kRows + 3]))
+                    fail((std::string("column kernel differs from the export at level ") +
+                          ext_tuq::simd::name(level)).c_str(), in, out, s.n_out);
+            }
         }
     }
 }
