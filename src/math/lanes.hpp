@@ -1,11 +1,12 @@
 // The portable elementary functions over lanes of doubles (simd/vec.hpp):
 // every lane is the double function's result, bit for bit.
 //
-// Method: the double function's first pass (log_fast_of, ...) in lanes, the
-// same operations in the same order; its rounding test becomes a mask. A
-// lane whose test fails, or whose argument is special (zero, negative,
-// subnormal, infinite, NaN), takes the double function, which repeats the
-// first pass on it and decides. For the library's own functions only
+// Method: the double function's first pass (log_fast_of, sincos_fast_of,
+// ...) in lanes, the same operations in the same order; its rounding test
+// becomes a mask. A lane whose test fails, or whose argument is special
+// (for log zero, negative, subnormal; for sin beyond 2^13; infinite, NaN),
+// takes the double function, which repeats the first pass on it and
+// decides. For the library's own functions only
 // (EXT_TUQ_MATH=portable); the platform's have no lane form with their
 // bits.
 // All of it is always inlined (EXT_TUQ_LANES_INLINE, simd/vec.hpp).
@@ -18,6 +19,7 @@
 #include "math/math.hpp"
 #include "math/portable.hpp"
 #include "math/pow_fast.hpp"
+#include "math/trig.hpp"
 #include "simd/vec.hpp"
 
 namespace ext_tuq::math {
@@ -63,6 +65,51 @@ EXT_TUQ_LANES_INLINE V pow_lanes(const V &x, const V &y) noexcept {
     return out;
 }
 
+// sin, cos, tan over lanes: the Cody-Waite reduction and first pass of
+// trig.hpp for 2^-27 <= |x| < 2^13; other lanes (tiny, large, infinite,
+// NaN) and those whose test fails take the double function. Lanes outside
+// the range are reduced from 0, so that no value there reaches the pass.
+template <class V>
+struct TrigLanes {
+    simd::MaskOf<V> medium;
+    detail::SinCosOf<V> k;
+};
+
+template <class V>
+EXT_TUQ_LANES_INLINE TrigLanes<V> trig_lanes(const V &x) noexcept {
+    const simd::Bits<V> ax = simd::to_bits(x) & 0x7fffffffffffffffu;
+    const auto medium = (ax >= detail::bits(0x1p-27)) & (ax < detail::bits(0x1p13));
+    const V xm = simd::select(medium, x, V{});
+    return {medium, detail::sincos_fast_of(detail::reduce_medium_of(xm))};
+}
+
+template <class V>
+EXT_TUQ_LANES_INLINE V sin_lanes(const V &x) noexcept {
+    const TrigLanes<V> t = trig_lanes(x);
+    V y;
+    const auto sure = detail::rounds_surely_of(t.k.s, y);
+    return fill_lanes(y, simd::lane_and(t.medium, sure), x,
+                      [](double a) { return portable::sin(a); });
+}
+
+template <class V>
+EXT_TUQ_LANES_INLINE V cos_lanes(const V &x) noexcept {
+    const TrigLanes<V> t = trig_lanes(x);
+    V y;
+    const auto sure = detail::rounds_surely_of(t.k.c, y);
+    return fill_lanes(y, simd::lane_and(t.medium, sure), x,
+                      [](double a) { return portable::cos(a); });
+}
+
+template <class V>
+EXT_TUQ_LANES_INLINE V tan_lanes(const V &x) noexcept {
+    const TrigLanes<V> t = trig_lanes(x);
+    V y;
+    const auto sure = detail::rounds_surely_of(detail::quotient_of(t.k), y);
+    return fill_lanes(y, simd::lane_and(t.medium, sure), x,
+                      [](double a) { return portable::tan(a); });
+}
+
 // math::log for double (the build's choice) or lanes (portable only).
 template <class V>
 EXT_TUQ_LANES_INLINE V log_of(const V &x) noexcept {
@@ -80,6 +127,33 @@ EXT_TUQ_LANES_INLINE V pow_of(const V &x, const V &y) noexcept {
         return math::pow(x, y);
     } else {
         return pow_lanes(x, y);
+    }
+}
+
+// math::sin, cos, tan for double (the build's choice) or lanes (portable
+// only).
+template <class V>
+EXT_TUQ_LANES_INLINE V sin_of(const V &x) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return math::sin(x);
+    } else {
+        return sin_lanes(x);
+    }
+}
+template <class V>
+EXT_TUQ_LANES_INLINE V cos_of(const V &x) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return math::cos(x);
+    } else {
+        return cos_lanes(x);
+    }
+}
+template <class V>
+EXT_TUQ_LANES_INLINE V tan_of(const V &x) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return math::tan(x);
+    } else {
+        return tan_lanes(x);
     }
 }
 

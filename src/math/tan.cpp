@@ -12,20 +12,6 @@
 
 namespace ext_tuq::math::portable {
 
-namespace {
-
-// (sh + sl) / (ch + cl) as a pair: q = sh (1/ch), within 2 ulp, and one
-// correction with the exact remainder sh - q ch (Dekker); one division.
-inline detail::Double2 quotient(const detail::SinCos &k) noexcept {
-    const double inv = 1.0 / k.c.hi;
-    const double q = k.s.hi * inv;
-    const detail::Double2 p = detail::two_prod(q, k.c.hi);
-    const double rem = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
-    return detail::fast_two_sum(q, rem * inv);
-}
-
-}  // namespace
-
 double tan(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;

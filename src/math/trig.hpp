@@ -23,28 +23,43 @@
 #define EXT_TUQ_MATH_TRIG_HPP
 
 #include <cstdint>
+#include <type_traits>
 
 #include "math/constants.hpp"
 #include "math/dd.hpp"
 #include "math/tables.hpp"
+#include "simd/vec.hpp"
 
 namespace ext_tuq::math::detail {
 
-struct Reduced {
-    std::uint64_t k;  // mod 512
-    Double2 r;
+// V is double or a vector of doubles (simd/vec.hpp): lane by lane the same
+// operations; the table reads are one per lane.
+template <class V>
+struct ReducedOf {
+    simd::Bits<V> k;  // mod 512
+    Pair<V> r;
 };
+using Reduced = ReducedOf<double>;
 
-inline Reduced reduce_medium(double x) noexcept {
+// |x| < 2^13. For lanes k mod 512 is read from the low bits of
+// x 256/pi + 0x1.8p52 (k + 2^51 there, and 2^51 is a multiple of 512).
+template <class V>
+EXT_TUQ_LANES_INLINE ReducedOf<V> reduce_medium_of(V x) noexcept {
     const double shift = 0x1.8p52;
-    const double kd = (x * INV_PI_256 + shift) - shift;
-    const double a = x - kd * PI_256_1;
-    const Double2 b = two_sum(a, -(kd * PI_256_2));
-    const Double2 c = two_sum(b.hi, -(kd * PI_256_3));
-    const double lo = (b.lo + c.lo) - kd * PI_256_4;
-    const std::int64_t k = static_cast<std::int64_t>(kd);
-    return {static_cast<std::uint64_t>(k), fast_two_sum(c.hi, lo)};
+    const V t = x * INV_PI_256 + shift;
+    const V kd = t - shift;
+    const V a = x - kd * PI_256_1;
+    const Pair<V> b = two_sum(a, -(kd * PI_256_2));
+    const Pair<V> c = two_sum(b.hi, -(kd * PI_256_3));
+    const V lo = (b.lo + c.lo) - kd * PI_256_4;
+    if constexpr (std::is_same_v<V, double>) {
+        const std::int64_t k = static_cast<std::int64_t>(kd);
+        return {static_cast<std::uint64_t>(k), fast_two_sum(c.hi, lo)};
+    } else {
+        return {simd::to_bits(t) & 511u, fast_two_sum(c.hi, lo)};
+    }
 }
+inline Reduced reduce_medium(double x) noexcept { return reduce_medium_of(x); }
 
 inline std::uint64_t window_word(unsigned t, unsigned s) noexcept {
     if (s == 0) return INV_2PI_BITS[t];
@@ -127,10 +142,12 @@ inline Reduced reduce(double x) noexcept {
     return reduce_large(x);
 }
 
-struct SinCos {
-    Double2 s;
-    Double2 c;
+template <class V>
+struct SinCosOf {
+    Pair<V> s;
+    Pair<V> c;
 };
+using SinCos = SinCosOf<double>;
 
 inline SinCos sincos_dd(const Reduced &red) noexcept {
     const Double2 S = SIN_TABLE[red.k % 512];
@@ -165,35 +182,56 @@ inline SinCos sincos_dd(const Reduced &red) noexcept {
 
 // First pass: the same with r^2 and S r^2/2, C r^2/2 rounded (C r and S r
 // stay exact); below 2^-66 relative, decided with a 2^-63 margin.
-inline SinCos sincos_fast(const Reduced &red) noexcept {
-    const Double2 S = SIN_TABLE[red.k % 512];
-    const Double2 C = SIN_TABLE[(red.k + 128) % 512];
-    const double rh = red.r.hi;
-    const double rl = red.r.lo;
-    const double zh = rh * rh;
-    const double sp = -0x1.5555555555555p-3 + zh * (0x1.1111111111111p-7 + zh * -0x1.a01a01a01a01ap-13);
-    const double sl = rl + (rh * zh) * sp;
-    const double cp = 0x1.5555555555555p-5 + zh * -0x1.6c16c16c16c17p-10;
-    const double ch = zh * -0.5;
-    const double cl = (zh * zh) * cp - rh * rl;
+template <class V>
+EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_fast_of(const ReducedOf<V> &red) noexcept {
+    const simd::Bits<V> ks = red.k % 512;
+    const simd::Bits<V> kc = (red.k + 128) % 512;
+    const Pair<V> S{simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const Pair<V> C{simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const V rh = red.r.hi;
+    const V rl = red.r.lo;
+    const V zh = rh * rh;
+    const V sp = -0x1.5555555555555p-3 + zh * (0x1.1111111111111p-7 + zh * -0x1.a01a01a01a01ap-13);
+    const V sl = rl + (rh * zh) * sp;
+    const V cp = 0x1.5555555555555p-5 + zh * -0x1.6c16c16c16c17p-10;
+    const V ch = zh * -0.5;
+    const V cl = (zh * zh) * cp - rh * rl;
 
-    const Double2 a2 = two_prod(C.hi, rh);
-    const Double2 su = two_sum(S.hi, a2.hi);
-    const double slo = (su.lo + a2.lo) + ((S.lo + S.hi * (ch + cl)) + (C.hi * sl + C.lo * rh));
+    const Pair<V> a2 = two_prod(C.hi, rh);
+    const Pair<V> su = two_sum(S.hi, a2.hi);
+    const V slo = (su.lo + a2.lo) + ((S.lo + S.hi * (ch + cl)) + (C.hi * sl + C.lo * rh));
 
-    const Double2 b2 = two_prod(S.hi, rh);
-    const Double2 cu = two_sum(C.hi, -b2.hi);
-    const double clo = (cu.lo - b2.lo) + ((C.lo + C.hi * (ch + cl)) - (S.hi * sl + S.lo * rh));
+    const Pair<V> b2 = two_prod(S.hi, rh);
+    const Pair<V> cu = two_sum(C.hi, -b2.hi);
+    const V clo = (cu.lo - b2.lo) + ((C.lo + C.hi * (ch + cl)) - (S.hi * sl + S.lo * rh));
 
     return {fast_two_sum(su.hi, slo), fast_two_sum(cu.hi, clo)};
 }
+inline SinCos sincos_fast(const Reduced &red) noexcept { return sincos_fast_of(red); }
 
 // Whether hi + lo rounds the same at both ends of a 2^-63 |hi| margin.
-inline bool rounds_surely(Double2 v, double &out) noexcept {
-    const double e = v.hi * 0x1p-63;
+template <class V>
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> rounds_surely_of(Pair<V> v, V &out) noexcept {
+    const V e = v.hi * 0x1p-63;
     out = v.hi + (v.lo + e);
     return out == v.hi + (v.lo - e);
 }
+inline bool rounds_surely(Double2 v, double &out) noexcept { return rounds_surely_of(v, out); }
+
+// (sh + sl) / (ch + cl) as a pair, for tan: q = sh (1/ch), within 2 ulp,
+// and one correction with the exact remainder sh - q ch (Dekker); one
+// division.
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> quotient_of(const SinCosOf<V> &k) noexcept {
+    const V inv = 1.0 / k.c.hi;
+    const V q = k.s.hi * inv;
+    const Pair<V> p = two_prod(q, k.c.hi);
+    const V rem = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
+    return fast_two_sum(q, rem * inv);
+}
+inline Double2 quotient(const SinCos &k) noexcept { return quotient_of(k); }
 
 inline bool trig_tiny(double x) noexcept {
     return (bits(x) & 0x7fffffffffffffffu) < bits(0x1p-27);

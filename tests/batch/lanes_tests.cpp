@@ -1,8 +1,10 @@
-// The library's own log and pow over lanes (math/lanes.hpp) against the
-// double functions, bit for bit (NaNs included: a lane whose argument is
-// special takes the double function), on 2^20 seeded arguments per function
-// mixing the whole exponent range, the ranges the exports reach, arguments
-// near 1 (where the first pass fails most often) and special values; for
+// The library's own log, pow, sin, cos and tan over lanes (math/lanes.hpp)
+// against the double functions, bit for bit (NaNs included: a lane whose
+// argument is special takes the double function), on 2^20 seeded arguments
+// per function mixing the whole exponent range, the ranges the exports
+// reach, arguments near 1 for log and near multiples of pi/2 and 2^13 for
+// the trigonometric functions (where the first pass fails most often, or
+// the reduction changes) and special values; for
 // each lane width the processor runs: two lanes of plain x86-64, four built
 // for AVX2, eight for AVX-512, as the batch kernels are.
 #if defined(__clang__)
@@ -74,6 +76,19 @@ void pow_array(const double *x, const double *y, double *out, std::size_t n) {
     }
 }
 
+#define EXT_TUQ_UNARY_ARRAY(name)                                                     \
+    template <int W>                                                                  \
+    void name##_array(const double *x, double *out, std::size_t n) {                  \
+        for (std::size_t i = 0; i + W <= n; i += W) {                                 \
+            const Vec<W> v = ext_tuq::simd::load_lanes<Vec<W>>(x + i);                \
+            const Vec<W> r = ext_tuq::math::name##_lanes(v);                          \
+            std::memcpy(out + i, &r, sizeof r);                                       \
+        }                                                                             \
+    }
+EXT_TUQ_UNARY_ARRAY(sin)
+EXT_TUQ_UNARY_ARRAY(cos)
+EXT_TUQ_UNARY_ARRAY(tan)
+
 #define EXT_TUQ_AVX2 __attribute__((target("avx2")))
 #define EXT_TUQ_AVX512 __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
 
@@ -100,6 +115,25 @@ void pow_array(const double *x, const double *y, double *out, std::size_t n) {
                                                          double *o, std::size_t n) {
     pow_array<8>(x, y, o, n);
 }
+
+#define EXT_TUQ_UNARY_WIDTHS(name)                                                     \
+    [[gnu::noinline, gnu::flatten]] void name##_w2(const double *x, double *o,        \
+                                                   std::size_t n) {                   \
+        name##_array<2>(x, o, n);                                                     \
+    }                                                                                 \
+    [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void name##_w4(const double *x,      \
+                                                                double *o,            \
+                                                                std::size_t n) {      \
+        name##_array<4>(x, o, n);                                                     \
+    }                                                                                 \
+    [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX512 void name##_w8(const double *x,    \
+                                                                  double *o,          \
+                                                                  std::size_t n) {    \
+        name##_array<8>(x, o, n);                                                     \
+    }
+EXT_TUQ_UNARY_WIDTHS(sin)
+EXT_TUQ_UNARY_WIDTHS(cos)
+EXT_TUQ_UNARY_WIDTHS(tan)
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
@@ -140,17 +174,44 @@ double exponent(std::mt19937_64 &rng) {
     }
 }
 
+// Angles: the solar exports' range (|x| < 12 radians), random bits below
+// 2^14 (across the 2^13 switch to the large reduction), within a few ulp of
+// k pi/4 (|k| < 2^12: near the zeros of sin and cos and the poles of tan),
+// tiny ones (around the 2^-27 cut), random bits of every exponent, special
+// values.
+double angle(std::mt19937_64 &rng) {
+    const std::uint64_t u = rng();
+    const double unit = std::ldexp(static_cast<double>(rng() >> 11), -53);
+    switch (u % 8) {
+    case 0: return kSpecial[(u >> 8) % std::size(kSpecial)];
+    case 1: return from_bits(rng());
+    case 2: return std::ldexp(unit, static_cast<int>(rng() % 15)) * ((u & 256) ? 1 : -1);
+    case 3: {
+        const double k = static_cast<double>(static_cast<int>(rng() % 8192) - 4096);
+        const double near = k * 0.78539816339744828;
+        const std::int64_t ulps = static_cast<std::int64_t>(rng() % 9) - 4;
+        return from_bits(bits(near) + static_cast<std::uint64_t>(ulps));
+    }
+    case 4: return std::ldexp(unit, -static_cast<int>(26 + rng() % 3)) * ((u & 256) ? 1 : -1);
+    default: return (unit * 2.0 - 1.0) * 12.0;
+    }
+}
+
+using Unary = void (*)(const double *, double *, std::size_t);
 struct Width {
     const char *name;
     bool runs;
     void (*log)(const double *, double *, std::size_t);
     void (*pow)(const double *, const double *, double *, std::size_t);
+    Unary sin, cos, tan;
 };
 
 std::vector<Width> widths() {
-    return {{"2 lanes", true, log_w2, pow_w2},
-            {"4 lanes AVX2", ext_tuq::simd::avx2_available(), log_w4, pow_w4},
-            {"8 lanes AVX-512", ext_tuq::simd::avx512_available(), log_w8, pow_w8}};
+    return {{"2 lanes", true, log_w2, pow_w2, sin_w2, cos_w2, tan_w2},
+            {"4 lanes AVX2", ext_tuq::simd::avx2_available(), log_w4, pow_w4, sin_w4, cos_w4,
+             tan_w4},
+            {"8 lanes AVX-512", ext_tuq::simd::avx512_available(), log_w8, pow_w8, sin_w8,
+             cos_w8, tan_w8}};
 }
 
 constexpr std::size_t kArgs = std::size_t{1} << 20;
@@ -194,6 +255,30 @@ TEST(MathLanes, PowInEveryLaneIsTheDoubleFunction) {
         std::vector<double> got(kArgs);
         w.pow(x.data(), y.data(), got.data(), kArgs);
         EXPECT_EQ(report(want, got, x, &y, std::string("pow, ") + w.name), 0);
+    }
+}
+
+TEST(MathLanes, SinCosTanInEveryLaneAreTheDoubleFunctions) {
+    struct Function {
+        const char *name;
+        double (*scalar)(double) noexcept;
+        Unary Width::*lanes;
+    };
+    const Function functions[] = {{"sin", pm::sin, &Width::sin},
+                                  {"cos", pm::cos, &Width::cos},
+                                  {"tan", pm::tan, &Width::tan}};
+    std::mt19937_64 rng(0x514);
+    std::vector<double> x(kArgs);
+    for (double &a : x) a = angle(rng);
+    for (const Function &f : functions) {
+        std::vector<double> want(kArgs);
+        for (std::size_t i = 0; i < kArgs; ++i) want[i] = f.scalar(x[i]);
+        for (const Width &w : widths()) {
+            if (!w.runs) continue;
+            std::vector<double> got(kArgs);
+            (w.*f.lanes)(x.data(), got.data(), kArgs);
+            EXPECT_EQ(report(want, got, x, nullptr, std::string(f.name) + ", " + w.name), 0);
+        }
     }
 }
 
