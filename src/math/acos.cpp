@@ -8,13 +8,14 @@
 // z - s^2 is exact by Dekker), and the low part enters A to first order,
 // t_lo / sqrt(1 - z). A(t) = t + t w R(w), w = t^2 exact as a pair, R a
 // polynomial of degree 16 fitted to (asin(sqrt w) - sqrt w)/w^(3/2) on
-// [0, 1/4] (error 2.8e-22). First pass: R = c0 + w R1, R1 in double, error
+// [0, 1/4] (error 2.8e-22). First pass (acos_fast.hpp): R = c0 + w R1, R1 in double, error
 // below 2^-60 relative; when the pair rounds the same at both ends of a
 // 2^-58 margin that is the correctly rounded result. Else (about one call
 // in 100) the second pass keeps R's first five coefficients and the steps
 // that use them in pairs: below 2^-70 relative before the final rounding.
 // Special cases: acos(1) = +0, acos(-1) = pi rounded, |x| > 1 and NaN give
 // NaN (invalid where no NaN came in).
+#include "math/acos_fast.hpp"
 #include "math/constants.hpp"
 #include "math/dd.hpp"
 #include "math/portable.hpp"
@@ -57,48 +58,8 @@ inline Double2 asin_dd(double t) noexcept {
     return {a.hi, a.lo + c.lo};
 }
 
-// asin(t) as a pair for 0 <= |t| <= 1/2, first pass: R = c0 + w R1 with
-// R1 in double and w, t w exact; error below 2^-60 relative.
-inline Double2 asin_fast(double t) noexcept {
-    const Double2 w = two_prod(t, t);
-    const double wh = w.hi;
-    const double w2 = wh * wh;
-    const double w4 = w2 * w2;
-    const double h0 = (ASIN_C5 + wh * ASIN_C6) + w2 * (ASIN_C7 + wh * ASIN_C8);
-    const double h1 = (ASIN_C9 + wh * ASIN_C10) + w2 * (ASIN_C11 + wh * ASIN_C12);
-    const double h2 = (ASIN_C13 + wh * ASIN_C14) + w2 * (ASIN_C15 + wh * ASIN_C16);
-    const double low = (ASIN_C1_HI + wh * ASIN_C2_HI) + w2 * (ASIN_C3_HI + wh * ASIN_C4_HI);
-    const double r1 = low + w4 * (h0 + w4 * (h1 + w4 * h2));
-    const Double2 r = fast_two_sum(ASIN_C0_HI, ASIN_C0_LO + wh * r1);
-    const Double2 tw0 = two_prod(t, wh);
-    const Double2 c = mul22(Double2{tw0.hi, tw0.lo + t * w.lo}, r);
-    const Double2 a = fast_two_sum(t, c.hi);
-    return {a.hi, a.lo + c.lo};
-}
-
-// The whole of acos for 1/2 <= |x| < 1 or |x| < 1/2, with ASIN one of the
-// two evaluations; the result as a pair.
-template <Double2 (*ASIN)(double)>
-inline Double2 acos_pair(double x, bool large) noexcept {
-    if (large) {
-        const double z = (x > 0 ? 1.0 - x : 1.0 + x) * 0.5;
-        const double th = detail::sqrt(z);
-        const Double2 sq = two_prod(th, th);
-        // The low part of the root, tl = (z - th^2)/(2 th), enters to first
-        // order: tl / sqrt(1 - z).
-        Double2 a = ASIN(th);
-        a.lo += ((z - sq.hi) - sq.lo) / ((th * 2.0) * detail::sqrt(1.0 - z));
-        if (x > 0) return {a.hi * 2.0, a.lo * 2.0};
-        const Double2 r = fast_two_sum(PI_HI, -(a.hi * 2.0));
-        return {r.hi, r.lo + (PI_LO - a.lo * 2.0)};
-    }
-    const Double2 a = ASIN(x);
-    const Double2 r = fast_two_sum(PI_2_HI, -a.hi);
-    return {r.hi, r.lo + (PI_2_LO - a.lo)};
-}
-
 [[gnu::noinline]] double acos_accurate(double x, bool large) noexcept {
-    const Double2 r = acos_pair<asin_dd>(x, large);
+    const Double2 r = acos_pair_of(x, large, asin_dd);
     return r.hi + r.lo;
 }
 
@@ -114,7 +75,7 @@ double acos(double x) noexcept {
         }
     }
     const bool large = ax >= 0x3fe0000000000000u;
-    const Double2 r = acos_pair<asin_fast>(x, large);
+    const Double2 r = acos_pair_of(x, large, [](double t) { return asin_fast_of(t); });
     const double e = r.hi * 0x1p-58;
     const double u = r.hi + (r.lo + e);
     const double v = r.hi + (r.lo - e);

@@ -4,7 +4,8 @@
 // Method: the double function's first pass (log_fast_of, sincos_fast_of,
 // ...) in lanes, the same operations in the same order; its rounding test
 // becomes a mask. A lane whose test fails, or whose argument is special
-// (for log zero, negative, subnormal; for sin beyond 2^13; infinite, NaN),
+// (for log zero, negative, subnormal; for sin beyond 2^13; for acos
+// |x| >= 1; infinite, NaN),
 // takes the double function, which repeats the first pass on it and
 // decides. For the library's own functions only
 // (EXT_TUQ_MATH=portable); the platform's have no lane form with their
@@ -15,6 +16,7 @@
 
 #include <type_traits>
 
+#include "math/acos_fast.hpp"
 #include "math/log_dd.hpp"
 #include "math/math.hpp"
 #include "math/portable.hpp"
@@ -110,6 +112,24 @@ EXT_TUQ_LANES_INLINE V tan_lanes(const V &x) noexcept {
                       [](double a) { return portable::tan(a); });
 }
 
+// acos over lanes: acos.cpp's first pass for |x| < 1; lanes with |x| >= 1
+// or NaN (set to 0 for the pass) and those whose test fails take the
+// double function.
+template <class V>
+EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
+    const simd::Bits<V> ax = simd::to_bits(x) & 0x7fffffffffffffffu;
+    const auto inside = ax < 0x3ff0000000000000u;
+    const auto large = ax >= 0x3fe0000000000000u;
+    const V xi = simd::select(inside, x, V{});
+    const detail::Pair<V> r = detail::acos_pair_of(
+        xi, large, [](const V &t) { return detail::asin_fast_of(t); });
+    const V e = r.hi * 0x1p-58;
+    const V u = r.hi + (r.lo + e);
+    const V v = r.hi + (r.lo - e);
+    return fill_lanes(u, simd::lane_and(inside, u == v), x,
+                      [](double a) { return portable::acos(a); });
+}
+
 // math::log for double (the build's choice) or lanes (portable only).
 template <class V>
 EXT_TUQ_LANES_INLINE V log_of(const V &x) noexcept {
@@ -154,6 +174,15 @@ EXT_TUQ_LANES_INLINE V tan_of(const V &x) noexcept {
         return math::tan(x);
     } else {
         return tan_lanes(x);
+    }
+}
+
+template <class V>
+EXT_TUQ_LANES_INLINE V acos_of(const V &x) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return math::acos(x);
+    } else {
+        return acos_lanes(x);
     }
 }
 

@@ -1,4 +1,4 @@
-// The library's own log, pow, sin, cos and tan over lanes (math/lanes.hpp)
+// The library's own log, pow, sin, cos, tan and acos over lanes (math/lanes.hpp)
 // against the double functions, bit for bit (NaNs included: a lane whose
 // argument is special takes the double function), on 2^20 seeded arguments
 // per function mixing the whole exponent range, the ranges the exports
@@ -88,6 +88,7 @@ void pow_array(const double *x, const double *y, double *out, std::size_t n) {
 EXT_TUQ_UNARY_ARRAY(sin)
 EXT_TUQ_UNARY_ARRAY(cos)
 EXT_TUQ_UNARY_ARRAY(tan)
+EXT_TUQ_UNARY_ARRAY(acos)
 
 #define EXT_TUQ_AVX2 __attribute__((target("avx2")))
 #define EXT_TUQ_AVX512 __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
@@ -134,6 +135,7 @@ EXT_TUQ_UNARY_ARRAY(tan)
 EXT_TUQ_UNARY_WIDTHS(sin)
 EXT_TUQ_UNARY_WIDTHS(cos)
 EXT_TUQ_UNARY_WIDTHS(tan)
+EXT_TUQ_UNARY_WIDTHS(acos)
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
@@ -203,15 +205,15 @@ struct Width {
     bool runs;
     void (*log)(const double *, double *, std::size_t);
     void (*pow)(const double *, const double *, double *, std::size_t);
-    Unary sin, cos, tan;
+    Unary sin, cos, tan, acos;
 };
 
 std::vector<Width> widths() {
-    return {{"2 lanes", true, log_w2, pow_w2, sin_w2, cos_w2, tan_w2},
+    return {{"2 lanes", true, log_w2, pow_w2, sin_w2, cos_w2, tan_w2, acos_w2},
             {"4 lanes AVX2", ext_tuq::simd::avx2_available(), log_w4, pow_w4, sin_w4, cos_w4,
-             tan_w4},
+             tan_w4, acos_w4},
             {"8 lanes AVX-512", ext_tuq::simd::avx512_available(), log_w8, pow_w8, sin_w8,
-             cos_w8, tan_w8}};
+             cos_w8, tan_w8, acos_w8}};
 }
 
 constexpr std::size_t kArgs = std::size_t{1} << 20;
@@ -279,6 +281,37 @@ TEST(MathLanes, SinCosTanInEveryLaneAreTheDoubleFunctions) {
             (w.*f.lanes)(x.data(), got.data(), kArgs);
             EXPECT_EQ(report(want, got, x, nullptr, std::string(f.name) + ", " + w.name), 0);
         }
+    }
+}
+
+// Arc cosine arguments: uniform on [-1, 1] (the solar exports' clamped
+// sunset cosine), within a few ulp of +-1/2 (the switch between the
+// cases) and of +-1, tiny ones, |x| just above 1, random bits, special
+// values.
+double cosine(std::mt19937_64 &rng) {
+    const std::uint64_t u = rng();
+    const double unit = std::ldexp(static_cast<double>(rng() >> 11), -53);
+    const double sign = (u & 256) ? 1 : -1;
+    const std::uint64_t ulps = rng() % 16;
+    switch (u % 8) {
+    case 0: return kSpecial[(u >> 8) % std::size(kSpecial)];
+    case 1: return from_bits(rng());
+    case 2: return sign * from_bits(bits(0.5) - 8 + ulps);
+    case 3: return sign * from_bits(bits(1.0) - 8 + ulps);
+    case 4: return sign * std::ldexp(unit, -static_cast<int>(rng() % 60));
+    default: return (unit * 2.0 - 1.0);
+    }
+}
+
+TEST(MathLanes, AcosInEveryLaneIsTheDoubleFunction) {
+    std::mt19937_64 rng(0xac05);
+    std::vector<double> x(kArgs), want(kArgs);
+    for (std::size_t i = 0; i < kArgs; ++i) want[i] = pm::acos(x[i] = cosine(rng));
+    for (const Width &w : widths()) {
+        if (!w.runs) continue;
+        std::vector<double> got(kArgs);
+        w.acos(x.data(), got.data(), kArgs);
+        EXPECT_EQ(report(want, got, x, nullptr, std::string("acos, ") + w.name), 0);
     }
 }
 

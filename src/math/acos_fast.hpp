@@ -1,0 +1,97 @@
+// First pass of acos (acos.cpp) for |x| < 1, as a pair, decided with a
+// 2^-58 margin. V is double or a vector of doubles (simd/vec.hpp), lane by
+// lane the same operations: for double the three cases are branches, for
+// lanes each case is evaluated and its lanes selected.
+#ifndef EXT_TUQ_MATH_ACOS_FAST_HPP
+#define EXT_TUQ_MATH_ACOS_FAST_HPP
+
+#include <type_traits>
+
+#include "math/constants.hpp"
+#include "math/dd.hpp"
+#include "simd/vec.hpp"
+
+namespace ext_tuq::math::detail {
+
+// Square root lane by lane, correctly rounded.
+template <class V>
+EXT_TUQ_LANES_INLINE V sqrt_of(V x) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return detail::sqrt(x);
+    } else {
+        V r;
+        for (int i = 0; i < simd::lanes<V>; ++i) r[i] = detail::sqrt(x[i]);
+        return r;
+    }
+}
+
+// (ah + al)(bh + bl) to about 2^-102 relative.
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> mul22_of(Pair<V> a, Pair<V> b) noexcept {
+    const Pair<V> p = two_prod(a.hi, b.hi);
+    return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// asin(t) as a pair for 0 <= |t| <= 1/2: R = c0 + w R1 with R1 in double
+// and w, t w exact; error below 2^-60 relative.
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> asin_fast_of(V t) noexcept {
+    const Pair<V> w = two_prod(t, t);
+    const V wh = w.hi;
+    const V w2 = wh * wh;
+    const V w4 = w2 * w2;
+    const V h0 = (ASIN_C5 + wh * ASIN_C6) + w2 * (ASIN_C7 + wh * ASIN_C8);
+    const V h1 = (ASIN_C9 + wh * ASIN_C10) + w2 * (ASIN_C11 + wh * ASIN_C12);
+    const V h2 = (ASIN_C13 + wh * ASIN_C14) + w2 * (ASIN_C15 + wh * ASIN_C16);
+    const V low = (ASIN_C1_HI + wh * ASIN_C2_HI) + w2 * (ASIN_C3_HI + wh * ASIN_C4_HI);
+    const V r1 = low + w4 * (h0 + w4 * (h1 + w4 * h2));
+    const Pair<V> r = fast_two_sum(V{} + ASIN_C0_HI, ASIN_C0_LO + wh * r1);
+    const Pair<V> tw0 = two_prod(t, wh);
+    const Pair<V> c = mul22_of(Pair<V>{tw0.hi, tw0.lo + t * w.lo}, r);
+    const Pair<V> a = fast_two_sum(t, c.hi);
+    return {a.hi, a.lo + c.lo};
+}
+
+// acos(x) for |x| < 1 from a pair asin(t) (ASIN):
+//   |x| < 1/2:   pi/2 - A(x)
+//   x >= 1/2:    2 A(sqrt((1 - x)/2))
+//   x <= -1/2:   pi - 2 A(sqrt((1 + x)/2))
+// the square root's low part, (z - th^2)/(2 th), entering to first order as
+// that over sqrt(1 - z). large: |x| >= 1/2.
+template <class V, class M, class Asin>
+EXT_TUQ_LANES_INLINE Pair<V> acos_pair_of(V x, M large, Asin asin) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        if (large) {
+            const double z = (x > 0 ? 1.0 - x : 1.0 + x) * 0.5;
+            const double th = detail::sqrt(z);
+            const Double2 sq = two_prod(th, th);
+            Double2 a = asin(th);
+            a.lo += ((z - sq.hi) - sq.lo) / ((th * 2.0) * detail::sqrt(1.0 - z));
+            if (x > 0) return {a.hi * 2.0, a.lo * 2.0};
+            const Double2 r = fast_two_sum(PI_HI, -(a.hi * 2.0));
+            return {r.hi, r.lo + (PI_LO - a.lo * 2.0)};
+        }
+        const Double2 a = asin(x);
+        const Double2 r = fast_two_sum(PI_2_HI, -a.hi);
+        return {r.hi, r.lo + (PI_2_LO - a.lo)};
+    } else {
+        const auto positive = x > 0.0;
+        const V z = simd::select(positive, 1.0 - x, 1.0 + x) * 0.5;
+        const V th = sqrt_of(z);
+        const Pair<V> sq = two_prod(th, th);
+        const Pair<V> a = asin(simd::select(large, th, x));
+        const V alo = a.lo + ((z - sq.hi) - sq.lo) / ((th * 2.0) * sqrt_of(1.0 - z));
+        const Pair<V> n = fast_two_sum(V{} + PI_HI, -(a.hi * 2.0));
+        const Pair<V> s = fast_two_sum(V{} + PI_2_HI, -a.hi);
+        const V nlo = n.lo + (PI_LO - alo * 2.0);
+        const V slo = s.lo + (PI_2_LO - a.lo);
+        const auto p = simd::lane_and(large, positive);
+        const V hi = simd::select(large, simd::select(p, a.hi * 2.0, n.hi), s.hi);
+        const V lo = simd::select(large, simd::select(p, alo * 2.0, nlo), slo);
+        return {hi, lo};
+    }
+}
+
+}  // namespace ext_tuq::math::detail
+
+#endif
