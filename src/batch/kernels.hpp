@@ -20,6 +20,7 @@
 #include "simd/vec.hpp"
 #include "solar/radiator.hpp"
 #include "solar/solar.hpp"
+#include "solar/solar_radiation.hpp"
 #include "solar/window_radiation.hpp"
 
 namespace ext_tuq::batch::kernels {
@@ -242,8 +243,7 @@ inline void distribution_block(const double *in, double *out) noexcept {
 // With the platform's elementary functions (EXT_TUQ_MATH=system) there is no
 // lane form with their bits, so every level runs the export's own scalar
 // code once per row: no indirect call, the same bits. With the library's
-// own (portable), BOREHOLE and TUQ_RADIATOR_CALC run in lanes
-// (math/lanes.hpp).
+// own (portable), they run in lanes (math/lanes.hpp).
 
 enum { BH_IN = 11, BH_OUT = 4, SUN_IN = 3, SUN_OUT = 5, RAD_IN = 5, RAD_OUT = 3 };
 
@@ -289,6 +289,27 @@ inline void solar_rows(const double *in, std::size_t rows, double *out) noexcept
     for (std::size_t r = 0; r < rows; ++r, in += SUN_IN, out += SUN_OUT) {
         const solar::SolarResult y = solar::solar_radiation(in[0], in[1], in[2]);
         out[0] = y.G0, out[1] = y.E0, out[2] = y.delta, out[3] = y.H0, out[4] = y.N;
+    }
+}
+
+template <class V, class IO = LaneIO>
+inline void solar_block(const double *in, double *out) noexcept {
+    const auto col = [in](int k) { return IO::template load<V>(in + k, SUN_IN); };
+    const solar::SolarResultOf<V> y = solar::solar_radiation_of(col(0), col(1), col(2));
+    IO::store(y.G0, out + 0, SUN_OUT);
+    IO::store(y.E0, out + 1, SUN_OUT);
+    IO::store(y.delta, out + 2, SUN_OUT);
+    IO::store(y.H0, out + 3, SUN_OUT);
+    IO::store(y.N, out + 4, SUN_OUT);
+}
+
+// SOLAR_RADIATION at a lane level, as borehole_lane_rows.
+template <class V, class IO = LaneIO>
+inline void solar_lane_rows(const double *in, std::size_t rows, double *out) noexcept {
+    if constexpr (kLaneMath) {
+        run_blocks<V, SUN_IN, SUN_OUT>(in, rows, out, solar_block<V, IO>);
+    } else {
+        solar_rows(in, rows, out);
     }
 }
 

@@ -13,6 +13,7 @@ namespace ext_tuq::batch::lanes {
     void transmitted_##level(const double *in, std::size_t rows, double *out) noexcept;       \
     void distribution_##level(const double *in, std::size_t rows, double *out) noexcept;      \
     void borehole_##level(const double *in, std::size_t rows, double *out) noexcept;          \
+    void solar_##level(const double *in, std::size_t rows, double *out) noexcept;             \
     void radiator_##level(const double *in, std::size_t rows, double *out) noexcept;
 EXT_TUQ_ROWS_LEVEL(avx2)
 EXT_TUQ_ROWS_LEVEL(avx512)

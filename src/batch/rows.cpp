@@ -52,8 +52,10 @@ void borehole_rows(const double *inputs, std::size_t rows, double *outputs,
                                                                                     outputs);
 }
 
-void solar_rows(const double *inputs, std::size_t rows, double *outputs, simd::Path) noexcept {
-    kernels::solar_rows(inputs, rows, outputs);
+void solar_rows(const double *inputs, std::size_t rows, double *outputs,
+                simd::Path path) noexcept {
+    pick(path, kernels::solar_rows, lanes::solar_avx2, lanes::solar_avx512)(inputs, rows,
+                                                                            outputs);
 }
 
 void radiator_rows(const double *inputs, std::size_t rows, double *outputs,

@@ -15,8 +15,8 @@
 // one reservation: where two NaN operands meet, the NaN passed on (its
 // payload and sign) may be the other one; a NaN output is a quiet NaN
 // wherever the export's is.
-// SOLAR_RADIATION runs its scalar code once per row at every level; so do
-// BOREHOLE and TUQ_RADIATOR_CALC with the platform's elementary functions
+// BOREHOLE, SOLAR_RADIATION and TUQ_RADIATOR_CALC run their scalar code once
+// per row at every level with the platform's elementary functions
 // (EXT_TUQ_MATH=system), while with the library's own they run in lanes.
 #ifndef EXT_TUQ_BATCH_ROWS_HPP
 #define EXT_TUQ_BATCH_ROWS_HPP

@@ -170,6 +170,10 @@ EXT_TUQ_LEVEL void borehole_avx2(const double *in, std::size_t rows, double *out
     kernels::borehole_lane_rows<V>(in, rows, out);
 }
 
+EXT_TUQ_LEVEL void solar_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::solar_lane_rows<V>(in, rows, out);
+}
+
 EXT_TUQ_LEVEL void radiator_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::radiator_lane_rows<V>(in, rows, out);
 }

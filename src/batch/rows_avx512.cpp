@@ -372,6 +372,9 @@ EXT_TUQ_LEVEL void borehole_avx512(const double *in, std::size_t rows, double *o
 EXT_TUQ_LEVEL void radiator_avx512(const double *in, std::size_t rows, double *out) noexcept {
     kernels::radiator_lane_rows<simd::Vec<4>>(in, rows, out);
 }
+EXT_TUQ_LEVEL void solar_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::solar_lane_rows<simd::Vec<4>>(in, rows, out);
+}
 
 #undef EXT_TUQ_LEVEL
 #undef EXT_TUQ_TARGET
@@ -395,6 +398,9 @@ void borehole_avx512(const double *in, std::size_t rows, double *out) noexcept {
 }
 void radiator_avx512(const double *in, std::size_t rows, double *out) noexcept {
     kernels::radiator_rows(in, rows, out);
+}
+void solar_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::solar_rows(in, rows, out);
 }
 
 #endif

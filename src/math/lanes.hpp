@@ -186,6 +186,19 @@ EXT_TUQ_LANES_INLINE V acos_of(const V &x) noexcept {
     }
 }
 
+// fmod(x, y) for a constant y: where |x| < |y| (never for y zero or NaN,
+// x infinite or NaN) it is x, exactly; other lanes take the double function.
+template <class V>
+EXT_TUQ_LANES_INLINE V fmod_of(const V &x, double y) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return math::fmod(x, y);
+    } else {
+        const V ax = simd::select(x < 0.0, -x, x);
+        const double ay = y < 0.0 ? -y : y;
+        return fill_lanes(x, ax < ay, x, [y](double a) { return portable::fmod(a, y); });
+    }
+}
+
 // Where m: pow_of(x, y), elsewhere x. For double pow runs only where m;
 // for lanes it runs on 2 where m is false, so that lanes which keep x do
 // not take the double function.

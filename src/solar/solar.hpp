@@ -3,6 +3,7 @@
 #ifndef EXT_TUQ_SOLAR_SOLAR_HPP
 #define EXT_TUQ_SOLAR_SOLAR_HPP
 
+#include "math/lanes.hpp"
 #include "math/math.hpp"
 
 namespace ext_tuq::solar {
@@ -16,18 +17,21 @@ inline constexpr double DECLINATION_AMPLITUDE = 23.45;
 
 // Cooper's declination in degrees for day n (real):
 // 23.45 sin(x_d), x_d = (n + 284) 360/365 pi/180.
-inline double declination_degrees(double n) noexcept {
-    const double x_d = ((((n + 284) * 360) / 365) * PI) / 180;
-    return math::sin(x_d) * DECLINATION_AMPLITUDE;
+// V is double (the export) or lanes of doubles (math/lanes.hpp).
+template <class V>
+inline V declination_degrees(V n) noexcept {
+    const V x_d = ((((n + 284.0) * 360.0) / 365.0) * PI) / 180.0;
+    return math::sin_of(x_d) * DECLINATION_AMPLITUDE;
 }
 
 // The argument -tan(phi) tan(delta) of the sunset hour angle's arc cosine,
 // before its clamp to [-1, 1]: above 1 is polar night, below -1 polar day.
 // Latitude and declination in degrees.
-inline double sunset_cosine(double latitude, double delta_deg) noexcept {
-    const double phi = (latitude * PI) / 180;
-    const double delta = (delta_deg * PI) / 180;
-    return -(math::tan(phi) * math::tan(delta));
+template <class V>
+inline V sunset_cosine(V latitude, V delta_deg) noexcept {
+    const V phi = (latitude * PI) / 180.0;
+    const V delta = (delta_deg * PI) / 180.0;
+    return -(math::tan_of(phi) * math::tan_of(delta));
 }
 
 struct SolarResult {

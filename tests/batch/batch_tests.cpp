@@ -141,12 +141,22 @@ const Kernel kKernels[] = {
          r[9] = s.value(0.04, 0.12, 0.03);
          r[10] = s.value(200, 4000, 0.03);
      }},
-    // Days beyond the year, polar latitudes and beyond the poles.
+    // Days beyond the year and far beyond it (angles past 2^13 radians,
+    // the large reduction); hours at and around whole days, negative and
+    // large (the fmod beyond one day); polar latitudes, the poles, beyond
+    // them, and the polar circle about the solstices (the sunset cosine
+    // around +-1, its clamp).
     {"SOLAR_RADIATION",
      [](Source &s, double *r) {
-         r[0] = s.value(-5, 370, 0.05);
-         r[1] = s.value(-1, 25, 0.05);
-         r[2] = s.value(-95, 95, 0.05);
+         const double days[] = {1e6, -3e6, 2.5e9, 1e15, 172, 355, 79.5};
+         const double hours[] = {24.0, -24.0, 48.0, std::nextafter(24.0, 0.0),
+                                 std::nextafter(24.0, 48.0), 12.0, 0.0, -0.0, 1e6, -7.25, 1e300};
+         const double latitudes[] = {90.0, -90.0, 66.55, -66.55, 66.5, 66.6, 180.0, 45.0};
+         r[0] = (s.rng() % 10 == 0) ? days[s.rng() % std::size(days)] : s.value(-5, 370, 0.05);
+         r[1] = (s.rng() % 10 == 0) ? hours[s.rng() % std::size(hours)] : s.value(-1, 25, 0.05);
+         r[2] = (s.rng() % 8 == 0) ? latitudes[s.rng() % std::size(latitudes)] +
+                                         s.uniform(-1e-3, 1e-3)
+                                   : s.value(-95, 95, 0.05);
      }},
     // Water at and below room temperature (the linear branch at 1e-13), the
     // nominal difference at, around and below its guard.

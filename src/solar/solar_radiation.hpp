@@ -1,0 +1,94 @@
+// Extraterrestrial solar radiation on a horizontal surface.
+//
+// Method (eccentricity factor and Cooper's declination, with a solar
+// constant of 1366 W/m^2; angles in radians internally, degrees at the
+// interface):
+//
+//   x_e = n 360/365 pi/180            E0 = 0.033 cos(x_e) + 1
+//   x_d = (n + 284) 360/365 pi/180    delta = 23.45 sin(x_d)   (degrees)
+//   omega_s = arccos(-tan(phi) tan(delta))   sunset hour angle
+//   N = 2 omega_s / 15 * 180/pi             day length, h
+//   t = fmod(hour, 24),  x_h = (18 - t) 15 pi/180
+//   S = cos(phi) cos(delta) sin(x_h) + omega_s sin(phi) sin(delta)
+//   G0 = E0 (1/pi) 1366 S,  H0 = E0 (24/pi) 1366 S, each clamped below at 0
+//
+// S adds the hour term cos(phi) cos(delta) sin(x_h) (+1 times cos(phi)
+// cos(delta) at noon, -1 times at midnight) to the day's sunset-angle term
+// omega_s sin(phi) sin(delta). G0 is thus not the instantaneous irradiance
+// G_on cos(theta_z): it is positive at summer midnight at high latitudes
+// (n 172, hour 0, latitude 50: about 23 W/m^2), and H0 = 24 G0 changes with
+// the hour.
+//
+// Special cases:
+// - The clamps are strict (< 0): a NaN or a negative zero passes.
+// - Polar day and night: where |tan(phi) tan(delta)| > 1 the arc cosine's
+//   argument is clamped to [-1, 1] first, so omega_s is 0 (polar night, N = 0)
+//   or pi (polar day, N = 24) instead of NaN. A NaN argument stays NaN.
+//   N is then exactly 0 or exactly 24 ((((pi 2) / 15) 180) / pi rounds to
+//   24). The clamp removes only the sunset-angle term in polar night: the
+//   hour term remains, so at 80 N on day 355 G0 is about 71.5 W/m^2 at noon
+//   (0 at midnight), and at 80 N on day 172 about 585 W/m^2 at noon and
+//   451 W/m^2 at midnight. At +-90 degrees cos(phi) is about 6e-17, not 0,
+//   so polar-night noon gives a few 1e-14 W/m^2.
+// - The hour is reduced with fmod, so the remainder keeps the sign of the
+//   hour (-5 stays -5) and whole days are removed exactly.
+//
+// Constants 1/pi = 0.3183098861837907 and 24/pi = 7.639437268410976 are
+// stored and multiplied; every expression keeps the grouping written below.
+#ifndef EXT_TUQ_SOLAR_SOLAR_RADIATION_HPP
+#define EXT_TUQ_SOLAR_SOLAR_RADIATION_HPP
+
+#include "math/lanes.hpp"
+#include "simd/vec.hpp"
+#include "solar/solar.hpp"
+
+namespace ext_tuq::solar {
+
+inline constexpr double INV_PI = 0.3183098861837907;
+inline constexpr double HOURS_PER_PI = 7.639437268410976;
+inline constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
+
+// V is double (the export) or lanes of doubles (with the library's own
+// elementary functions only), one row per lane; the clamps are lane
+// selections, false for NaN as the comparisons are.
+template <class V>
+struct SolarResultOf {
+    V G0;
+    V E0;
+    V delta;
+    V H0;
+    V N;
+};
+
+template <class V>
+inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
+    using math::cos_of;
+    using math::sin_of;
+    using simd::select;
+    const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
+    const V E0 = cos_of(x_e) * 0.033 + 1.0;
+    const V delta_deg = declination_degrees(n);
+    const V phi = (latitude * PI) / 180.0;
+    const V delta = (delta_deg * PI) / 180.0;
+
+    // The product is formed, then its sign flipped; the clamp keeps NaN.
+    V c = sunset_cosine(latitude, delta_deg);
+    c = select(c > 1.0, V{} + 1.0, c);
+    c = select(c < -1.0, V{} - 1.0, c);
+    const V omega_s = math::acos_of(c);
+
+    const V N = (((omega_s * 2.0) / 15.0) * 180.0) / PI;
+    const V t = math::fmod_of(hour, 24.0);
+    const V x_h = (((18.0 - t) * 15.0) * PI) / 180.0;
+    const V S = (cos_of(phi) * cos_of(delta)) * sin_of(x_h) + (sin_of(phi) * omega_s) * sin_of(delta);
+
+    V G0 = ((E0 * INV_PI) * SOLAR_CONSTANT) * S;
+    V H0 = ((E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
+    G0 = select(G0 < 0.0, V{}, G0);
+    H0 = select(H0 < 0.0, V{}, H0);
+    return {G0, E0, delta_deg, H0, N};
+}
+
+}  // namespace ext_tuq::solar
+
+#endif
