@@ -199,6 +199,31 @@ EXT_TUQ_LANES_INLINE V fmod_of(const V &x, double y) noexcept {
     }
 }
 
+// sin, cos and tan of one angle; for lanes from one reduction and first
+// pass (the double function's values: both take the same steps).
+template <class V>
+struct TrigOf {
+    V sin;
+    V cos;
+    V tan;
+};
+template <class V>
+EXT_TUQ_LANES_INLINE TrigOf<V> trig_of(const V &x) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        return {math::sin(x), math::cos(x), math::tan(x)};
+    } else {
+        const TrigLanes<V> t = trig_lanes(x);
+        V s, c, q;
+        const auto ss = simd::lane_and(t.medium, detail::rounds_surely_of(t.k.s, s));
+        const auto cs = simd::lane_and(t.medium, detail::rounds_surely_of(t.k.c, c));
+        const auto qs =
+            simd::lane_and(t.medium, detail::rounds_surely_of(detail::quotient_of(t.k), q));
+        return {fill_lanes(s, ss, x, [](double a) { return portable::sin(a); }),
+                fill_lanes(c, cs, x, [](double a) { return portable::cos(a); }),
+                fill_lanes(q, qs, x, [](double a) { return portable::tan(a); })};
+    }
+}
+
 // Where m: pow_of(x, y), elsewhere x. For double pow runs only where m;
 // for lanes it runs on 2 where m is false, so that lanes which keep x do
 // not take the double function.

@@ -27,11 +27,16 @@ inline V declination_degrees(V n) noexcept {
 // The argument -tan(phi) tan(delta) of the sunset hour angle's arc cosine,
 // before its clamp to [-1, 1]: above 1 is polar night, below -1 polar day.
 // Latitude and declination in degrees.
+// From the two tangents:
+template <class V>
+inline V sunset_cosine_of_tangents(V tan_phi, V tan_delta) noexcept {
+    return -(tan_phi * tan_delta);
+}
 template <class V>
 inline V sunset_cosine(V latitude, V delta_deg) noexcept {
     const V phi = (latitude * PI) / 180.0;
     const V delta = (delta_deg * PI) / 180.0;
-    return -(math::tan_of(phi) * math::tan_of(delta));
+    return sunset_cosine_of_tangents(math::tan_of(phi), math::tan_of(delta));
 }
 
 struct SolarResult {

@@ -71,8 +71,12 @@ inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
     const V phi = (latitude * PI) / 180.0;
     const V delta = (delta_deg * PI) / 180.0;
 
+    // sunset_cosine's angles are phi and delta.
+    const math::TrigOf<V> tp = math::trig_of(phi);
+    const math::TrigOf<V> td = math::trig_of(delta);
+
     // The product is formed, then its sign flipped; the clamp keeps NaN.
-    V c = sunset_cosine(latitude, delta_deg);
+    V c = sunset_cosine_of_tangents(tp.tan, td.tan);
     c = select(c > 1.0, V{} + 1.0, c);
     c = select(c < -1.0, V{} - 1.0, c);
     const V omega_s = math::acos_of(c);
@@ -80,7 +84,7 @@ inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
     const V N = (((omega_s * 2.0) / 15.0) * 180.0) / PI;
     const V t = math::fmod_of(hour, 24.0);
     const V x_h = (((18.0 - t) * 15.0) * PI) / 180.0;
-    const V S = (cos_of(phi) * cos_of(delta)) * sin_of(x_h) + (sin_of(phi) * omega_s) * sin_of(delta);
+    const V S = (tp.cos * td.cos) * sin_of(x_h) + (tp.sin * omega_s) * td.sin;
 
     V G0 = ((E0 * INV_PI) * SOLAR_CONSTANT) * S;
     V H0 = ((E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
