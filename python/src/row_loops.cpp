@@ -12,6 +12,27 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// The columns of a batch as pointers and steps, and whether the inputs (the
+// outputs) are rows: a C-ordered (rows, n) array.
+template <std::size_t NIn, std::size_t NOut>
+struct Layout {
+    const double *ip[NIn > 0 ? NIn : 1] = {};
+    std::ptrdiff_t is[NIn > 0 ? NIn : 1] = {};
+    double *op[NOut] = {};
+    std::ptrdiff_t os[NOut] = {};
+    bool in_rows = true, out_rows = true;
+    explicit Layout(const Batch &b) {
+        for (std::size_t k = 0; k < NIn; ++k) {
+            ip[k] = b.in[k].p, is[k] = b.in[k].step;
+            in_rows = in_rows && ip[k] == ip[0] + k && is[k] == std::ptrdiff_t(NIn);
+        }
+        for (std::size_t k = 0; k < NOut; ++k) {
+            op[k] = b.out[k].p, os[k] = b.out[k].step;
+            out_rows = out_rows && op[k] == op[0] + k && os[k] == std::ptrdiff_t(NOut);
+        }
+    }
+};
+
 // Input rows that lie in memory as the export wants them (a C-ordered
 // (rows, n_in) array) are passed in place. Other inputs are gathered a block
 // of rows at a time into a row-major buffer, so the export's loads find
@@ -21,19 +42,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 template <std::size_t NIn, std::size_t NOut>
 void fixed_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kBlock = 64;
-    const double *ip[NIn > 0 ? NIn : 1] = {};
-    std::ptrdiff_t is[NIn > 0 ? NIn : 1] = {};
-    double *op[NOut];
-    std::ptrdiff_t os[NOut];
-    bool in_rows = true, out_rows = true;
-    for (std::size_t k = 0; k < NIn; ++k) {
-        ip[k] = b.in[k].p, is[k] = b.in[k].step;
-        in_rows = in_rows && ip[k] == ip[0] + k && is[k] == std::ptrdiff_t(NIn);
-    }
-    for (std::size_t k = 0; k < NOut; ++k) {
-        op[k] = b.out[k].p, os[k] = b.out[k].step;
-        out_rows = out_rows && op[k] == op[0] + k && os[k] == std::ptrdiff_t(NOut);
-    }
+    const Layout<NIn, NOut> l(b);
+    const auto &ip = l.ip;
+    const auto &is = l.is;
+    const auto &op = l.op;
+    const auto &os = l.os;
+    const bool in_rows = l.in_rows, out_rows = l.out_rows;
     std::int32_t echo_scratch = 0;
     const std::int32_t word_one = 1;
     double in_buf[kBlock * (NIn > 0 ? NIn : 1)];
@@ -138,19 +152,12 @@ template <std::size_t NIn, std::size_t NOut, ext_tuq::batch::RowsFunction *Kerne
           ext_tuq::batch::ColumnsFunction *Columns = nullptr>
 void kernel_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kBlock = 256;
-    const double *ip[NIn];
-    std::ptrdiff_t is[NIn];
-    double *op[NOut];
-    std::ptrdiff_t os[NOut];
-    bool in_rows = true, out_rows = true;
-    for (std::size_t k = 0; k < NIn; ++k) {
-        ip[k] = b.in[k].p, is[k] = b.in[k].step;
-        in_rows = in_rows && ip[k] == ip[0] + k && is[k] == std::ptrdiff_t(NIn);
-    }
-    for (std::size_t k = 0; k < NOut; ++k) {
-        op[k] = b.out[k].p, os[k] = b.out[k].step;
-        out_rows = out_rows && op[k] == op[0] + k && os[k] == std::ptrdiff_t(NOut);
-    }
+    const Layout<NIn, NOut> l(b);
+    const auto &ip = l.ip;
+    const auto &is = l.is;
+    const auto &op = l.op;
+    const auto &os = l.os;
+    const bool in_rows = l.in_rows, out_rows = l.out_rows;
     // Rows in and rows out, apart, every row active: one call of the kernel
     // (which fetches its factors once per call).
     if (in_rows && out_rows && (!b.active || (b.active_step == 0 && *b.active != 0))) {
@@ -159,7 +166,7 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
         if (!(in < out + b.rows * NOut && out < in + b.rows * NIn)) {
             Kernel(in, b.rows, out, ext_tuq::simd::Path::Best);
             if (b.echo)
-                for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = *b.active;
+                for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = b.active ? *b.active : 1;
             return;
         }
     }
@@ -175,7 +182,7 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
             for (std::size_t k = 0; k < NOut; ++k) out[k] = {op[k], os[k]};
             Columns(in, b.rows, out, ext_tuq::simd::Path::Best);
             if (b.echo)
-                for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = *b.active;
+                for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = b.active ? *b.active : 1;
             return;
         }
     }
@@ -210,7 +217,8 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
             Kernel(in, n, out, ext_tuq::simd::Path::Best);
             if (b.echo) {
                 for (std::size_t j = 0; j < n; ++j)
-                    b.echo[r0 + std::ptrdiff_t(j)] = b.active[(r0 + std::ptrdiff_t(j)) * b.active_step];
+                    b.echo[r0 + std::ptrdiff_t(j)] =
+                        b.active ? b.active[(r0 + std::ptrdiff_t(j)) * b.active_step] : 1;
             }
         } else {
             if (b.prefill_nan)

@@ -3,21 +3,7 @@
 // inlines the generic code into them. Contiguous columns are plain vector
 // loads and stores; broadcasts, one load and a broadcast; the pipes'
 // selectors are converted and checked in lanes and their factors gathered.
-// The generic vectors cross no boundary compiled apart (every helper is
-// inlined), so the ABI GCC warns about (-Wpsabi) never applies.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wunknown-warning-option"
-#endif
-#if defined(__GNUC__) || defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12's gather (and AVX-512) intrinsics start their results from
-// _mm*_undefined_*() and warn, once inlined, that it is uninitialised (GCC
-// bug 105593).
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "simd/lane_warnings.hpp"
 
 #include "batch/column_kernels.hpp"
 #include "simd/dispatch.hpp"

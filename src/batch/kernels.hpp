@@ -82,14 +82,8 @@ inline void pair_block(const double *in, double *out) noexcept {
                          load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
                          load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
     for (int i = 0; i < W; ++i) {
-        double a, b;
-        if constexpr (W == 1) {
-            a = q1, b = q2;
-        } else {
-            a = q1[i], b = q2[i];
-        }
-        out[2 * i + 0] = ok[i] ? a : kNaN;
-        out[2 * i + 1] = ok[i] ? b : kNaN;
+        out[2 * i + 0] = ok[i] ? simd::lane(q1, i) : kNaN;
+        out[2 * i + 1] = ok[i] ? simd::lane(q2, i) : kNaN;
     }
 }
 
@@ -121,15 +115,9 @@ inline void twin_block(const double *in, double *out) noexcept {
                          load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
                          load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
     for (int i = 0; i < W; ++i) {
-        double a, b;
-        if constexpr (W == 1) {
-            a = q1, b = q2;
-        } else {
-            a = q1[i], b = q2[i];
-        }
         double *o = out + 5 * i;
         if (ok[i]) {
-            o[0] = a, o[1] = b, o[2] = fs[i].Sg, o[3] = fs[i].Sp, o[4] = fs[i].Sc;
+            o[0] = simd::lane(q1, i), o[1] = simd::lane(q2, i), o[2] = fs[i].Sg, o[3] = fs[i].Sp, o[4] = fs[i].Sc;
         } else {
             o[0] = o[1] = o[2] = o[3] = o[4] = kNaN;
         }

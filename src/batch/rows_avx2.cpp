@@ -1,15 +1,7 @@
 // The batch kernels on four lanes of AVX2. Only this file's functions use
 // AVX2, through the target attribute; flatten inlines the generic code into
 // them, so it is compiled for AVX2 here and nowhere else.
-// The generic vectors cross no boundary compiled apart: every helper is
-// inlined here, so the ABI of passing them by value (which GCC warns
-// differs without the instruction set enabled) never applies.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wunknown-warning-option"
-#endif
-#if defined(__GNUC__) || defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "simd/lane_warnings.hpp"
 
 #include "batch/kernels.hpp"
 #include "batch/lanes.hpp"
@@ -31,42 +23,57 @@ namespace {
 EXT_TUQ_TARGET inline V lanes_of(__m256d x) noexcept { return reinterpret_cast<V>(x); }
 EXT_TUQ_TARGET inline __m256d pd(V x) noexcept { return reinterpret_cast<__m256d>(x); }
 
-// MPUK_ four rows a block: columns 0 .. 3 by a 4 x 4 transposition of the
-// rows' first four doubles, column 4 by two loads and a join; selectors
-// checked in lanes, factors from the call's private table (PairTable) as
-// (Fs, Fm) pairs, then split.
-EXT_TUQ_TARGET void pair_block(const kernels::PairTable &t, const double *in,
-                               double *out) noexcept {
+// The five columns of four pipe rows: columns 0 .. 3 by a 4 x 4
+// transposition of the rows' first four doubles, column 4 by two loads and
+// a join.
+struct PipeRows {
+    __m256d size, series, T1, T2, Tg;
+};
+EXT_TUQ_TARGET inline PipeRows pipe_rows(const double *in) noexcept {
     const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + 5);
     const __m256d r2 = _mm256_loadu_pd(in + 10), r3 = _mm256_loadu_pd(in + 15);
     const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
     const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-    const __m256d size_d = _mm256_permute2f128_pd(t0, t2, 0x20);
-    const __m256d series_d = _mm256_permute2f128_pd(t1, t3, 0x20);
-    const __m256d T1 = _mm256_permute2f128_pd(t0, t2, 0x31);
-    const __m256d T2 = _mm256_permute2f128_pd(t1, t3, 0x31);
-    const __m256d Tg = _mm256_set_m128d(_mm_loadh_pd(_mm_load_sd(in + 14), in + 19),
-                                        _mm_loadh_pd(_mm_load_sd(in + 4), in + 9));
-    // frame::to_count's truncation (-2^31 for NaN and values that do not
-    // fit), then pair_selectors_valid: size <= 16 and series - 1 <= 3,
-    // unsigned (x <= c exactly when max(x, c) == c).
-    const __m128i size = _mm256_cvttpd_epi32(size_d);
-    const __m128i series0 = _mm_sub_epi32(_mm256_cvttpd_epi32(series_d), _mm_set1_epi32(1));
+    return {_mm256_permute2f128_pd(t0, t2, 0x20), _mm256_permute2f128_pd(t1, t3, 0x20),
+            _mm256_permute2f128_pd(t0, t2, 0x31), _mm256_permute2f128_pd(t1, t3, 0x31),
+            _mm256_set_m128d(_mm_loadh_pd(_mm_load_sd(in + 14), in + 19),
+                             _mm_loadh_pd(_mm_load_sd(in + 4), in + 9))};
+}
+
+// frame::to_count's truncation of both selectors (-2^31 for NaN and values
+// that do not fit), then size <= 16 and series - first <= span, unsigned
+// (x <= c exactly when max(x, c) == c): true with the four rows' factor
+// table entries (series - first) * 32 + size in `entry`, false when a row is
+// outside the table.
+EXT_TUQ_TARGET inline bool table_entries(const PipeRows &r, int first, int span,
+                                         std::int32_t entry[4]) noexcept {
+    const __m128i size = _mm256_cvttpd_epi32(r.size);
+    const __m128i series0 =
+        _mm_sub_epi32(_mm256_cvttpd_epi32(r.series), _mm_set1_epi32(first));
     const __m128i valid = _mm_and_si128(
         _mm_cmpeq_epi32(_mm_max_epu32(size, _mm_set1_epi32(16)), _mm_set1_epi32(16)),
-        _mm_cmpeq_epi32(_mm_max_epu32(series0, _mm_set1_epi32(3)), _mm_set1_epi32(3)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(valid)) != 0xF) return kernels::pair_block<V>(in, out);
+        _mm_cmpeq_epi32(_mm_max_epu32(series0, _mm_set1_epi32(span)), _mm_set1_epi32(span)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(valid)) != 0xF) return false;
     static_assert(ground::kCacheRow == 32);
-    alignas(16) std::int32_t entry[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(entry),
                     _mm_or_si128(_mm_slli_epi32(series0, 5), size));
+    return true;
+}
+
+// MPUK_ four rows a block: selectors checked in lanes, factors from the
+// call's private table (PairTable) as (Fs, Fm) pairs, then split.
+EXT_TUQ_TARGET void pair_block(const kernels::PairTable &t, const double *in,
+                               double *out) noexcept {
+    const PipeRows r = pipe_rows(in);
+    alignas(16) std::int32_t entry[4];
+    if (!table_entries(r, 1, 3, entry)) return kernels::pair_block<V>(in, out);
     // [Fs0 Fm0 Fs1 Fm1], [Fs2 Fm2 Fs3 Fm3]; unpacking gives lanes 0 2 1 3.
     const __m256d a = _mm256_set_m128d(_mm_load_pd(t.f[entry[1]]), _mm_load_pd(t.f[entry[0]]));
     const __m256d b = _mm256_set_m128d(_mm_load_pd(t.f[entry[3]]), _mm_load_pd(t.f[entry[2]]));
     const V Fs = lanes_of(_mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
     const V Fm = lanes_of(_mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
     V q1, q2;
-    ground::pair_loss_of(Fs, Fm, lanes_of(T1), lanes_of(T2), lanes_of(Tg), q1, q2);
+    ground::pair_loss_of(Fs, Fm, lanes_of(r.T1), lanes_of(r.T2), lanes_of(r.Tg), q1, q2);
     // Rows (q1, q2): [q1_0 q2_0 q1_2 q2_2] and [q1_1 q2_1 q1_3 q2_3], joined by halves.
     const __m256d lo = _mm256_unpacklo_pd(pd(q1), pd(q2));
     const __m256d hi = _mm256_unpackhi_pd(pd(q1), pd(q2));
@@ -81,27 +88,9 @@ EXT_TUQ_TARGET void pair_block(const kernels::PairTable &t, const double *in,
 // the last row's Sc goes alone.
 EXT_TUQ_TARGET void twin_block(const kernels::TwinTable &t, const double *in,
                                double *out) noexcept {
-    const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + 5);
-    const __m256d r2 = _mm256_loadu_pd(in + 10), r3 = _mm256_loadu_pd(in + 15);
-    const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
-    const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-    const __m256d size_d = _mm256_permute2f128_pd(t0, t2, 0x20);
-    const __m256d series_d = _mm256_permute2f128_pd(t1, t3, 0x20);
-    const __m256d T1 = _mm256_permute2f128_pd(t0, t2, 0x31);
-    const __m256d T2 = _mm256_permute2f128_pd(t1, t3, 0x31);
-    const __m256d Tg = _mm256_set_m128d(_mm_loadh_pd(_mm_load_sd(in + 14), in + 19),
-                                        _mm_loadh_pd(_mm_load_sd(in + 4), in + 9));
-    // twin_selectors_in_table: size <= 16 and series - 3 <= 1, unsigned.
-    const __m128i size = _mm256_cvttpd_epi32(size_d);
-    const __m128i series0 = _mm_sub_epi32(_mm256_cvttpd_epi32(series_d), _mm_set1_epi32(3));
-    const __m128i valid = _mm_and_si128(
-        _mm_cmpeq_epi32(_mm_max_epu32(size, _mm_set1_epi32(16)), _mm_set1_epi32(16)),
-        _mm_cmpeq_epi32(_mm_max_epu32(series0, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(valid)) != 0xF) return kernels::twin_block<V>(in, out);
-    static_assert(ground::kCacheRow == 32);
+    const PipeRows r = pipe_rows(in);
     alignas(16) std::int32_t entry[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(entry),
-                    _mm_or_si128(_mm_slli_epi32(series0, 5), size));
+    if (!table_entries(r, 3, 1, entry)) return kernels::twin_block<V>(in, out);
     for (int i = 0; i < 4; ++i) {
         if (((t.fits >> entry[i]) & 1u) == 0) return kernels::twin_block<V>(in, out);
     }
@@ -112,7 +101,7 @@ EXT_TUQ_TARGET void twin_block(const kernels::TwinTable &t, const double *in,
     const V inv_Rs = lanes_of(_mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), 0xD8));
     const V inv_Ra = lanes_of(_mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), 0xD8));
     V q1, q2;
-    ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(T1), lanes_of(T2), lanes_of(Tg), q1, q2);
+    ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(r.T1), lanes_of(r.T2), lanes_of(r.Tg), q1, q2);
     const __m256d lo = _mm256_unpacklo_pd(pd(q1), pd(q2));  // rows 0, 2
     const __m256d hi = _mm256_unpackhi_pd(pd(q1), pd(q2));  // rows 1, 3
     _mm_storeu_pd(out + 0, _mm256_castpd256_pd128(lo));

@@ -10,21 +10,7 @@
 // the factor table made at the start of the call. Any other block takes the
 // generic path row by row (invalid selectors, pipes that do not fit).
 
-// The generic vectors cross no boundary compiled apart: every helper is
-// inlined here, so the ABI of passing them by value (which GCC warns
-// differs without the instruction set enabled) never applies.
-#if defined(__clang__)
-#pragma clang diagnostic ignored "-Wunknown-warning-option"
-#endif
-#if defined(__GNUC__) || defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12's AVX-512 intrinsics start their results from _mm512_undefined_*()
-// and warn, once inlined, that it is uninitialised (GCC bug 105593).
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "simd/lane_warnings.hpp"
 
 #include "batch/kernels.hpp"
 #include "batch/lanes.hpp"

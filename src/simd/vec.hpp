@@ -98,6 +98,17 @@ EXT_TUQ_LANES_INLINE V from_bits(Bits<V> b) noexcept {
     }
 }
 
+// Lane i of v (v itself for a double).
+template <class V>
+EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        (void)i;
+        return v;
+    } else {
+        return v[i];
+    }
+}
+
 // Lane i is get(index[i]): a table read per lane.
 template <class V, class Get>
 EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {

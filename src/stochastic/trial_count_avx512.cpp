@@ -10,17 +10,12 @@
 // are called only where simd::resolve chose AVX-512.
 #include "stochastic/trial_count.hpp"
 
+#include "simd/lane_warnings.hpp"
+
 #include "stochastic/jump.hpp"
 
 #if defined(EXT_TUQ_X86_LANES)
 #include <immintrin.h>
-#endif
-
-// GCC 12's AVX-512 intrinsics start their results from _mm512_undefined_*()
-// and warn, once inlined, that it is uninitialised (GCC bug 105593).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 namespace ext_tuq::stochastic::detail {
