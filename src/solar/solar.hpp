@@ -19,7 +19,7 @@ inline constexpr double DECLINATION_AMPLITUDE = 23.45;
 // 23.45 sin(x_d), x_d = (n + 284) 360/365 pi/180.
 // V is double (the export) or lanes of doubles (math/lanes.hpp).
 template <class V, class F = math::Elementary>
-inline V declination_degrees(V n, F &&f = F{}) noexcept {
+EXT_TUQ_LANES_INLINE V declination_degrees(V n, F &&f = F{}) noexcept {
     const V x_d = ((((n + 284.0) * 360.0) / 365.0) * PI) / 180.0;
     return f.sin(x_d) * DECLINATION_AMPLITUDE;
 }

@@ -62,7 +62,8 @@ struct SolarResultOf {
 };
 
 template <class V, class F = math::Elementary>
-inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude, F &&f = F{}) noexcept {
+EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude,
+                                                    F &&f = F{}) noexcept {
     using simd::select;
     const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
     const V E0 = f.cos(x_e) * 0.033 + 1.0;
