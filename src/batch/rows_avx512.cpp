@@ -16,6 +16,9 @@
 #include "batch/lanes.hpp"
 #include "simd/dispatch.hpp"
 
+#include <cstddef>
+#include <cstdint>
+
 #if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
 #include <immintrin.h>
 #endif
@@ -163,6 +166,18 @@ EXT_TUQ_TARGET inline Selectors selectors(const Block<kernels::PIPE_IN> &b) noex
 using kernels::PairTable;
 using kernels::fill_table;
 
+// A block's outputs are written by put: a plain store, or with Stream a
+// non-temporal one (the block's outputs then start on a 64-byte line).
+template <bool Stream>
+EXT_TUQ_TARGET inline void put(double *out, __m512d v) noexcept {
+    if constexpr (Stream) {
+        _mm512_stream_pd(out, v);
+    } else {
+        _mm512_storeu_pd(out, v);
+    }
+}
+
+template <bool Stream>
 EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
@@ -193,9 +208,9 @@ EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out
                          q2);
     // Rows (q1, q2) of the eight lanes: two interleaving permutations.
     const __m512d a = pd(q1), b = pd(q2);
-    _mm512_storeu_pd(out, _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b));
-    _mm512_storeu_pd(out + 8,
-                     _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b));
+    put<Stream>(out, _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b));
+    put<Stream>(out + 8,
+                _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b));
 }
 
 using kernels::TwinTable;
@@ -252,18 +267,19 @@ EXT_TUQ_TARGET inline __m512d more(const __m512d (&src)[6], __m512d reg) noexcep
         return reg;
     }
 }
-template <int J = 0>
+template <bool Stream, int J = 0>
 EXT_TUQ_TARGET inline void store(const __m512d (&src)[6], double *out) noexcept {
     if constexpr (J < 5) {
         constexpr int b = nth(J, 1) >= 0 ? nth(J, 1) : nth(J, 0);
         const __m512d reg =
             _mm512_permutex2var_pd(src[nth(J, 0)], indices<J, 0>(), src[b]);
-        _mm512_storeu_pd(out + 8 * J, more<J>(src, reg));
-        store<J + 1>(src, out);
+        put<Stream>(out + 8 * J, more<J>(src, reg));
+        store<Stream, J + 1>(src, out);
     }
 }
 }  // namespace twin_out
 
+template <bool Stream>
 EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
@@ -304,7 +320,7 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
         _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b),
         _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b),
         S(0), S(2), S(4), S(6)};
-    twin_out::store(src, out);
+    twin_out::store<Stream>(src, out);
 }
 
 // TRANSMRAD_4WALLDISTRIB: the generic physics on columns moved by
@@ -325,19 +341,84 @@ EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
     store_block<DI_OUT>(o, out);
 }
 
+// MPUK_ and MPUK: where a call's outputs are larger than the caches hold
+// (kStreamBytes), the blocks' outputs go out by non-temporal stores, which
+// write whole lines without first reading them (at 10^6 rows 16 and 40
+// bytes a row fewer from memory; bench/, batch rows). The rows before the
+// first whose outputs start on a 64-byte line, and the last rows, fewer
+// than a block, are stored as usual; so are the NaNs of a block with rows
+// outside the tables. The fence orders the streamed lines before every
+// later store of the caller. Each way is its own function: inlined into
+// one, GCC 12 allocates the plain loop's registers worse (1.16 ns/row in
+// the caches becomes 1.26 for MPUK).
+constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
+
+// The first row (< 8) whose OUT outputs start on a line when the call
+// streams, else 8.
+template <int OUT>
+inline std::size_t stream_lead(std::size_t rows, const double *out) noexcept {
+    if (rows * OUT * sizeof(double) < kStreamBytes) return 8;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(out);
+    for (std::size_t r = 0; r < 8; ++r) {
+        if ((at + r * OUT * sizeof(double)) % 64 == 0) return r;
+    }
+    return 8;
+}
+
+// Rows by plain stores, or (Stream) whole blocks streamed, then the fence.
+template <int OUT, bool Stream, class Block>
+EXT_TUQ_TARGET inline void pipe_blocks(const double *in, std::size_t rows, double *out,
+                                       Block block) noexcept {
+    if constexpr (Stream) {
+        for (std::size_t r = 0; r + 8 <= rows; r += 8)
+            block(in + r * kernels::PIPE_IN, out + r * OUT);
+        _mm_sfence();
+    } else {
+        kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in, rows, out, block);
+    }
+}
+template <bool Stream>
+[[gnu::noinline]] EXT_TUQ_LEVEL void pair_part(const PairTable &t, const double *in,
+                                               std::size_t rows, double *out) noexcept {
+    pipe_blocks<2, Stream>(
+        in, rows, out,
+        [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block<Stream>(t, i, o); });
+}
+template <bool Stream>
+[[gnu::noinline]] EXT_TUQ_LEVEL void twin_part(const TwinTable &t, const double *in,
+                                               std::size_t rows, double *out) noexcept {
+    pipe_blocks<5, Stream>(
+        in, rows, out,
+        [&t](const double *i, double *o) EXT_TUQ_TARGET { twin_block<Stream>(t, i, o); });
+}
+
+// The rows before the lead plainly, then whole blocks streamed, then the rest.
+template <int OUT, class Table>
+EXT_TUQ_TARGET inline void pipe_rows(const Table &t, const double *in, std::size_t rows,
+                                     double *out,
+                                     void (*plain)(const Table &, const double *, std::size_t,
+                                                   double *) noexcept,
+                                     void (*streamed)(const Table &, const double *, std::size_t,
+                                                      double *) noexcept) noexcept {
+    const std::size_t lead = stream_lead<OUT>(rows, out);
+    if (lead == 8) return plain(t, in, rows, out);
+    plain(t, in, lead, out);
+    const std::size_t blocks = (rows - lead) / 8 * 8, rest = lead + blocks;
+    streamed(t, in + lead * kernels::PIPE_IN, blocks, out + lead * OUT);
+    plain(t, in + rest * kernels::PIPE_IN, rows - rest, out + rest * OUT);
+}
+
 }  // namespace
 
 EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
     PairTable t;
     fill_table(t);
-    kernels::run_blocks<V, kernels::PIPE_IN, 2>(
-        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block(t, i, o); });
+    pipe_rows<2>(t, in, rows, out, pair_part<false>, pair_part<true>);
 }
 EXT_TUQ_LEVEL void twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
     TwinTable t;
     fill_table(t);
-    kernels::run_blocks<V, kernels::PIPE_IN, 5>(
-        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { twin_block(t, i, o); });
+    pipe_rows<5>(t, in, rows, out, twin_part<false>, twin_part<true>);
 }
 // TUQ_TRANSM_IRRAD_CALC's nine inputs and five outputs cost more to permute
 // than its nine operations: one row at a time (bench/, batch rows).
