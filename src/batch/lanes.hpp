@@ -7,6 +7,10 @@
 
 namespace ext_tuq::batch::lanes {
 
+// Calls of MPUK_ and MPUK whose outputs take at least this many bytes stream
+// them past the caches (AVX-512).
+inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
+
 #define EXT_TUQ_ROWS_LEVEL(level)                                                              \
     void pair_##level(const double *in, std::size_t rows, double *out) noexcept;              \
     void twin_##level(const double *in, std::size_t rows, double *out) noexcept;              \

@@ -342,7 +342,7 @@ EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
 }
 
 // MPUK_ and MPUK: where a call's outputs are larger than the caches hold
-// (kStreamBytes), the blocks' outputs go out by non-temporal stores, which
+// (kStreamBytes, lanes.hpp), the blocks' outputs go out by non-temporal stores, which
 // write whole lines without first reading them (at 10^6 rows 16 and 40
 // bytes a row fewer from memory; bench/, batch rows). The rows before the
 // first whose outputs start on a 64-byte line, and the last rows, fewer
@@ -351,8 +351,6 @@ EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
 // later store of the caller. Each way is its own function: inlined into
 // one, GCC 12 allocates the plain loop's registers worse (1.16 ns/row in
 // the caches becomes 1.26 for MPUK).
-constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
-
 // The first row (< 8) whose OUT outputs start on a line when the call
 // streams, else 8.
 template <int OUT>

@@ -13,6 +13,7 @@
 // is the library's own quiet NaN.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <barrier>
 #include <cmath>
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "batch/columns.hpp"
+#include "batch/lanes.hpp"
 #include "batch/rows.hpp"
 #include "simd/dispatch.hpp"
 #include "support/harness.hpp"
@@ -251,6 +253,46 @@ TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
             for (std::size_t i = 0; i < 16; ++i) {
                 EXPECT_EQ(buf[i], kGuard) << label;
                 EXPECT_EQ(buf[16 + n + i], kGuard) << label;
+            }
+        }
+    }
+}
+
+// Pipe calls whose outputs outgrow the caches (lanes::kStreamBytes) stream
+// whole blocks from the first row whose outputs start on a 64-byte line:
+// outputs at every 8-byte offset from a line (for MPUK_ the odd ones reach
+// no line and stay plain), rows outside the tables inside streamed blocks,
+// a last part block, guard values either side.
+TEST(BatchStreamedPipes, EveryLineOffsetGivesTheExportsBits) {
+    constexpr std::size_t kRows = 300007;
+    constexpr double kGuard = -424242.0;
+    for (const Kernel &k : kKernels) {
+        if (std::strncmp(k.name, "MPUK", 4) != 0) continue;
+        const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(k.name);
+        ASSERT_NE(rk, nullptr) << k.name;
+        ASSERT_GE(kRows * rk->outputs * sizeof(double), ext_tuq::batch::lanes::kStreamBytes);
+        Source src(0x57AEu + std::strlen(k.name));
+        std::vector<double> in(kRows * rk->inputs);
+        for (std::size_t r = 0; r < kRows; ++r) k.row(src, in.data() + r * rk->inputs);
+        const std::vector<double> want = per_call(k.name, in, rk->inputs, rk->outputs);
+        const std::size_t n = want.size();
+        std::vector<double> buf(n + 32);
+        // The element of buf at a 64-byte line.
+        const std::size_t line =
+            (64 - reinterpret_cast<std::uintptr_t>(buf.data()) % 64) % 64 / sizeof(double);
+        for (Path level : levels()) {
+            for (std::size_t offset = 0; offset < 8; ++offset) {
+                std::fill(buf.begin(), buf.end(), kGuard);
+                double *out = buf.data() + line + offset;
+                rk->run(in.data(), kRows, out, level);
+                const std::vector<double> got(out, out + n);
+                const std::string label = std::string(k.name) + " offset " +
+                                          std::to_string(offset) + " [" +
+                                          ext_tuq::simd::name(level) + "]";
+                EXPECT_EQ(mismatches(want, got, in, rk->inputs, rk->outputs, label), 0);
+                for (double *g = buf.data(); g < out; ++g) EXPECT_EQ(*g, kGuard) << label;
+                for (double *g = out + n; g < buf.data() + buf.size(); ++g)
+                    EXPECT_EQ(*g, kGuard) << label;
             }
         }
     }
