@@ -163,6 +163,20 @@ EXT_TUQ_TARGET inline Selectors selectors(const Block<kernels::PIPE_IN> &b) noex
             _mm512_cvttpd_epi32(b.c[kernels::PIPE_SERIES])};
 }
 
+// The eight 32-bit lanes of v, moved out two at a time (four 64-bit moves
+// instead of eight lane extractions).
+EXT_TUQ_TARGET inline void lanes32(__m256i v, std::uint32_t (&x)[8]) noexcept {
+    const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+    const std::uint64_t w[4] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
+                                static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+                                static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
+                                static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+    for (int i = 0; i < 4; ++i) {
+        x[2 * i] = static_cast<std::uint32_t>(w[i]);
+        x[2 * i + 1] = static_cast<std::uint32_t>(w[i] >> 32);
+    }
+}
+
 using kernels::PairTable;
 using kernels::fill_table;
 
@@ -188,9 +202,8 @@ EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out
     if (valid != 0xFF) return kernels::pair_block<V>(in, out);
     // pair_cache_index: (series - 1) * kCacheRow | size.
     static_assert(ground::kCacheRow == 32);
-    alignas(32) std::int32_t entry[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(entry),
-                       _mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size));
+    std::uint32_t entry[8];
+    lanes32(_mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size), entry);
     // Lane i's (Fs, Fm), two lanes to a 256-bit half, then split.
     const auto pair = [&t, &entry](int i) EXT_TUQ_TARGET { return _mm_load_pd(t.f[entry[i]]); };
     const auto four = [&pair](int i) EXT_TUQ_TARGET {
@@ -295,8 +308,8 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
                                           _mm512_cvtepu32_epi64(index));
     if (_mm512_test_epi64_mask(bit, _mm512_set1_epi64(1)) != 0xFF)
         return kernels::twin_block<V>(in, out);
-    alignas(32) std::int32_t entry[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(entry), index);
+    std::uint32_t entry[8];
+    lanes32(index, entry);
     const auto pair = [&t, &entry](int i) EXT_TUQ_TARGET { return _mm_load_pd(t.inv_R[entry[i]]); };
     const auto four = [&pair](int i) EXT_TUQ_TARGET {
         return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
