@@ -202,10 +202,14 @@ EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out
     if (valid != 0xFF) return kernels::pair_block<V>(in, out);
     // pair_cache_index: (series - 1) * kCacheRow | size.
     static_assert(ground::kCacheRow == 32);
-    std::uint32_t entry[8];
-    lanes32(_mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size), entry);
+    // Byte offsets of the entries (16 bytes each), ready for addressing.
+    std::uint32_t at[8];
+    lanes32(_mm256_slli_epi32(_mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size), 4), at);
+    const char *f = reinterpret_cast<const char *>(t.f);
     // Lane i's (Fs, Fm), two lanes to a 256-bit half, then split.
-    const auto pair = [&t, &entry](int i) EXT_TUQ_TARGET { return _mm_load_pd(t.f[entry[i]]); };
+    const auto pair = [f, &at](int i) EXT_TUQ_TARGET {
+        return _mm_load_pd(reinterpret_cast<const double *>(f + at[i]));
+    };
     const auto four = [&pair](int i) EXT_TUQ_TARGET {
         return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
     };
@@ -308,9 +312,15 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
                                           _mm512_cvtepu32_epi64(index));
     if (_mm512_test_epi64_mask(bit, _mm512_set1_epi64(1)) != 0xFF)
         return kernels::twin_block<V>(in, out);
-    std::uint32_t entry[8];
-    lanes32(index, entry);
-    const auto pair = [&t, &entry](int i) EXT_TUQ_TARGET { return _mm_load_pd(t.inv_R[entry[i]]); };
+    // Byte offsets of the entries into inv_R (16 bytes each); twice that into S.
+    std::uint32_t at[8];
+    lanes32(_mm256_slli_epi32(index, 4), at);
+    static_assert(sizeof t.inv_R[0] == 16 && sizeof t.S[0] == 32);
+    const char *inv_R = reinterpret_cast<const char *>(t.inv_R);
+    const char *S_at = reinterpret_cast<const char *>(t.S);
+    const auto pair = [inv_R, &at](int i) EXT_TUQ_TARGET {
+        return _mm_load_pd(reinterpret_cast<const double *>(inv_R + at[i]));
+    };
     const auto four = [&pair](int i) EXT_TUQ_TARGET {
         return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
     };
@@ -325,9 +335,12 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
                          q2);
     const __m512d a = pd(q1), b = pd(q2);
-    const auto S = [&t, &entry](int i) EXT_TUQ_TARGET {
-        return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(t.S[entry[i]])),
-                                  _mm256_load_pd(t.S[entry[i + 1]]), 1);
+    const auto S = [S_at, &at](int i) EXT_TUQ_TARGET {
+        const auto e = [S_at, &at](int k) {
+            return reinterpret_cast<const double *>(S_at + 2 * std::size_t{at[k]});
+        };
+        return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(e(i))),
+                                  _mm256_load_pd(e(i + 1)), 1);
     };
     const __m512d src[6] = {
         _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b),
