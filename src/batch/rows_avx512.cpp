@@ -342,11 +342,29 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
         return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(e(i))),
                                   _mm256_load_pd(e(i + 1)), 1);
     };
-    const __m512d src[6] = {
-        _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b),
-        _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b),
-        S(0), S(2), S(4), S(6)};
-    twin_out::store<Stream>(src, out);
+    if constexpr (Stream) {
+        const __m512d src[6] = {
+            _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b),
+            _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b),
+            S(0), S(2), S(4), S(6)};
+        twin_out::store<Stream>(src, out);
+    } else {
+        const auto e = [S_at, &at](int k) {
+            return reinterpret_cast<const double *>(S_at + 2 * std::size_t{at[k]});
+        };
+        // (q1, q2) of rows 0, 2, 4, 6 and of rows 1, 3, 5, 7.
+        const __m512d even = _mm512_unpacklo_pd(a, b), odd = _mm512_unpackhi_pd(a, b);
+        const __m128d q[8] = {_mm512_castpd512_pd128(even),   _mm512_castpd512_pd128(odd),
+                              _mm512_extractf64x2_pd(even, 1), _mm512_extractf64x2_pd(odd, 1),
+                              _mm512_extractf64x2_pd(even, 2), _mm512_extractf64x2_pd(odd, 2),
+                              _mm512_extractf64x2_pd(even, 3), _mm512_extractf64x2_pd(odd, 3)};
+        for (int i = 0; i < 7; ++i) {
+            _mm_storeu_pd(out + 5 * i, q[i]);
+            _mm256_storeu_pd(out + 5 * i + 2, _mm256_load_pd(e(i)));
+        }
+        _mm_storeu_pd(out + 35, q[7]);
+        _mm256_mask_storeu_pd(out + 37, 0x7, _mm256_load_pd(e(7)));
+    }
 }
 
 // TRANSMRAD_4WALLDISTRIB: the generic physics on columns moved by
