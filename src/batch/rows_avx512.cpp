@@ -121,12 +121,28 @@ EXT_TUQ_TARGET inline void store_block(const Block<N> &b, double *rows) noexcept
 // Eight rows of five (MPUK_, MPUK) with fewer permutations: rows 0 .. 2 lie
 // in the sixteen doubles from 0, rows 3 .. 5 in those from 15, rows 6 .. 7
 // in those from 24; one two-register permutation per window and column, the
-// same index for all three (lane i's offset in its own window), then two
-// blends.
+// same index for all three (each lane's offset in its row's window), then
+// two blends. The lanes hold rows 0 4 1 5 2 6 3 7, so that the (q1, q2)
+// pairs of rows 0 .. 3 and of rows 4 .. 7 come out of the in-lane
+// unpacking of q1 and q2 (no permutation).
+constexpr int kRowOfLane[8] = {0, 4, 1, 5, 2, 6, 3, 7};
+constexpr int lane_of_row(int r) { return r < 4 ? 2 * r : 2 * (r - 4) + 1; }
+constexpr int window_base(int r) { return r < 3 ? 0 : r < 6 ? 15 : 24; }
+template <int K>
+constexpr long long window_offset(int l) {
+    return 5 * kRowOfLane[l] + K - window_base(kRowOfLane[l]);
+}
+template <int Base>
+constexpr unsigned window_lanes() {
+    unsigned m = 0;
+    for (int l = 0; l < 8; ++l) m |= window_base(kRowOfLane[l]) == Base ? 1u << l : 0u;
+    return m;
+}
 template <int K>
 EXT_TUQ_TARGET inline __m512i window_index() noexcept {
-    return _mm512_setr_epi64(K, 5 + K, 10 + K, 15 + K - 15, 20 + K - 15, 25 + K - 15, 30 + K - 24,
-                             35 + K - 24);
+    return _mm512_setr_epi64(window_offset<K>(0), window_offset<K>(1), window_offset<K>(2),
+                             window_offset<K>(3), window_offset<K>(4), window_offset<K>(5),
+                             window_offset<K>(6), window_offset<K>(7));
 }
 template <int K = 0>
 EXT_TUQ_TARGET inline void five_columns(const __m512d (&w)[6], Block<5> &b) noexcept {
@@ -135,7 +151,8 @@ EXT_TUQ_TARGET inline void five_columns(const __m512d (&w)[6], Block<5> &b) noex
         const __m512d t0 = _mm512_permutex2var_pd(w[0], idx, w[1]);
         const __m512d t1 = _mm512_permutex2var_pd(w[2], idx, w[3]);
         const __m512d t2 = _mm512_permutex2var_pd(w[4], idx, w[5]);
-        b.c[K] = _mm512_mask_blend_pd(0xC0, _mm512_mask_blend_pd(0x38, t0, t1), t2);
+        b.c[K] = _mm512_mask_blend_pd(window_lanes<24>(),
+                                      _mm512_mask_blend_pd(window_lanes<15>(), t0, t1), t2);
         five_columns<K + 1>(w, b);
     }
 }
@@ -223,16 +240,15 @@ EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out
     ground::pair_loss_of(Fs, Fm, lanes_of(rows.c[kernels::PIPE_T1]),
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
                          q2);
-    // Rows (q1, q2) of the eight lanes: two interleaving permutations.
     const __m512d a = pd(q1), b = pd(q2);
-    put<Stream>(out, _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b));
-    put<Stream>(out + 8,
-                _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b));
+    // Rows (q1, q2) of rows 0 .. 3 and 4 .. 7 (kRowOfLane).
+    put<Stream>(out, _mm512_unpacklo_pd(a, b));
+    put<Stream>(out + 8, _mm512_unpackhi_pd(a, b));
 }
 
 using kernels::TwinTable;
 
-// MPUK's eight output rows (q1, q2, Sg, Sp, Sc), 40 doubles, as five
+// MPUK's eight output rows (q1, q2, Sg, Sp, Sc) when streamed, 40 doubles, as five
 // registers from six sources: the (q1, q2) pairs of rows 0 .. 3 and 4 .. 7
 // (Q0, Q1) and the (Sg, Sp, Sc, -) of rows 0, 1 .. 6, 7 (S01 .. S67). Each
 // output register takes its first two sources by one two-register
@@ -334,36 +350,33 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
     ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(rows.c[kernels::PIPE_T1]),
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
                          q2);
-    const __m512d a = pd(q1), b = pd(q2);
-    const auto S = [S_at, &at](int i) EXT_TUQ_TARGET {
-        const auto e = [S_at, &at](int k) {
-            return reinterpret_cast<const double *>(S_at + 2 * std::size_t{at[k]});
-        };
-        return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(e(i))),
-                                  _mm256_load_pd(e(i + 1)), 1);
+    // (q1, q2) of rows 0 .. 3 and of rows 4 .. 7 (kRowOfLane); row r's
+    // (Sg, Sp, Sc, -) from its lane's entry.
+    const __m512d low = _mm512_unpacklo_pd(pd(q1), pd(q2)), high = _mm512_unpackhi_pd(pd(q1), pd(q2));
+    const auto S = [S_at, &at](int r) {
+        return reinterpret_cast<const double *>(S_at + 2 * std::size_t{at[lane_of_row(r)]});
     };
     if constexpr (Stream) {
-        const __m512d src[6] = {
-            _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b),
-            _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b),
-            S(0), S(2), S(4), S(6)};
+        const auto two = [&S](int r) EXT_TUQ_TARGET {
+            return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_load_pd(S(r))),
+                                      _mm256_load_pd(S(r + 1)), 1);
+        };
+        const __m512d src[6] = {low, high, two(0), two(2), two(4), two(6)};
         twin_out::store<Stream>(src, out);
     } else {
-        const auto e = [S_at, &at](int k) {
-            return reinterpret_cast<const double *>(S_at + 2 * std::size_t{at[k]});
-        };
-        // (q1, q2) of rows 0, 2, 4, 6 and of rows 1, 3, 5, 7.
-        const __m512d even = _mm512_unpacklo_pd(a, b), odd = _mm512_unpackhi_pd(a, b);
-        const __m128d q[8] = {_mm512_castpd512_pd128(even),   _mm512_castpd512_pd128(odd),
-                              _mm512_extractf64x2_pd(even, 1), _mm512_extractf64x2_pd(odd, 1),
-                              _mm512_extractf64x2_pd(even, 2), _mm512_extractf64x2_pd(odd, 2),
-                              _mm512_extractf64x2_pd(even, 3), _mm512_extractf64x2_pd(odd, 3)};
-        for (int i = 0; i < 7; ++i) {
-            _mm_storeu_pd(out + 5 * i, q[i]);
-            _mm256_storeu_pd(out + 5 * i + 2, _mm256_load_pd(e(i)));
+        // Kept in the caches: row r's pair, then its (Sg, Sp, Sc, -) over the
+        // next row's q1, which that row's pair then overwrites; stores in
+        // place of permutations.
+        const __m128d q[8] = {_mm512_castpd512_pd128(low),   _mm512_extractf64x2_pd(low, 1),
+                              _mm512_extractf64x2_pd(low, 2), _mm512_extractf64x2_pd(low, 3),
+                              _mm512_castpd512_pd128(high),  _mm512_extractf64x2_pd(high, 1),
+                              _mm512_extractf64x2_pd(high, 2), _mm512_extractf64x2_pd(high, 3)};
+        for (int r = 0; r < 7; ++r) {
+            _mm_storeu_pd(out + 5 * r, q[r]);
+            _mm256_storeu_pd(out + 5 * r + 2, _mm256_load_pd(S(r)));
         }
         _mm_storeu_pd(out + 35, q[7]);
-        _mm256_mask_storeu_pd(out + 37, 0x7, _mm256_load_pd(e(7)));
+        _mm256_mask_storeu_pd(out + 37, 0x7, _mm256_load_pd(S(7)));
     }
 }
 
