@@ -34,6 +34,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "host/library.hpp"
 #include "host/locate.hpp"
 #include "literal.hpp"
@@ -370,6 +374,27 @@ bool same_outputs(ExternalFunction *a, ExternalFunction *b, const Inputs &in, in
 }  // namespace
 
 using ext_tuq::simd::Path;
+
+#if defined(__x86_64__)
+// Rows of five doubles in, n_out (2 or 5) out, eight rows a step, the output
+// 64-byte aligned: the bytes a pipe kernel moves, without its arithmetic.
+static __attribute__((target("avx512f"))) void move_rows(const double *in, std::size_t rows,
+                                                  double *out, int n_out, bool streamed) {
+    for (std::size_t r = 0; r + 8 <= rows; r += 8) {
+        __m512d v[5];
+        for (int j = 0; j < 5; ++j) v[j] = _mm512_loadu_pd(in + 5 * r + 8 * j);
+        for (int j = 0; j < n_out; ++j) {
+            const __m512d x = _mm512_add_pd(v[j], v[4 - j]);
+            if (streamed) {
+                _mm512_stream_pd(out + n_out * r + 8 * j, x);
+            } else {
+                _mm512_store_pd(out + n_out * r + 8 * j, x);
+            }
+        }
+    }
+    _mm_sfence();
+}
+#endif
 
 int main(int argc, char **argv) {
     std::string path = ext_tuq::host::default_library_path(argv[0]);
@@ -716,6 +741,38 @@ int main(int argc, char **argv) {
             }
         }
     }
+
+#if defined(__x86_64__)
+    // The memory floor of MPUK_ and MPUK at 10^6 rows: a loop moving the
+    // same bytes in 64-byte registers (eight rows of five doubles read, of
+    // two or five written), with ordinary stores (each output line first
+    // read) and with non-temporal ones. fast = non-temporal, literal =
+    // ordinary.
+    if (!other && ext_tuq::simd::avx512_available()) {
+        constexpr std::size_t kRows = 1000000;
+        auto in = std::make_shared<std::vector<double>>(kRows * 5 + 8, 1.0);
+        auto out = std::make_shared<std::vector<double>>(kRows * 5 + 8, 0.0);
+        for (const int n_out : {2, 5}) {
+            const std::string base = "memory/5-in-" + std::to_string(n_out) + "-out/rows:1000000/";
+            for (const bool streamed : {false, true}) {
+                benchmark::RegisterBenchmark(
+                    (base + (streamed ? "streamed" : "stored")).c_str(), [=](benchmark::State &st) {
+                        const auto line = [](double *p) {
+                            return p + (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64 / 8;
+                        };
+                        for (auto _ : st) {
+                            move_rows(line(in->data()), kRows, line(out->data()), n_out, streamed);
+                            benchmark::ClobberMemory();
+                        }
+                    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(3);
+            }
+            Row row{std::string(n_out == 2 ? "MPUK_" : "MPUK") + " memory floor", base + "streamed",
+                    base + "stored", double(kRows), Target::None, 0, true,
+                    "literal: ordinary stores, fast: non-temporal", true};
+            g_rows.push_back(row);
+        }
+    }
+#endif
 
     std::printf("library: %s\n", path.c_str());
     if (other) std::printf("against: %s\n", g_against.c_str());
