@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/rows.hpp"
 #include "library.hpp"
 #include "metadata.hpp"
 #include "row_loops.hpp"
@@ -179,6 +180,33 @@ py::tuple run(int ordinal, const std::vector<py::array> &inputs,
     return py::make_tuple(rep.rows, rep.first, rep.messages);
 }
 
+// For the benchmarks only (not part of the package's interface): the batch
+// kernel of export `name` over every row of `inputs` (C-ordered (rows, n_in)
+// float64) into `outputs` (C-ordered (rows, n_out), writable, apart), in one
+// call without the GIL, no checks, no echo: call() set beside the kernel on
+// the very same arrays (python/bench/numpy_rows.py --kernel).
+void kernel_rows(const std::string &name, const py::array &inputs, py::array outputs) {
+    const ext_tuq::batch::RowKernel *k = ext_tuq::batch::find_rows(name);
+    if (!k) throw py::value_error("name: " + name + " has no batch kernel");
+    const auto rows_of = [](const py::array &a, int n, const char *what) {
+        if (a.ndim() != 2 || !a.dtype().is(py::dtype::of<double>()) ||
+            !(a.flags() & py::array::c_style) || a.shape(1) != n)
+            throw py::value_error(std::string(what) + ": expected a C-ordered (rows, " +
+                                  std::to_string(n) + ") float64 array");
+        return static_cast<std::size_t>(a.shape(0));
+    };
+    const std::size_t rows = rows_of(inputs, k->inputs, "inputs");
+    if (rows_of(outputs, k->outputs, "outputs") != rows || !outputs.writeable())
+        throw py::value_error("outputs: read-only or not one row per input row");
+    const auto *in = static_cast<const double *>(inputs.data());
+    auto *out = static_cast<double *>(outputs.mutable_data());
+    if (rows > 0 && in < out + rows * std::size_t(k->outputs) &&
+        out < in + rows * std::size_t(k->inputs))
+        throw py::value_error("outputs: overlap the inputs");
+    py::gil_scoped_release unlocked;
+    k->run(in, rows, out, ext_tuq::simd::Path::Best);
+}
+
 py::list slots(std::span<const tool::Slot> s) {
     py::list l;
     for (const tool::Slot &x : s) {
@@ -247,4 +275,6 @@ PYBIND11_MODULE(_ext_tuq, m) {
         py::arg("name"), py::arg("inputs"), py::arg("active") = 1);
     m.def("run", &run, py::arg("ordinal"), py::arg("inputs"), py::arg("outputs"),
           py::arg("active"), py::arg("echo"), py::arg("check"));
+    m.def("_kernel", &kernel_rows, py::arg("name"), py::arg("inputs"),
+          py::arg("outputs"), "Benchmarks only, not part of the interface.");
 }
