@@ -10,7 +10,12 @@
 
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
+#include "simd/dispatch.hpp"
 #include "solar/solar.hpp"
+
+#if defined(EXT_TUQ_X86_LANES)
+#include <immintrin.h>
+#endif
 
 namespace ext_tuq::tool {
 
@@ -561,6 +566,9 @@ namespace {
 // double comparison with an integer result).
 using Flag = double;
 constexpr std::size_t kBlock = 256;
+// The rows of one call of warned_rows' `before`: eight blocks (a call of the
+// caller's loop costs more than a block's checks of the rows in the cache).
+constexpr std::size_t kHookRows = 8 * kBlock;
 
 inline double at(const Column &c, std::size_t i) {
     return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
@@ -689,6 +697,93 @@ constexpr std::size_t most_counts() {
 }
 constexpr std::size_t kMostCounts = most_counts();
 
+// ---- The screen of row-major blocks ------------------------------------------
+//
+// Rows as a C-ordered (rows, n_inputs) array (the Python call's layout): the
+// block's doubles compared in one pass, as they lie, with each position's
+// interval repeated every n_inputs doubles, instead of a strided pass per
+// input. A block with nothing outside (most of them) needs only the
+// relations between inputs; any other takes the passes per input.
+//
+// A selector's interval: the library's conversion (frame::to_count)
+// truncates toward zero, so a count in [L, H] (integers, within 32 bits)
+// is exactly a value in the open interval (L - 1, H + 1). An input without
+// bounds gets [-inf, inf], so a NaN there fails the screen (a harmless
+// detour through the passes).
+
+// The screen's pattern: kScreenPeriodRows rows of intervals, a whole number
+// of vectors of every width below.
+constexpr std::size_t kScreenPeriodRows = 8;
+
+using ScreenFunction = bool(const double *, std::size_t, const double *, const double *,
+                            std::size_t) noexcept;
+
+// Each screen: whether every x[j] of the `count` doubles lies in
+// [lo[j % period], hi[j % period]] (NaN lies in none); period is a whole
+// number of its vectors.
+bool screen_scalar(const double *x, std::size_t count, const double *lo, const double *hi,
+                   std::size_t period) noexcept {
+    bool in = true;
+    for (std::size_t j = 0, m = 0; j < count; ++j, m = m + 1 == period ? 0 : m + 1)
+        in = in && x[j] >= lo[m] && x[j] <= hi[m];
+    return in;
+}
+
+#if defined(EXT_TUQ_X86_LANES)
+bool screen_sse2(const double *x, std::size_t count, const double *lo, const double *hi,
+                 std::size_t period) noexcept {
+    __m128d in = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    std::size_t j = 0;
+    for (; j + period <= count; j += period)
+        for (std::size_t m = 0; m < period; m += 2) {
+            const __m128d v = _mm_loadu_pd(x + j + m);
+            in = _mm_and_pd(in, _mm_and_pd(_mm_cmpge_pd(v, _mm_loadu_pd(lo + m)),
+                                           _mm_cmple_pd(v, _mm_loadu_pd(hi + m))));
+        }
+    return _mm_movemask_pd(in) == 3 && screen_scalar(x + j, count - j, lo, hi, period);
+}
+
+__attribute__((target("avx2"))) bool screen_avx2(const double *x, std::size_t count,
+                                                 const double *lo, const double *hi,
+                                                 std::size_t period) noexcept {
+    __m256d in = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    std::size_t j = 0;
+    for (; j + period <= count; j += period)
+        for (std::size_t m = 0; m < period; m += 4) {
+            const __m256d v = _mm256_loadu_pd(x + j + m);
+            in = _mm256_and_pd(in, _mm256_and_pd(_mm256_cmp_pd(v, _mm256_loadu_pd(lo + m), _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(v, _mm256_loadu_pd(hi + m), _CMP_LE_OQ)));
+        }
+    return _mm256_movemask_pd(in) == 15 && screen_scalar(x + j, count - j, lo, hi, period);
+}
+
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool screen_avx512(
+    const double *x, std::size_t count, const double *lo, const double *hi,
+    std::size_t period) noexcept {
+    __mmask8 in = 0xff;
+    std::size_t j = 0;
+    for (; j + period <= count; j += period)
+        for (std::size_t m = 0; m < period; m += 8) {
+            const __m512d v = _mm512_loadu_pd(x + j + m);
+            in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(v, _mm512_loadu_pd(lo + m), _CMP_GE_OQ),
+                                          v, _mm512_loadu_pd(hi + m), _CMP_LE_OQ);
+        }
+    return in == 0xff && screen_scalar(x + j, count - j, lo, hi, period);
+}
+#endif
+
+ScreenFunction *screen_for_processor() noexcept {
+#if defined(EXT_TUQ_X86_LANES)
+    switch (simd::resolve(simd::Path::Best)) {
+    case simd::Path::Avx512: return screen_avx512;
+    case simd::Path::Avx2: return screen_avx2;
+    default: return screen_sse2;
+    }
+#else
+    return screen_scalar;
+#endif
+}
+
 // What flag_block does for one export, worked out once per call.
 struct Plan {
     std::size_t n_inputs = 0;
@@ -700,6 +795,10 @@ struct Plan {
     const TwinMisfits *twin = nullptr;  // MPUK
     bool borehole = false;
     bool solar = false;
+    // Row-major blocks: each position's interval, for the screen (lo > hi:
+    // no screen for this export).
+    double screen_lo[kMostInputs * kScreenPeriodRows];
+    double screen_hi[kMostInputs * kScreenPeriodRows];
 };
 
 Plan plan_for(const ExportInfo &e) {
@@ -716,7 +815,33 @@ Plan plan_for(const ExportInfo &e) {
     if (name == "MPUK") p.twin = &twin_misfits();
     p.borehole = name == "BOREHOLE";
     p.solar = name == "SOLAR_RADIATION";
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
+        double lo = -Limits::kNone, hi = Limits::kNone;
+        const Limits &l = e.inputs[k].limits;
+        if (l.bounded()) {
+            const ClosedLimits c = closed(k, l);
+            lo = c.lo, hi = c.hi;
+            if (l.count) {
+                const double L = std::ceil(lo), H = std::floor(hi);
+                if (!(L >= -2147483647.0 && H <= 2147483647.0 && L <= H)) {
+                    p.screen_lo[0] = 1, p.screen_hi[0] = 0;  // no screen
+                    return p;
+                }
+                lo = std::nextafter(L - 1, Limits::kNone), hi = std::nextafter(H + 1, -Limits::kNone);
+            }
+        }
+        for (std::size_t r = 0; r < kScreenPeriodRows; ++r)
+            p.screen_lo[r * p.n_inputs + k] = lo, p.screen_hi[r * p.n_inputs + k] = hi;
+    }
     return p;
+}
+
+// Whether the n rows from `rows` have every input within its interval.
+bool screen_clear(const Plan &p, const double *rows, std::size_t n) {
+    static ScreenFunction *const screen = screen_for_processor();
+    if (p.n_inputs == 0 || !(p.screen_lo[0] <= p.screen_hi[0])) return false;
+    return screen(rows, n * p.n_inputs, p.screen_lo, p.screen_hi,
+                  p.n_inputs * kScreenPeriodRows);
 }
 
 // Whether any of n flags is set (most blocks have none): eight sums side by
@@ -742,13 +867,18 @@ void flag_counts(const Plan &p, std::size_t n, const Column *in, Flag *bad) {
     if (p.twin) flag_twin_fit(*p.twin, conv[0], conv[1], n, bad);
 }
 
-// Flags of n <= kBlock rows.
-void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
-                std::ptrdiff_t active_step, Flag *bad) {
+// Flags of n <= kBlock rows; false when none can be set (the rows passed the
+// screen and the export has no relations between inputs), bad left as it is.
+// `screened`: every input of every row is within its interval.
+bool flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
+                std::ptrdiff_t active_step, bool screened, Flag *bad) {
+    if (screened && !p.twin && !p.borehole && !p.solar) return false;
     for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
-    for (std::size_t b = 0; b < p.n_plain; ++b)
-        flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
-    if (p.n_counts) flag_counts(p, n, in, bad);
+    if (!screened)
+        for (std::size_t b = 0; b < p.n_plain; ++b)
+            flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
+    // MPUK's fit reads the converted selectors.
+    if (p.n_counts && (!screened || p.twin)) flag_counts(p, n, in, bad);
     if (p.borehole) flag_borehole(in, n, bad);
     if (p.solar) {
         // kNearPole marks the rows that need the polar check: those with
@@ -770,13 +900,21 @@ void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32
     if (p.solar && any_warned(bad, n))
         for (std::size_t i = 0; i < n; ++i)
             if (bad[i] == kNearPole) bad[i] = is_polar(at(in[0], i), at(in[2], i)) ? 1.0 : 0.0;
+    return true;
 }
 
-// Calls f(start, n, bad) for each block of rows, with their flags.
+// Calls f(start, n, bad) for each block of rows, with their flags (bad null:
+// no row of the block is flagged); before(start, n) first where given.
 template <class F>
 void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
-                    const std::int32_t *active, std::ptrdiff_t active_step, F f) {
+                    const std::int32_t *active, std::ptrdiff_t active_step, F f,
+                    BlockHook *before = nullptr, void *context = nullptr) {
     const Plan plan = plan_for(e);
+    // Row-major: input k of row i at in[0].p[i * n_inputs + k].
+    bool by_row = plan.n_inputs > 0;
+    for (std::size_t k = 0; k < plan.n_inputs; ++k)
+        by_row = by_row && in[k].p == in[0].p + k &&
+                 in[k].step == static_cast<std::ptrdiff_t>(plan.n_inputs);
     Column block[kMostInputs];
     Flag bad[kBlock];
     for (std::size_t start = 0; start < rows; start += kBlock) {
@@ -784,8 +922,12 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
         const auto r = static_cast<std::ptrdiff_t>(start);
         for (std::size_t k = 0; k < plan.n_inputs; ++k)
             block[k] = {in[k].p + r * in[k].step, in[k].step};
-        flag_block(plan, n, block, active ? active + r * active_step : nullptr, active_step, bad);
-        f(start, n, static_cast<const Flag *>(bad));
+        if (before && start % kHookRows == 0)
+            before(context, start, rows - start < kHookRows ? rows - start : kHookRows);
+        const bool screened = by_row && screen_clear(plan, block[0].p, n);
+        const bool any = flag_block(plan, n, block, active ? active + r * active_step : nullptr,
+                                    active_step, screened, bad);
+        f(start, n, any ? static_cast<const Flag *>(bad) : nullptr);
     }
 }
 
@@ -796,20 +938,31 @@ void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       unsigned char *flags) {
     for_each_block(e, rows, in, active, active_step,
                    [&](std::size_t start, std::size_t n, const Flag *bad) {
-                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
+                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad && bad[i] != 0;
                    });
 }
 
 WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step) {
+    return warned_rows(e, rows, in, active, active_step, nullptr, nullptr);
+}
+
+WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                       const std::int32_t *active, std::ptrdiff_t active_step,
+                       BlockHook *before, void *context) {
     WarnedRows w;
-    if (e.inputs.empty()) return w;
-    for_each_block(e, rows, in, active, active_step,
-                   [&](std::size_t start, std::size_t n, const Flag *bad) {
-                       if (!any_warned(bad, n)) return;
-                       for (std::size_t i = 0; i < n; ++i)
-                           if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
-                   });
+    if (e.inputs.empty()) {
+        if (before && rows > 0) before(context, 0, rows);
+        return w;
+    }
+    for_each_block(
+        e, rows, in, active, active_step,
+        [&](std::size_t start, std::size_t n, const Flag *bad) {
+            if (!bad || !any_warned(bad, n)) return;
+            for (std::size_t i = 0; i < n; ++i)
+                if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
+        },
+        before, context);
     return w;
 }
 
@@ -818,7 +971,7 @@ bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active)
     for (std::size_t k = 0; k < e.inputs.size(); ++k) cols[k] = {inputs + k, 0};
     bool warned = false;
     for_each_block(e, 1, cols, &active, 0,
-                   [&](std::size_t, std::size_t, const Flag *bad) { warned = bad[0] != 0; });
+                   [&](std::size_t, std::size_t, const Flag *bad) { warned = bad && bad[0] != 0; });
     return warned;
 }
 

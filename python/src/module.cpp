@@ -71,24 +71,6 @@ struct DomainReport {
     std::vector<std::string> messages;
 };
 
-void check_rows(const tool::ExportInfo &e, const Batch &b, std::size_t first_row,
-                DomainReport &rep) {
-    tool::Column cols[64];
-    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) cols[k] = {b.in[k].p, b.in[k].step};
-    const tool::WarnedRows w = tool::warned_rows(e, b.rows, cols, b.active, b.active_step);
-    if (w.count == 0) return;
-    if (rep.rows == 0) {
-        // The texts of the first such row only.
-        const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(w.first);
-        double row[64] = {};
-        for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k].p[r * b.in[k].step];
-        const std::int32_t word = b.active ? b.active[r * b.active_step] : 1;
-        rep.first = first_row + w.first;
-        rep.messages = tool::domain_warnings(e, row, word);
-    }
-    rep.rows += w.count;
-}
-
 // The rows of b from `start`, at most `count` of them.
 Batch slice(const Batch &b, std::size_t start, std::size_t count, InColumn *in, OutColumn *out) {
     Batch s = b;
@@ -103,19 +85,38 @@ Batch slice(const Batch &b, std::size_t start, std::size_t count, InColumn *in, 
     return s;
 }
 
-// The loop, and the domain checks of the same rows while they are still in
-// cache: chunks of rows, each called and then checked.
+// The loop over one block of rows, run by the checks ahead of theirs.
+struct BlockRun {
+    ExternalFunction *f;
+    ext_tuq::python::RowLoop loop;
+    const Batch *b;
+    InColumn in[64];
+    OutColumn out[64];
+    static void run(void *self, std::size_t start, std::size_t n) {
+        auto *r = static_cast<BlockRun *>(self);
+        r->loop(r->f, slice(*r->b, start, n, r->in, r->out));
+    }
+};
+
+// The loop and the domain checks together, block by block (the metadata
+// table's checks call the loop on each block before they check it), so the
+// inputs stream from memory once. The texts of the first warned row only.
 void run_checked(ExternalFunction *f, ext_tuq::python::RowLoop loop, const tool::ExportInfo &e,
                  const Batch &b, bool check, DomainReport &rep) {
     if (!check) return loop(f, b);
-    constexpr std::size_t kChunk = 2048;
-    std::vector<InColumn> in(b.n_in);
-    std::vector<OutColumn> out(b.n_out);
-    for (std::size_t start = 0; start < b.rows; start += kChunk) {
-        const Batch s = slice(b, start, kChunk, in.data(), out.data());
-        loop(f, s);
-        check_rows(e, s, start, rep);
-    }
+    tool::Column cols[64];
+    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) cols[k] = {b.in[k].p, b.in[k].step};
+    BlockRun run{f, loop, &b, {}, {}};
+    const tool::WarnedRows w =
+        tool::warned_rows(e, b.rows, cols, b.active, b.active_step, BlockRun::run, &run);
+    if (w.count == 0) return;
+    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(w.first);
+    double row[64] = {};
+    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k].p[r * b.in[k].step];
+    const std::int32_t word = b.active ? b.active[r * b.active_step] : 1;
+    rep.rows = w.count;
+    rep.first = w.first;
+    rep.messages = tool::domain_warnings(e, row, word);
 }
 
 // run(ordinal, inputs, outputs, active, echo, check): one call of the export

@@ -4,6 +4,7 @@
 // thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -257,6 +258,63 @@ TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
         ASSERT_EQ(flags[i] != 0, expected) << "day " << rows[3 * i] << " latitude " << rows[3 * i + 2];
     }
     EXPECT_GT(polar, n_rows / 10) << "the grid reaches the polar rows";
+}
+
+// Row-major rows that are almost all without warnings, so most blocks pass
+// the screen of the bulk checks and skip the passes per input; one warned
+// row (an edge value of one input) in a few blocks, at block edges and
+// inside; and the hook of warned_rows, which sees every row once, in order,
+// ahead of the checks of its group.
+TEST(WarnedRows, SparseWarningsInRowMajorBlocks) {
+    std::mt19937_64 rng(20261225);
+    constexpr std::size_t kRows = 5000;
+    const std::size_t at[] = {0, 255, 256, 2047, 2048, 3001, kRows - 1};
+    for (const ExportInfo &e : exports()) {
+        const std::size_t m = e.inputs.size();
+        if (m == 0) continue;
+        // A pool of rows without warnings, drawn as the test above draws.
+        std::vector<double> clean;
+        for (std::size_t tries = 0; clean.size() < 64 * m && tries < 100000; ++tries) {
+            std::vector<double> row(m);
+            for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
+            if (input_warnings(e, row.data(), 1).empty()) clean.insert(clean.end(), row.begin(), row.end());
+        }
+        ASSERT_EQ(clean.size(), 64 * m) << e.name;
+        std::vector<double> rows(kRows * m);
+        for (std::size_t i = 0; i < kRows; ++i)
+            std::copy_n(clean.begin() + static_cast<std::ptrdiff_t>((rng() % 64) * m), m,
+                        rows.begin() + static_cast<std::ptrdiff_t>(i * m));
+        for (std::size_t j = 0; j < std::size(at); ++j) {
+            const std::size_t k = (j + rng()) % m;
+            const std::vector<double> edges = edge_values(e, k);
+            rows[at[j] * m + k] = edges[rng() % edges.size()];
+        }
+        std::vector<Column> by_row(m);
+        for (std::size_t k = 0; k < m; ++k) by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+        std::size_t count = 0, first = 0;
+        std::vector<unsigned char> flags(kRows, 7);
+        flag_warned_rows(e, kRows, by_row.data(), nullptr, 0, flags.data());
+        for (std::size_t i = 0; i < kRows; ++i) {
+            const bool expected = !input_warnings(e, rows.data() + i * m, 1).empty();
+            if (expected && count++ == 0) first = i;
+            ASSERT_EQ(flags[i] != 0, expected) << e.name << " row " << i;
+        }
+        struct Seen {
+            std::size_t next = 0;
+            bool in_order = true;
+        } seen;
+        const WarnedRows w = warned_rows(
+            e, kRows, by_row.data(), nullptr, 0,
+            [](void *c, std::size_t start, std::size_t n) {
+                auto *s = static_cast<Seen *>(c);
+                s->in_order = s->in_order && start == s->next && n > 0;
+                s->next = start + n;
+            },
+            &seen);
+        EXPECT_EQ(w.count, count) << e.name;
+        EXPECT_EQ(w.first, first) << e.name;
+        EXPECT_TRUE(seen.in_order && seen.next == kRows) << e.name;
+    }
 }
 
 }  // namespace fast
