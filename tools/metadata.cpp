@@ -707,7 +707,8 @@ constexpr std::size_t kMostCounts = most_counts();
 //
 // A selector's interval: the library's conversion (frame::to_count)
 // truncates toward zero, so a count in [L, H] (integers, within 32 bits)
-// is exactly a value in the open interval (L - 1, H + 1). An input without
+// is exactly a value in an interval of doubles, closed or open at each end
+// by the sign of that end (below). An input without
 // bounds gets [-inf, inf], so a NaN there fails the screen (a harmless
 // detour through the passes).
 
@@ -827,7 +828,10 @@ Plan plan_for(const ExportInfo &e) {
                     p.screen_lo[0] = 1, p.screen_hi[0] = 0;  // no screen
                     return p;
                 }
-                lo = std::nextafter(L - 1, Limits::kNone), hi = std::nextafter(H + 1, -Limits::kNone);
+                // trunc(x) >= L: x >= L where L >= 1, x > L - 1 where L <= 0;
+                // trunc(x) <= H: x < H + 1 where H >= 0, x <= H where H <= -1.
+                lo = L >= 1 ? L : std::nextafter(L - 1, Limits::kNone);
+                hi = H >= 0 ? std::nextafter(H + 1, -Limits::kNone) : H;
             }
         }
         for (std::size_t r = 0; r < kScreenPeriodRows; ++r)

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/convert.hpp"
@@ -261,14 +262,13 @@ TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
 }
 
 // Row-major rows that are almost all without warnings, so most blocks pass
-// the screen of the bulk checks and skip the passes per input; one warned
-// row (an edge value of one input) in a few blocks, at block edges and
-// inside; and the hook of warned_rows, which sees every row once, in order,
-// ahead of the checks of its group.
-TEST(WarnedRows, SparseWarningsInRowMajorBlocks) {
+// the screen of the bulk checks and skip the passes per input: each edge
+// value of each input alone in an otherwise clean block of 256 rows (at
+// its start, its end or inside), and the hook of warned_rows, which sees
+// every row once, in order, ahead of the checks of its group.
+TEST(WarnedRows, OneEdgeValueInCleanRowMajorBlocks) {
     std::mt19937_64 rng(20261225);
-    constexpr std::size_t kRows = 5000;
-    const std::size_t at[] = {0, 255, 256, 2047, 2048, 3001, kRows - 1};
+    constexpr std::size_t kBlockRows = 256;
     for (const ExportInfo &e : exports()) {
         const std::size_t m = e.inputs.size();
         if (m == 0) continue;
@@ -277,34 +277,42 @@ TEST(WarnedRows, SparseWarningsInRowMajorBlocks) {
         for (std::size_t tries = 0; clean.size() < 64 * m && tries < 100000; ++tries) {
             std::vector<double> row(m);
             for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
-            if (input_warnings(e, row.data(), 1).empty()) clean.insert(clean.end(), row.begin(), row.end());
+            if (input_warnings(e, row.data(), 1).empty())
+                clean.insert(clean.end(), row.begin(), row.end());
         }
         ASSERT_EQ(clean.size(), 64 * m) << e.name;
-        std::vector<double> rows(kRows * m);
-        for (std::size_t i = 0; i < kRows; ++i)
+        std::vector<std::pair<std::size_t, double>> cases;
+        for (std::size_t k = 0; k < m; ++k)
+            for (double x : edge_values(e, k)) cases.push_back({k, x});
+        const std::size_t rows_n = (cases.size() + 2) * kBlockRows + 17;  // clean blocks too
+        std::vector<double> rows(rows_n * m);
+        for (std::size_t i = 0; i < rows_n; ++i)
             std::copy_n(clean.begin() + static_cast<std::ptrdiff_t>((rng() % 64) * m), m,
                         rows.begin() + static_cast<std::ptrdiff_t>(i * m));
-        for (std::size_t j = 0; j < std::size(at); ++j) {
-            const std::size_t k = (j + rng()) % m;
-            const std::vector<double> edges = edge_values(e, k);
-            rows[at[j] * m + k] = edges[rng() % edges.size()];
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            const std::size_t within[] = {0, kBlockRows - 1, 1 + rng() % (kBlockRows - 2)};
+            rows[((c + 1) * kBlockRows + within[c % 3]) * m + cases[c].first] = cases[c].second;
         }
         std::vector<Column> by_row(m);
-        for (std::size_t k = 0; k < m; ++k) by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+        for (std::size_t k = 0; k < m; ++k)
+            by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
         std::size_t count = 0, first = 0;
-        std::vector<unsigned char> flags(kRows, 7);
-        flag_warned_rows(e, kRows, by_row.data(), nullptr, 0, flags.data());
-        for (std::size_t i = 0; i < kRows; ++i) {
+        std::vector<unsigned char> flags(rows_n, 7);
+        flag_warned_rows(e, rows_n, by_row.data(), nullptr, 0, flags.data());
+        for (std::size_t i = 0; i < rows_n; ++i) {
             const bool expected = !input_warnings(e, rows.data() + i * m, 1).empty();
             if (expected && count++ == 0) first = i;
-            ASSERT_EQ(flags[i] != 0, expected) << e.name << " row " << i;
+            ASSERT_EQ(flags[i] != 0, expected)
+                << e.name << " row " << i << ": " << e.inputs[cases[i / kBlockRows - 1].first].symbol
+                << " = " << cases[i / kBlockRows - 1].second;
         }
+        EXPECT_GT(count, 0u) << e.name;
         struct Seen {
             std::size_t next = 0;
             bool in_order = true;
         } seen;
         const WarnedRows w = warned_rows(
-            e, kRows, by_row.data(), nullptr, 0,
+            e, rows_n, by_row.data(), nullptr, 0,
             [](void *c, std::size_t start, std::size_t n) {
                 auto *s = static_cast<Seen *>(c);
                 s->in_order = s->in_order && start == s->next && n > 0;
@@ -313,7 +321,7 @@ TEST(WarnedRows, SparseWarningsInRowMajorBlocks) {
             &seen);
         EXPECT_EQ(w.count, count) << e.name;
         EXPECT_EQ(w.first, first) << e.name;
-        EXPECT_TRUE(seen.in_order && seen.next == kRows) << e.name;
+        EXPECT_TRUE(seen.in_order && seen.next == rows_n) << e.name;
     }
 }
 
