@@ -566,9 +566,10 @@ namespace {
 // double comparison with an integer result).
 using Flag = double;
 constexpr std::size_t kBlock = 256;
-// The rows of one call of warned_rows' `before`: eight blocks (a call of the
-// caller's loop costs more than a block's checks of the rows in the cache).
-constexpr std::size_t kHookRows = 8 * kBlock;
+// The rows of one call of warned_rows' `before`: sixteen blocks (a call of
+// the caller's loop costs more than a block's checks; the rows of the
+// widest export, 88 bytes each, still fit a 1 MB second-level cache).
+constexpr std::size_t kHookRows = 16 * kBlock;
 
 inline double at(const Column &c, std::size_t i) {
     return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
@@ -653,6 +654,34 @@ void flag_twin_fit(const TwinMisfits &m, const std::int32_t *size, const std::in
         const bool inside = (z < kTwinSizes) & (r < kTwinSeries);
         bad[i] += inside && m.at[inside ? z * kTwinSeries + r : 0] != 0 ? 1.0 : 0.0;
     }
+}
+
+// The same misfits as one bound per series, for the screen: a size x (a
+// double whose selectors are in range) misfits series kTwinSeriesLo + r
+// exactly when x >= at[r] (inf: none misfits). Usable where each series'
+// misfits are all the sizes from one on, as they are (larger pipes).
+struct TwinFitBounds {
+    double at[kTwinSeries];
+    bool usable = true;
+};
+static_assert(kTwinSeriesLo >= 1, "series >= lo + r is trunc(series) >= lo + r");
+
+const TwinFitBounds &twin_fit_bounds() {
+    static const TwinFitBounds bounds = [] {
+        const TwinMisfits &m = twin_misfits();
+        TwinFitBounds b;
+        for (std::uint32_t r = 0; r < kTwinSeries; ++r) {
+            std::uint32_t z = 0;
+            while (z < kTwinSizes && !m.at[z * kTwinSeries + r]) ++z;
+            for (std::uint32_t y = z; y < kTwinSizes; ++y)
+                b.usable = b.usable && m.at[y * kTwinSeries + r] != 0;
+            // trunc(x) >= Z: x >= Z where Z >= 1, x > Z - 1 where Z <= 0.
+            const double Z = static_cast<double>(z + kTwinSizeLo);
+            b.at[r] = z == kTwinSizes ? Limits::kNone : Z >= 1 ? Z : std::nextafter(Z - 1, Limits::kNone);
+        }
+        return b;
+    }();
+    return bounds;
 }
 
 // check_borehole's three relations.
@@ -773,6 +802,74 @@ __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool scre
 }
 #endif
 
+// Whether no row of a screened MPUK block (rows of five: size, series, ...)
+// misfits its casing: per series its bound (TwinFitBounds), compared with
+// the size of each row; the series of a row is the double after its size.
+using TwinScreenFunction = bool(const double *, std::size_t, const double *) noexcept;
+
+bool twin_rows_clear(const double *x, std::size_t rows, const double *bound) noexcept {
+    bool fit = true;
+    for (std::size_t i = 0; i < rows; ++i) {
+        double b = bound[0];
+        for (std::uint32_t r = 1; r < kTwinSeries; ++r)
+            b = x[5 * i + 1] >= static_cast<double>(kTwinSeriesLo + r) ? bound[r] : b;
+        fit = fit && !(x[5 * i] >= b);
+    }
+    return fit;
+}
+
+#if defined(EXT_TUQ_X86_LANES)
+// Eight rows of five are five registers R0 .. R4, doubles 0 to 39; input k of
+// row i is double 5 i + k: from R0:R1, R2:R3 or R4 by where it lies.
+constexpr long long twin_index(int i, int k) {
+    const int f = 5 * i + k;
+    return f < 16 ? f : f < 32 ? f - 16 : f - 32;
+}
+constexpr __mmask8 twin_lanes(int k, int from, int to) {
+    unsigned m = 0;
+    for (int i = 0; i < 8; ++i) m |= (5 * i + k >= from && 5 * i + k < to) ? 1u << i : 0u;
+    return static_cast<__mmask8>(m);
+}
+template <int K>
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) inline __m512d twin_column(
+    const __m512d *R) noexcept {
+    const __m512i index =
+        _mm512_setr_epi64(twin_index(0, K), twin_index(1, K), twin_index(2, K), twin_index(3, K),
+                          twin_index(4, K), twin_index(5, K), twin_index(6, K), twin_index(7, K));
+    const __m512d low = _mm512_permutex2var_pd(R[0], index, R[1]);
+    const __m512d mid = _mm512_permutex2var_pd(R[2], index, R[3]);
+    const __m512d col = _mm512_mask_blend_pd(twin_lanes(K, 16, 32), low, mid);
+    return _mm512_mask_permutexvar_pd(col, twin_lanes(K, 32, 40), index, R[4]);
+}
+
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool twin_clear_avx512(
+    const double *x, std::size_t rows, const double *bound) noexcept {
+    __mmask8 misfit = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= rows; i += 8) {
+        __m512d R[5];
+        for (int q = 0; q < 5; ++q) R[q] = _mm512_loadu_pd(x + 5 * i + 8 * q);
+        const __m512d size = twin_column<0>(R), series = twin_column<1>(R);
+        __m512d b = _mm512_set1_pd(bound[0]);
+        for (std::uint32_t r = 1; r < kTwinSeries; ++r)
+            b = _mm512_mask_blend_pd(
+                _mm512_cmp_pd_mask(series, _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + r)),
+                                   _CMP_GE_OQ),
+                b, _mm512_set1_pd(bound[r]));
+        misfit |= _mm512_cmp_pd_mask(size, b, _CMP_GE_OQ);
+    }
+    return misfit == 0 && twin_rows_clear(x + 5 * i, rows - i, bound);
+}
+#endif
+
+// The twin screen where the processor has AVX-512, else none (the passes).
+TwinScreenFunction *twin_screen_for_processor() noexcept {
+#if defined(EXT_TUQ_X86_LANES)
+    if (simd::resolve(simd::Path::Best) == simd::Path::Avx512) return twin_clear_avx512;
+#endif
+    return nullptr;
+}
+
 ScreenFunction *screen_for_processor() noexcept {
 #if defined(EXT_TUQ_X86_LANES)
     switch (simd::resolve(simd::Path::Best)) {
@@ -794,6 +891,7 @@ struct Plan {
     ClosedLimits counts[kMostCounts];  // compared after frame::to_count
     std::size_t n_counts = 0;
     const TwinMisfits *twin = nullptr;  // MPUK
+    const TwinFitBounds *twin_fit = nullptr;  // MPUK, where its screen applies
     bool borehole = false;
     bool solar = false;
     // Row-major blocks: each position's interval, for the screen (lo > hi:
@@ -813,7 +911,10 @@ Plan plan_for(const ExportInfo &e) {
         else p.plain[p.n_plain++] = closed(k, l);
     }
     const std::string_view name = e.name;
-    if (name == "MPUK") p.twin = &twin_misfits();
+    if (name == "MPUK") {
+        p.twin = &twin_misfits();
+        if (twin_fit_bounds().usable && p.n_inputs == 5) p.twin_fit = &twin_fit_bounds();
+    }
     p.borehole = name == "BOREHOLE";
     p.solar = name == "SOLAR_RADIATION";
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
@@ -838,6 +939,13 @@ Plan plan_for(const ExportInfo &e) {
             p.screen_lo[r * p.n_inputs + k] = lo, p.screen_hi[r * p.n_inputs + k] = hi;
     }
     return p;
+}
+
+// Whether no row of the n screened rows from `rows` breaks a relation between
+// inputs (MPUK's fit, with AVX-512); false: the passes decide.
+bool relations_clear(const Plan &p, const double *rows, std::size_t n) {
+    static TwinScreenFunction *const twin = twin_screen_for_processor();
+    return p.twin_fit && twin && twin(rows, n, p.twin_fit->at);
 }
 
 // Whether the n rows from `rows` have every input within its interval.
@@ -872,11 +980,12 @@ void flag_counts(const Plan &p, std::size_t n, const Column *in, Flag *bad) {
 }
 
 // Flags of n <= kBlock rows; false when none can be set (the rows passed the
-// screen and the export has no relations between inputs), bad left as it is.
-// `screened`: every input of every row is within its interval.
+// screen and the export has no relations between inputs, or they passed
+// their screen too), bad left as it is. `screened`: every input of every
+// row is within its interval; `related`: and no relation is broken.
 bool flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
-                std::ptrdiff_t active_step, bool screened, Flag *bad) {
-    if (screened && !p.twin && !p.borehole && !p.solar) return false;
+                std::ptrdiff_t active_step, bool screened, bool related, Flag *bad) {
+    if (screened && (related || (!p.twin && !p.borehole && !p.solar))) return false;
     for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
     if (!screened)
         for (std::size_t b = 0; b < p.n_plain; ++b)
@@ -929,8 +1038,9 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
         if (before && start % kHookRows == 0)
             before(context, start, rows - start < kHookRows ? rows - start : kHookRows);
         const bool screened = by_row && screen_clear(plan, block[0].p, n);
+        const bool related = screened && relations_clear(plan, block[0].p, n);
         const bool any = flag_block(plan, n, block, active ? active + r * active_step : nullptr,
-                                    active_step, screened, bad);
+                                    active_step, screened, related, bad);
         f(start, n, any ? static_cast<const Flag *>(bad) : nullptr);
     }
 }

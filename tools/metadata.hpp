@@ -134,10 +134,10 @@ WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step);
 
 // warned_rows, calling before(context, start, n) ahead of the checks of each
-// group of rows [start, start + n) (2048 rows or the last ones; in row
-// order, all rows): the caller's own work on a block (the Python call runs the export
-// on it) leaves its inputs in the cache for the checks, so they stream from
-// memory once.
+// group of rows [start, start + n) (4096 rows or the last ones; in row
+// order, all rows): the caller's own work on a group (the Python call runs
+// the export on it) leaves its inputs in the cache for the checks, so they
+// stream from memory once.
 using BlockHook = void(void *context, std::size_t start, std::size_t n);
 WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step,
