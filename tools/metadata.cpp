@@ -802,70 +802,90 @@ __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool scre
 }
 #endif
 
-// Whether no row of a screened MPUK block (rows of five: size, series, ...)
-// misfits its casing: per series its bound (TwinFitBounds), compared with
-// the size of each row; the series of a row is the double after its size.
-using TwinScreenFunction = bool(const double *, std::size_t, const double *) noexcept;
+// The pipes' rows of five (size, series, temperatures), whose only checked
+// inputs are the two selectors: the selectors alone, taken out of the rows
+// into lanes, against their intervals, and for MPUK (`fit` not null) their
+// fit: a size x misfits series kTwinSeriesLo + r exactly when x >= fit[r]
+// (TwinFitBounds; the series in range).
+using SelectorScreenFunction = bool(const double *, std::size_t, const double *,
+                                    const double *, const double *) noexcept;
 
-bool twin_rows_clear(const double *x, std::size_t rows, const double *bound) noexcept {
-    bool fit = true;
-    for (std::size_t i = 0; i < rows; ++i) {
-        double b = bound[0];
-        for (std::uint32_t r = 1; r < kTwinSeries; ++r)
-            b = x[5 * i + 1] >= static_cast<double>(kTwinSeriesLo + r) ? bound[r] : b;
-        fit = fit && !(x[5 * i] >= b);
+bool selector_rows_clear(const double *x, std::size_t rows, const double *lo, const double *hi,
+                         const double *fit) noexcept {
+    bool clear = true;
+    for (std::size_t i = 0; i < rows && clear; ++i) {
+        const double size = x[5 * i], series = x[5 * i + 1];
+        clear = size >= lo[0] && size <= hi[0] && series >= lo[1] && series <= hi[1];
+        if (clear && fit) {
+            double b = fit[0];
+            for (std::uint32_t r = 1; r < kTwinSeries; ++r)
+                b = series >= static_cast<double>(kTwinSeriesLo + r) ? fit[r] : b;
+            clear = !(size >= b);
+        }
     }
-    return fit;
+    return clear;
 }
 
 #if defined(EXT_TUQ_X86_LANES)
 // Eight rows of five are five registers R0 .. R4, doubles 0 to 39; input k of
 // row i is double 5 i + k: from R0:R1, R2:R3 or R4 by where it lies.
-constexpr long long twin_index(int i, int k) {
+constexpr long long five_index(int i, int k) {
     const int f = 5 * i + k;
     return f < 16 ? f : f < 32 ? f - 16 : f - 32;
 }
-constexpr __mmask8 twin_lanes(int k, int from, int to) {
+constexpr __mmask8 five_lanes(int k, int from, int to) {
     unsigned m = 0;
     for (int i = 0; i < 8; ++i) m |= (5 * i + k >= from && 5 * i + k < to) ? 1u << i : 0u;
     return static_cast<__mmask8>(m);
 }
 template <int K>
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) inline __m512d twin_column(
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) inline __m512d five_column(
     const __m512d *R) noexcept {
     const __m512i index =
-        _mm512_setr_epi64(twin_index(0, K), twin_index(1, K), twin_index(2, K), twin_index(3, K),
-                          twin_index(4, K), twin_index(5, K), twin_index(6, K), twin_index(7, K));
+        _mm512_setr_epi64(five_index(0, K), five_index(1, K), five_index(2, K), five_index(3, K),
+                          five_index(4, K), five_index(5, K), five_index(6, K), five_index(7, K));
     const __m512d low = _mm512_permutex2var_pd(R[0], index, R[1]);
     const __m512d mid = _mm512_permutex2var_pd(R[2], index, R[3]);
-    const __m512d col = _mm512_mask_blend_pd(twin_lanes(K, 16, 32), low, mid);
-    return _mm512_mask_permutexvar_pd(col, twin_lanes(K, 32, 40), index, R[4]);
+    const __m512d col = _mm512_mask_blend_pd(five_lanes(K, 16, 32), low, mid);
+    return _mm512_mask_permutexvar_pd(col, five_lanes(K, 32, 40), index, R[4]);
 }
 
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool twin_clear_avx512(
-    const double *x, std::size_t rows, const double *bound) noexcept {
-    __mmask8 misfit = 0;
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool selectors_avx512(
+    const double *x, std::size_t rows, const double *lo, const double *hi,
+    const double *fit) noexcept {
+    const __m512d lo0 = _mm512_set1_pd(lo[0]), hi0 = _mm512_set1_pd(hi[0]);
+    const __m512d lo1 = _mm512_set1_pd(lo[1]), hi1 = _mm512_set1_pd(hi[1]);
+    __mmask8 in = 0xff, misfit = 0;
     std::size_t i = 0;
     for (; i + 8 <= rows; i += 8) {
         __m512d R[5];
         for (int q = 0; q < 5; ++q) R[q] = _mm512_loadu_pd(x + 5 * i + 8 * q);
-        const __m512d size = twin_column<0>(R), series = twin_column<1>(R);
-        __m512d b = _mm512_set1_pd(bound[0]);
-        for (std::uint32_t r = 1; r < kTwinSeries; ++r)
-            b = _mm512_mask_blend_pd(
-                _mm512_cmp_pd_mask(series, _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + r)),
-                                   _CMP_GE_OQ),
-                b, _mm512_set1_pd(bound[r]));
-        misfit |= _mm512_cmp_pd_mask(size, b, _CMP_GE_OQ);
+        const __m512d size = five_column<0>(R), series = five_column<1>(R);
+        in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(size, lo0, _CMP_GE_OQ), size, hi0,
+                                      _CMP_LE_OQ);
+        in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(series, lo1, _CMP_GE_OQ), series, hi1,
+                                      _CMP_LE_OQ);
+        if (fit) {
+            __m512d b = _mm512_set1_pd(fit[0]);
+            for (std::uint32_t r = 1; r < kTwinSeries; ++r)
+                b = _mm512_mask_blend_pd(
+                    _mm512_cmp_pd_mask(series,
+                                       _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + r)),
+                                       _CMP_GE_OQ),
+                    b, _mm512_set1_pd(fit[r]));
+            misfit |= _mm512_cmp_pd_mask(size, b, _CMP_GE_OQ);
+        }
     }
-    return misfit == 0 && twin_rows_clear(x + 5 * i, rows - i, bound);
+    // Clear: every selector in its interval and no pair a misfit.
+    return in == 0xff && misfit == 0 && selector_rows_clear(x + 5 * i, rows - i, lo, hi, fit);
 }
 #endif
 
-// The twin screen where the processor has AVX-512, else none (the passes).
-TwinScreenFunction *twin_screen_for_processor() noexcept {
+// The selectors' screen where the processor has AVX-512, else none (the
+// screen of all inputs and the passes).
+SelectorScreenFunction *selector_screen_for_processor() noexcept {
 #if defined(EXT_TUQ_X86_LANES)
-    if (simd::resolve(simd::Path::Best) == simd::Path::Avx512) return twin_clear_avx512;
+    if (simd::resolve(simd::Path::Best) == simd::Path::Avx512) return selectors_avx512;
 #endif
     return nullptr;
 }
@@ -892,6 +912,7 @@ struct Plan {
     std::size_t n_counts = 0;
     const TwinMisfits *twin = nullptr;  // MPUK
     const TwinFitBounds *twin_fit = nullptr;  // MPUK, where its screen applies
+    bool selectors_only = false;  // rows of five, only inputs 0 and 1 checked
     bool borehole = false;
     bool solar = false;
     // Row-major blocks: each position's interval, for the screen (lo > hi:
@@ -913,7 +934,7 @@ Plan plan_for(const ExportInfo &e) {
     const std::string_view name = e.name;
     if (name == "MPUK") {
         p.twin = &twin_misfits();
-        if (twin_fit_bounds().usable && p.n_inputs == 5) p.twin_fit = &twin_fit_bounds();
+        if (twin_fit_bounds().usable) p.twin_fit = &twin_fit_bounds();
     }
     p.borehole = name == "BOREHOLE";
     p.solar = name == "SOLAR_RADIATION";
@@ -938,22 +959,30 @@ Plan plan_for(const ExportInfo &e) {
         for (std::size_t r = 0; r < kScreenPeriodRows; ++r)
             p.screen_lo[r * p.n_inputs + k] = lo, p.screen_hi[r * p.n_inputs + k] = hi;
     }
+    p.selectors_only = p.n_inputs == 5;
+    for (std::size_t k = 2; k < p.n_inputs; ++k)
+        p.selectors_only = p.selectors_only && !e.inputs[k].limits.bounded();
     return p;
 }
 
-// Whether no row of the n screened rows from `rows` breaks a relation between
-// inputs (MPUK's fit, with AVX-512); false: the passes decide.
-bool relations_clear(const Plan &p, const double *rows, std::size_t n) {
-    static TwinScreenFunction *const twin = twin_screen_for_processor();
-    return p.twin_fit && twin && twin(rows, n, p.twin_fit->at);
-}
-
-// Whether the n rows from `rows` have every input within its interval.
-bool screen_clear(const Plan &p, const double *rows, std::size_t n) {
+// Whether the n rows from `rows` have every input within its interval
+// (`screened`), and whether they break no relation between inputs either
+// (`related`; MPUK's fit with AVX-512, else false: the passes decide).
+struct Screened {
+    bool screened = false, related = false;
+};
+Screened screen_rows(const Plan &p, const double *rows, std::size_t n) {
     static ScreenFunction *const screen = screen_for_processor();
-    if (p.n_inputs == 0 || !(p.screen_lo[0] <= p.screen_hi[0])) return false;
-    return screen(rows, n * p.n_inputs, p.screen_lo, p.screen_hi,
-                  p.n_inputs * kScreenPeriodRows);
+    static SelectorScreenFunction *const selectors = selector_screen_for_processor();
+    if (p.n_inputs == 0 || !(p.screen_lo[0] <= p.screen_hi[0])) return {};
+    if (p.selectors_only && selectors) {
+        const bool clear = selectors(rows, n, p.screen_lo, p.screen_hi,
+                                     p.twin_fit ? p.twin_fit->at : nullptr);
+        return {clear, clear && p.twin_fit};
+    }
+    return {screen(rows, n * p.n_inputs, p.screen_lo, p.screen_hi,
+                   p.n_inputs * kScreenPeriodRows),
+            false};
 }
 
 // Whether any of n flags is set (most blocks have none): eight sums side by
@@ -1037,10 +1066,9 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
             block[k] = {in[k].p + r * in[k].step, in[k].step};
         if (before && start % kHookRows == 0)
             before(context, start, rows - start < kHookRows ? rows - start : kHookRows);
-        const bool screened = by_row && screen_clear(plan, block[0].p, n);
-        const bool related = screened && relations_clear(plan, block[0].p, n);
+        const Screened sc = by_row ? screen_rows(plan, block[0].p, n) : Screened{};
         const bool any = flag_block(plan, n, block, active ? active + r * active_step : nullptr,
-                                    active_step, screened, related, bad);
+                                    active_step, sc.screened, sc.related, bad);
         f(start, n, any ? static_cast<const Flag *>(bad) : nullptr);
     }
 }
