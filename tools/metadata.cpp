@@ -985,6 +985,25 @@ Screened screen_rows(const Plan &p, const double *rows, std::size_t n) {
             false};
 }
 
+// The same for columns (the named functions' layout): each checked input's
+// n values, contiguous (step 1) or one (step 0), against its interval. The
+// relations are left to the passes.
+Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, std::size_t n) {
+    static ScreenFunction *const screen = screen_for_processor();
+    double lo[kScreenPeriodRows], hi[kScreenPeriodRows];
+    for (std::size_t k = 0; k < p.n_inputs; ++k) {
+        if (!e.inputs[k].limits.bounded()) continue;
+        const double l = p.screen_lo[k], h = p.screen_hi[k];
+        if (in[k].step == 0) {
+            if (!(*in[k].p >= l && *in[k].p <= h)) return {};
+            continue;
+        }
+        for (std::size_t j = 0; j < kScreenPeriodRows; ++j) lo[j] = l, hi[j] = h;
+        if (!screen(in[k].p, n, lo, hi, kScreenPeriodRows)) return {};
+    }
+    return {true, false};
+}
+
 // Whether any of n flags is set (most blocks have none): eight sums side by
 // side, which vectorise (one running sum would be a chain of additions).
 bool any_warned(const Flag *bad, std::size_t n) {
@@ -1057,6 +1076,11 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
     for (std::size_t k = 0; k < plan.n_inputs; ++k)
         by_row = by_row && in[k].p == in[0].p + k &&
                  in[k].step == static_cast<std::ptrdiff_t>(plan.n_inputs);
+    // Else columns: every checked input contiguous or one value.
+    bool by_column = !by_row && plan.n_inputs > 0 && plan.screen_lo[0] <= plan.screen_hi[0];
+    for (std::size_t k = 0; k < plan.n_inputs; ++k)
+        by_column = by_column && (!e.inputs[k].limits.bounded() || in[k].step == 0 ||
+                                  in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
     for (std::size_t start = 0; start < rows; start += kBlock) {
@@ -1066,7 +1090,9 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
             block[k] = {in[k].p + r * in[k].step, in[k].step};
         if (before && start % kHookRows == 0)
             before(context, start, rows - start < kHookRows ? rows - start : kHookRows);
-        const Screened sc = by_row ? screen_rows(plan, block[0].p, n) : Screened{};
+        const Screened sc = by_row      ? screen_rows(plan, block[0].p, n)
+                            : by_column ? screen_columns(plan, e, block, n)
+                                        : Screened{};
         const bool any = flag_block(plan, n, block, active ? active + r * active_step : nullptr,
                                     active_step, sc.screened, sc.related, bad);
         f(start, n, any ? static_cast<const Flag *>(bad) : nullptr);

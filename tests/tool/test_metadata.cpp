@@ -261,12 +261,12 @@ TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
     EXPECT_GT(polar, n_rows / 10) << "the grid reaches the polar rows";
 }
 
-// Row-major rows that are almost all without warnings, so most blocks pass
-// the screen of the bulk checks and skip the passes per input: each edge
-// value of each input alone in an otherwise clean block of 256 rows (at
-// its start, its end or inside), and the hook of warned_rows, which sees
-// every row once, in order, ahead of the checks of its group.
-TEST(WarnedRows, OneEdgeValueInCleanRowMajorBlocks) {
+// Rows that are almost all without warnings, so most blocks pass the screen
+// of the bulk checks and skip the passes per input, as rows and as columns:
+// each edge value of each input alone in an otherwise clean block of 256
+// rows (at its start, its end or inside), and the hook of warned_rows,
+// which sees every row once, in order, ahead of the checks of its group.
+TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
     std::mt19937_64 rng(20261225);
     constexpr std::size_t kBlockRows = 256;
     for (const ExportInfo &e : exports()) {
@@ -293,20 +293,33 @@ TEST(WarnedRows, OneEdgeValueInCleanRowMajorBlocks) {
             const std::size_t within[] = {0, kBlockRows - 1, 1 + rng() % (kBlockRows - 2)};
             rows[((c + 1) * kBlockRows + within[c % 3]) * m + cases[c].first] = cases[c].second;
         }
-        std::vector<Column> by_row(m);
-        for (std::size_t k = 0; k < m; ++k)
+        // Row-major, and one contiguous column per input.
+        std::vector<Column> by_row(m), by_column(m);
+        std::vector<std::vector<double>> columns(m, std::vector<double>(rows_n));
+        for (std::size_t k = 0; k < m; ++k) {
+            for (std::size_t i = 0; i < rows_n; ++i) columns[k][i] = rows[i * m + k];
             by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+            by_column[k] = {columns[k].data(), 1};
+        }
+        std::vector<unsigned char> expected(rows_n);
         std::size_t count = 0, first = 0;
-        std::vector<unsigned char> flags(rows_n, 7);
-        flag_warned_rows(e, rows_n, by_row.data(), nullptr, 0, flags.data());
         for (std::size_t i = 0; i < rows_n; ++i) {
-            const bool expected = !input_warnings(e, rows.data() + i * m, 1).empty();
-            if (expected && count++ == 0) first = i;
-            ASSERT_EQ(flags[i] != 0, expected)
-                << e.name << " row " << i << ": " << e.inputs[cases[i / kBlockRows - 1].first].symbol
-                << " = " << cases[i / kBlockRows - 1].second;
+            expected[i] = !input_warnings(e, rows.data() + i * m, 1).empty();
+            if (expected[i] && count++ == 0) first = i;
         }
         EXPECT_GT(count, 0u) << e.name;
+        for (const auto *layout : {&by_row, &by_column}) {
+            std::vector<unsigned char> flags(rows_n, 7);
+            flag_warned_rows(e, rows_n, layout->data(), nullptr, 0, flags.data());
+            for (std::size_t i = 0; i < rows_n; ++i) {
+                // The case of the block (the first and last blocks: none).
+                const std::size_t b = std::min(i / kBlockRows, cases.size());
+                const auto &c = cases[b > 0 ? b - 1 : 0];
+                ASSERT_EQ(flags[i], expected[i])
+                    << e.name << " row " << i << ": " << e.inputs[c.first].symbol << " = "
+                    << c.second << (layout == &by_row ? ", rows" : ", columns");
+            }
+        }
         struct Seen {
             std::size_t next = 0;
             bool in_order = true;
