@@ -879,6 +879,34 @@ __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool sele
     // Clear: every selector in its interval and no pair a misfit.
     return in == 0xff && misfit == 0 && selector_rows_clear(x + 5 * i, rows - i, lo, hi, fit);
 }
+
+// MPUK's fit over columns of size and series whose values are all in range,
+// each contiguous (step 1) or one value (step 0): no pair a misfit.
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool fit_columns_avx512(
+    const Column &size, const Column &series, std::size_t n, const double *fit) noexcept {
+    __mmask8 misfit = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d z = size.step ? _mm512_loadu_pd(size.p + i) : _mm512_set1_pd(*size.p);
+        const __m512d r = series.step ? _mm512_loadu_pd(series.p + i) : _mm512_set1_pd(*series.p);
+        __m512d b = _mm512_set1_pd(fit[0]);
+        for (std::uint32_t k = 1; k < kTwinSeries; ++k)
+            b = _mm512_mask_blend_pd(
+                _mm512_cmp_pd_mask(r, _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + k)),
+                                   _CMP_GE_OQ),
+                b, _mm512_set1_pd(fit[k]));
+        misfit |= _mm512_cmp_pd_mask(z, b, _CMP_GE_OQ);
+    }
+    for (; misfit == 0 && i < n; ++i) {
+        const double x = size.p[static_cast<std::ptrdiff_t>(i) * size.step];
+        const double y = series.p[static_cast<std::ptrdiff_t>(i) * series.step];
+        double b = fit[0];
+        for (std::uint32_t k = 1; k < kTwinSeries; ++k)
+            b = y >= static_cast<double>(kTwinSeriesLo + k) ? fit[k] : b;
+        misfit = x >= b;
+    }
+    return misfit == 0;
+}
 #endif
 
 // The selectors' screen where the processor has AVX-512, else none (the
@@ -986,8 +1014,8 @@ Screened screen_rows(const Plan &p, const double *rows, std::size_t n) {
 }
 
 // The same for columns (the named functions' layout): each checked input's
-// n values, contiguous (step 1) or one (step 0), against its interval. The
-// relations are left to the passes.
+// n values, contiguous (step 1) or one (step 0), against its interval; of
+// the relations MPUK's fit with AVX-512, the others left to the passes.
 Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, std::size_t n) {
     static ScreenFunction *const screen = screen_for_processor();
     double lo[kScreenPeriodRows], hi[kScreenPeriodRows];
@@ -1001,6 +1029,10 @@ Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, st
         for (std::size_t j = 0; j < kScreenPeriodRows; ++j) lo[j] = l, hi[j] = h;
         if (!screen(in[k].p, n, lo, hi, kScreenPeriodRows)) return {};
     }
+#if defined(EXT_TUQ_X86_LANES)
+    static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
+    if (p.twin_fit && lanes) return {true, fit_columns_avx512(in[0], in[1], n, p.twin_fit->at)};
+#endif
     return {true, false};
 }
 
