@@ -118,8 +118,10 @@ struct Column {
 
 // flags[i] = 1 when row i has a domain warning (input_warnings for it is not
 // empty), else 0. `in`: one column per input of e; the active word of row i
-// is active[i * active_step] (null: 1). Column by column over the rows, with
-// plain comparisons; no allocation, no text.
+// is active[i * active_step] (null: 1). Blocks of rows, each screened in one
+// vector pass where the columns are a C-ordered (rows, n) array or each
+// contiguous, then column by column with plain comparisons where the screen
+// finds anything; no allocation, no text.
 void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       const std::int32_t *active, std::ptrdiff_t active_step,
                       unsigned char *flags);
