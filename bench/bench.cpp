@@ -377,10 +377,15 @@ using ext_tuq::simd::Path;
 
 #if defined(__x86_64__)
 // Rows of five doubles in, n_out (2 or 5) out, eight rows a step, the output
-// 64-byte aligned: the bytes a pipe kernel moves, without its arithmetic.
+// 64-byte aligned: the bytes a pipe kernel moves, without its arithmetic,
+// with its prefetch.
 static __attribute__((target("avx512f"))) void move_rows(const double *in, std::size_t rows,
                                                   double *out, int n_out, bool streamed) {
     for (std::size_t r = 0; r + 8 <= rows; r += 8) {
+        // The kernels' prefetch: the block 256 rows on (src/batch/rows_avx512.cpp).
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(in + 5 * r) + 256 * 40;
+        for (std::uintptr_t line = 0; line < 5 * 64; line += 64)
+            _mm_prefetch(reinterpret_cast<const char *>(ahead + line), _MM_HINT_T0);
         __m512d v[5];
         for (int j = 0; j < 5; ++j) v[j] = _mm512_loadu_pd(in + 5 * r + 8 * j);
         for (int j = 0; j < n_out; ++j) {

@@ -421,15 +421,27 @@ inline std::size_t stream_lead(std::size_t rows, const double *out) noexcept {
 }
 
 // Rows by plain stores, or (Stream) whole blocks streamed, then the fence.
+// Each block asks for the five input lines kAhead bytes on (256 rows): the
+// hardware's own prefetching leaves the loop waiting on memory (at 10^6
+// rows, MPUK_ 1.04 ns/row without, 0.80 with; bench/, batch rows). A
+// prefetch reads nothing and cannot fault; past the inputs' end it only
+// names an address.
+inline constexpr std::uintptr_t kAhead = 256 * kernels::PIPE_IN * sizeof(double);
 template <int OUT, bool Stream, class Block>
 EXT_TUQ_TARGET inline void pipe_blocks(const double *in, std::size_t rows, double *out,
                                        Block block) noexcept {
+    const std::size_t blocks = rows / 8 * 8;
+    for (std::size_t r = 0; r < blocks; r += 8) {
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(in + r * kernels::PIPE_IN) + kAhead;
+        for (std::uintptr_t line = 0; line < 5 * 64; line += 64)
+            _mm_prefetch(reinterpret_cast<const char *>(ahead + line), _MM_HINT_T0);
+        block(in + r * kernels::PIPE_IN, out + r * OUT);
+    }
     if constexpr (Stream) {
-        for (std::size_t r = 0; r + 8 <= rows; r += 8)
-            block(in + r * kernels::PIPE_IN, out + r * OUT);
         _mm_sfence();
     } else {
-        kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in, rows, out, block);
+        kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in + blocks * kernels::PIPE_IN, rows - blocks,
+                                                      out + blocks * OUT, block);
     }
 }
 template <bool Stream>
