@@ -7,6 +7,9 @@
 #include "batch/lanes.hpp"
 #include "simd/dispatch.hpp"
 
+#include <cstddef>
+#include <cstdint>
+
 #if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
 #include <immintrin.h>
 #endif
@@ -115,6 +118,26 @@ EXT_TUQ_TARGET void twin_block(const kernels::TwinTable &t, const double *in,
     _mm_store_sd(out + 19, _mm_load_sd(t.S[entry[3]] + 2));
 }
 
+// MPUK_'s blocks of four rows, each asking for its input lines 256 rows
+// ahead as the AVX-512 kernels do (rows_avx512.cpp; at 10^6 rows 1.38
+// ns/row without, 1.05 with), then the last rows. Not MPUK's: with its
+// overlapping stores the prefetch made it slower (1.72 ns/row, 1.87).
+template <int OUT, class Block>
+EXT_TUQ_TARGET inline void prefetched_rows(const double *in, std::size_t rows, double *out,
+                                     Block block) noexcept {
+    constexpr std::uintptr_t kAhead = 256 * kernels::PIPE_IN * sizeof(double);
+    const std::size_t blocks = rows / 4 * 4;
+    for (std::size_t r = 0; r < blocks; r += 4) {
+        // Four rows are 160 bytes: three lines from the first.
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(in + r * kernels::PIPE_IN) + kAhead;
+        for (std::uintptr_t line = 0; line < 3 * 64; line += 64)
+            _mm_prefetch(reinterpret_cast<const char *>(ahead + line), _MM_HINT_T0);
+        block(in + r * kernels::PIPE_IN, out + r * OUT);
+    }
+    kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in + blocks * kernels::PIPE_IN, rows - blocks,
+                                                  out + blocks * OUT, block);
+}
+
 }  // namespace
 
 EXT_TUQ_LEVEL void twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
@@ -127,8 +150,8 @@ EXT_TUQ_LEVEL void twin_avx2(const double *in, std::size_t rows, double *out) no
 EXT_TUQ_LEVEL void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::PairTable t;
     kernels::fill_table(t);
-    kernels::run_blocks<V, kernels::PIPE_IN, 2>(
-        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block(t, i, o); });
+    prefetched_rows<2>(in, rows, out,
+                       [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block(t, i, o); });
 }
 
 #else
