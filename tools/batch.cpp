@@ -175,7 +175,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     auto flush = [&]() {
         Block &b = *block;
         if (b.n == 0) return;
-        Caller::call_rows(b.fn, *b.e, b.inputs, b.n, options.active, b.results);
+        caller.call_rows(b.fn, *b.e, b.inputs, b.n, options.active, b.results);
         row.clear();
         if (!header_written) header(*b.e), header_written = true;
         const std::size_t n_in = b.e->inputs.size(), n_out = b.e->outputs.size();

@@ -1,10 +1,12 @@
 #include "calling.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "batch/rows.hpp"
 #include "host/locate.hpp"
 
 namespace ext_tuq::tool {
@@ -116,6 +118,7 @@ std::string format_shortest(double value) {
 
 bool Caller::open(const std::string &path, const char *argv0) {
     path_ = path.empty() ? host::default_library_path(argv0) : path;
+    kernels_ = path.empty();
     if (!lib_.open(path_)) {
         error_ = "cannot load the library " + path_ + ": " + lib_.error();
         return false;
@@ -125,6 +128,7 @@ bool Caller::open(const std::string &path, const char *argv0) {
 
 ExternalFunction *Caller::resolve(const ExportInfo &e, bool by_ordinal) {
     if (by_ordinal) {
+        kernels_ = false;  // every row through the export the ordinal names
 #if defined(_WIN32)
         ExternalFunction *fn = lib_.function_by_ordinal(static_cast<unsigned>(e.ordinal));
         if (!fn)
@@ -159,7 +163,31 @@ void Caller::call(ExternalFunction *fn, const ExportInfo &e, const double *input
 
 void Caller::call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
                        std::size_t n, std::int32_t active, CallResult *results) {
-    for (std::size_t i = 0; i < n; ++i) call(fn, e, inputs + i * kRowStride, active, results[i]);
+    // A kernel evaluates every row as an active call.
+    const batch::RowKernel *k =
+        kernels_ && (!e.active || active != 0) ? batch::find_rows(e.name) : nullptr;
+    if (!k || static_cast<std::size_t>(k->inputs) != e.inputs.size() ||
+        static_cast<std::size_t>(k->outputs) != e.outputs.size()) {
+        for (std::size_t i = 0; i < n; ++i) call(fn, e, inputs + i * kRowStride, active, results[i]);
+        return;
+    }
+    const std::size_t n_in = e.inputs.size(), n_out = e.outputs.size();
+    rows_in_.resize(n * n_in);
+    rows_out_.resize(n * n_out);
+    for (std::size_t i = 0; i < n; ++i)
+        std::copy_n(inputs + i * kRowStride, n_in, rows_in_.data() + i * n_in);
+    k->run(rows_in_.data(), n, rows_out_.data(), simd::Path::Best);
+    // As call() leaves them: the export writes every output of an active
+    // call, and the active word to the echo where it reads one.
+    const double marker = std::bit_cast<double>(kUnwrittenBits);
+    for (std::size_t i = 0; i < n; ++i) {
+        CallResult &r = results[i];
+        r.out.fill(marker);
+        std::copy_n(rows_out_.data() + i * n_out, n_out, r.out.data());
+        r.echo = e.active ? active : 0;
+        for (std::size_t j = 0; j < n_out; ++j)
+            r.written[j] = std::bit_cast<std::uint64_t>(r.out[j]) != kUnwrittenBits;
+    }
 }
 
 void json_string(std::string &j, std::string_view s) {

@@ -614,7 +614,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
                 }
             }
         }
-        Caller::call_rows(fn, e, in.data(), n, options.active, results.data());
+        caller.call_rows(fn, e, in.data(), n, options.active, results.data());
         for (std::size_t j = 0; j < n; ++j) {
             const long p = start + static_cast<long>(j);
             const double *x = in.data() + j * Caller::kRowStride;
