@@ -99,11 +99,7 @@ std::string unknown_export_text(const std::string &name) {
            " (ext-tuq list shows all)";
 }
 
-// NaN is "nan" whatever its sign and payload, on every platform.
-char *format_number(char *buf, double value) {
-    if (value != value) return std::memcpy(buf, "nan", 3), buf + 3;
-    return std::to_chars(buf, buf + 32, value, std::chars_format::general, 17).ptr;
-}
+// format_number(char *, double): format_number.cpp.
 
 std::string format_number(double value) {
     char buf[32];
