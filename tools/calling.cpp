@@ -24,6 +24,48 @@ namespace {
 
 enum class Parsed { ok, not_a_number, overflow, underflow };
 
+// Decimal text as most numbers are typed, D[.D][e[+-]D] with at most 19
+// significant digits W < 2^53 and a scale of at most 22 decimal places
+// either way: W and 10^|e| are doubles exactly, so one product or quotient,
+// rounded once, is the nearest double, as std::from_chars finds it. False
+// for anything else, which from_chars reads.
+bool parse_plain(std::string_view s, double &value) {
+    static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    std::uint64_t w = 0;
+    int digits = 0, scale = 0;
+    auto digit = [&](std::size_t at) { return at < n && s[at] >= '0' && s[at] <= '9'; };
+    if (!digit(0)) return false;
+    for (; digit(i); ++i) {
+        if (w != 0 || s[i] != '0') ++digits;
+        w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        if (digits > 19) return false;
+    }
+    if (i < n && s[i] == '.') {
+        if (!digit(++i)) return false;
+        for (; digit(i); ++i, --scale) {
+            if (w != 0 || s[i] != '0') ++digits;
+            w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
+            if (digits > 19) return false;
+        }
+    }
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        bool minus = false;
+        if (++i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+        if (!digit(i)) return false;
+        int e = 0;
+        for (; digit(i) && e < 1000; ++i) e = e * 10 + (s[i] - '0');
+        scale += minus ? -e : e;
+    }
+    if (i != n || w > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+    const double v = static_cast<double>(w);
+    value = scale >= 0 ? v * kTen[scale] : v / kTen[-scale];
+    return true;
+}
+
 Parsed parse(std::string_view s, double &value) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -33,6 +75,10 @@ Parsed parse(std::string_view s, double &value) {
         s.remove_prefix(1);
     }
     if (s.empty() || s.front() == '+' || s.front() == '-') return Parsed::not_a_number;
+    if (double v = 0; parse_plain(s, v)) {
+        value = negative ? -v : v;
+        return Parsed::ok;
+    }
     std::chars_format format = std::chars_format::general;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s.remove_prefix(2);

@@ -4,11 +4,12 @@
 // Method: a normal x = m 2^q (m < 2^53) scaled to 17 digits, V = x 10^k with
 // k = 16 - floor(log10 x), is m times a 128-bit truncation T of 10^k 2^-s,
 // shifted: a 181-bit product, exact but for T's relative error below
-// 2^-126, so V is known to within 2^-65.9 from below. That decides the
-// rounding to an integer (half to even) unless V's fraction lies within
+// 2^-126, so V < 10^17 is known to within 2^-69 from below. That decides
+// the rounding to an integer (half to even) unless V's fraction lies within
 // 2^-63 of one half: there, at the edges of the 17-digit range, and for
 // zeros, subnormals and infinities, std::to_chars decides. Rounding next to
-// an integer needs no such care: both sides round to it.
+// an integer needs no such care: both sides round to it. The table is
+// built on the first call (about 70 us).
 //
 // T for k from -293 to 325 comes from exact integers: the top 128 bits of
 // 10^k, and of floor(2^W / 10^j) by repeated exact division by 10 (the floor
@@ -164,8 +165,8 @@ char *format_number(char *buf, double value) {
     if (biased == 0 || biased == 0x7ff) return library_format(buf, value);
     const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int q = biased - 1075;
-    // floor(log10 x) is floor(e2 log10 2) or one more, e2 = q + 52;
-    // 78913 / 2^18 is log10 2 to within 2^-22.
+    // floor(log10 x) is floor(e2 log10 2) or one more, e2 = q + 52; the
+    // shift gives floor(e2 log10 2) exactly for |e2| <= 1650.
     const int e2 = q + 52;
     int k = 16 - ((e2 * 78913) >> 18);
     std::uint64_t whole = 0, frac = 0;
