@@ -189,7 +189,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             if (shape.mixed) (row += std::to_string(b.line[i])) += ',';
             row += b.e->name;
             if (options.echo_inputs) {
-                for (std::size_t k = 0; k < n_in; ++k) (row += ',') += format_shortest(x[k]);
+                for (std::size_t k = 0; k < n_in; ++k) (row += ',').append(num, format_shortest(num, x[k]));
                 if (shape.mixed) row.append(shape.max_in - n_in, ',');
             }
             for (std::size_t k = 0; k < n_out; ++k) {

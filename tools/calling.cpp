@@ -152,10 +152,14 @@ std::string format_number(double value) {
     return std::string(buf, format_number(buf, value));
 }
 
+char *format_shortest(char *buf, double value) {
+    if (value != value) return std::memcpy(buf, "nan", 3), buf + 3;
+    return std::to_chars(buf, buf + 32, value).ptr;
+}
+
 std::string format_shortest(double value) {
     char buf[32];
-    if (value != value) return "nan";
-    return std::string(buf, std::to_chars(buf, buf + 32, value).ptr);
+    return std::string(buf, format_shortest(buf, value));
 }
 
 bool Caller::open(const std::string &path, const char *argv0) {

@@ -62,6 +62,8 @@ std::string format_number(double value);
 
 // The shortest text that reads back as the same double (1.1, not
 // 1.1000000000000001), for inputs echoed in CSV files and plot labels.
+// Writes into buf (at least 32 chars) and returns the end.
+char *format_shortest(char *buf, double value);
 std::string format_shortest(double value);
 
 // One call's vectors. Outputs start as a marker NaN, so an output that the
