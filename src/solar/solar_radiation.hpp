@@ -50,7 +50,8 @@ inline constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
 
 // V is double (the export) or lanes of doubles (with the library's own
 // elementary functions only), one row per lane; the clamps are lane
-// selections, false for NaN as the comparisons are.
+// selections, false for NaN as the comparisons are. F gives the elementary
+// functions (math::Elementary: the library's).
 template <class V>
 struct SolarResultOf {
     V G0;
@@ -60,31 +61,30 @@ struct SolarResultOf {
     V N;
 };
 
-template <class V>
-inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
-    using math::cos_of;
-    using math::sin_of;
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude,
+                                                    F &&f = F{}) noexcept {
     using simd::select;
     const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
-    const V E0 = cos_of(x_e) * 0.033 + 1.0;
-    const V delta_deg = declination_degrees(n);
+    const V E0 = f.cos(x_e) * 0.033 + 1.0;
+    const V delta_deg = declination_degrees(n, f);
     const V phi = (latitude * PI) / 180.0;
     const V delta = (delta_deg * PI) / 180.0;
 
     // sunset_cosine's angles are phi and delta.
-    const math::TrigOf<V> tp = math::trig_of(phi);
-    const math::TrigOf<V> td = math::trig_of(delta);
+    const math::TrigOf<V> tp = f.trig(phi);
+    const math::TrigOf<V> td = f.trig(delta);
 
     // The product is formed, then its sign flipped; the clamp keeps NaN.
     V c = sunset_cosine_of_tangents(tp.tan, td.tan);
     c = select(c > 1.0, V{} + 1.0, c);
     c = select(c < -1.0, V{} - 1.0, c);
-    const V omega_s = math::acos_of(c);
+    const V omega_s = f.acos(c);
 
     const V N = (((omega_s * 2.0) / 15.0) * 180.0) / PI;
-    const V t = math::fmod_of(hour, 24.0);
+    const V t = f.fmod(hour, 24.0);
     const V x_h = (((18.0 - t) * 15.0) * PI) / 180.0;
-    const V S = (tp.cos * td.cos) * sin_of(x_h) + (tp.sin * omega_s) * td.sin;
+    const V S = (tp.cos * td.cos) * f.sin(x_h) + (tp.sin * omega_s) * td.sin;
 
     V G0 = ((E0 * INV_PI) * SOLAR_CONSTANT) * S;
     V H0 = ((E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
