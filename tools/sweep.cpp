@@ -24,6 +24,8 @@
 // itself, so nothing it writes reaches the tool's standard output.
 #include "sweep.hpp"
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -561,6 +563,21 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
 
     std::string text, plot_text;
     char num[32];
+    // The text of each column's last value, inputs then outputs: values
+    // repeat down a column (the fixed inputs, the slower axes, an output the
+    // varied input does not change), and one double has one text.
+    struct Last {
+        std::uint64_t bits = 0;
+        int size = -1;
+        char text[32] = {};
+        char *put(char *to, double v, char *(*format)(char *, double)) {
+            const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
+            if (size < 0 || b != bits) bits = b, size = static_cast<int>(format(text, v) - text);
+            std::memcpy(to, text, 32);
+            return to + size;
+        }
+    };
+    std::array<Last, 2 * kMaxSlots> last;
     if (!options.json) {
         for (std::size_t k = 0; k < n_in; ++k) (text += k ? "," : "") += e.inputs[k].symbol;
         for (const Slot &o : e.outputs) (text += ',') += csv_column(o);
@@ -633,11 +650,11 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
             } else {
                 for (std::size_t k = 0; k < n_in; ++k) {
                     if (k) *w++ = ',';
-                    w = format_shortest(w, x[k]);
+                    w = last[k].put(w, x[k], format_shortest);
                 }
                 for (std::size_t k = 0; k < n_out; ++k) {
                     *w++ = ',';
-                    if (r.written[k]) w = format_number(w, r.out[k]);
+                    if (r.written[k]) w = last[kMaxSlots + k].put(w, r.out[k], format_number);
                 }
                 *w++ = '\n';
             }
