@@ -218,18 +218,21 @@ void Caller::call_rows(ExternalFunction *fn, const ExportInfo &e, const double *
         return;
     }
     const std::size_t n_in = e.inputs.size(), n_out = e.outputs.size();
-    rows_in_.resize(n * n_in);
-    rows_out_.resize(n * n_out);
+    // Rows packed and unpacked by copies of a fixed kMaxSlots doubles (moves,
+    // not calls), each row's tail overwritten by the next: kMaxSlots more.
+    constexpr std::size_t kRowBytes = kMaxSlots * sizeof(double);
+    rows_in_.resize(n * n_in + kMaxSlots);
+    rows_out_.resize(n * n_out + kMaxSlots);
     for (std::size_t i = 0; i < n; ++i)
-        std::copy_n(inputs + i * kRowStride, n_in, rows_in_.data() + i * n_in);
+        std::memcpy(rows_in_.data() + i * n_in, inputs + i * kRowStride, kRowBytes);
     k->run(rows_in_.data(), n, rows_out_.data(), simd::Path::Best);
     // As call() leaves them: the export writes every output of an active
     // call, and the active word to the echo where it reads one.
     const double marker = std::bit_cast<double>(kUnwrittenBits);
     for (std::size_t i = 0; i < n; ++i) {
         CallResult &r = results[i];
-        r.out.fill(marker);
-        std::copy_n(rows_out_.data() + i * n_out, n_out, r.out.data());
+        std::memcpy(r.out.data(), rows_out_.data() + i * n_out, kRowBytes);
+        for (std::size_t j = n_out; j < kMaxSlots; ++j) r.out[j] = marker;
         r.echo = e.active ? active : 0;
         for (std::size_t j = 0; j < n_out; ++j)
             r.written[j] = std::bit_cast<std::uint64_t>(r.out[j]) != kUnwrittenBits;
