@@ -1,6 +1,5 @@
 #include "calling.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdio>
