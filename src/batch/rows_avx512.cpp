@@ -423,7 +423,7 @@ inline std::size_t stream_lead(std::size_t rows, const double *out) noexcept {
 // Rows by plain stores, or (Stream) whole blocks streamed, then the fence.
 // Each block asks for the five input lines kAhead bytes on (256 rows): the
 // hardware's own prefetching leaves the loop waiting on memory (at 10^6
-// rows, MPUK_ 1.04 ns/row without, 0.80 with; bench/, batch rows). A
+// rows of the benchmark's inputs, MPUK_ 1.04 ns/row without, 0.80 with). A
 // prefetch reads nothing and cannot fault; past the inputs' end it only
 // names an address.
 inline constexpr std::uintptr_t kAhead = 256 * kernels::PIPE_IN * sizeof(double);
