@@ -20,7 +20,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ext_tuq::simd {
 
@@ -109,16 +114,95 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
     }
 }
 
-// Lane i is get(index[i]): a table read per lane.
-template <class V, class Get>
-EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
+// Table reads. Lane i is field F of entry index[i] & (N - 1) of table, an
+// array of N (a power of two) structures of doubles: the mask keeps every
+// read inside the table whatever the index. Four lanes are one AVX2 gather
+// and eight one AVX-512 gather (x86-64): lanes of four are built only into
+// functions compiled for AVX2 or AVX-512, lanes of eight only into AVX-512
+// ones (batch/rows_avx*.cpp, batch/columns_avx*.cpp and the tests' lane
+// functions); a gather reads the same doubles as the loads. Other widths,
+// and double, read lane by lane.
+template <class T>
+EXT_TUQ_LANES_INLINE double field_of(const T &entry, int f) noexcept {
+    static_assert(sizeof(T) % sizeof(double) == 0);
+    double d;
+    std::memcpy(&d, reinterpret_cast<const unsigned char *>(&entry) + sizeof(double) * f,
+                sizeof d);
+    return d;
+}
+
+#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
+#define EXT_TUQ_X86_GATHERS 1
+// Not always inlined: these carry their instruction set, and GCC and Clang
+// inline them only into functions built for it (the level's, after the
+// generic helpers are inlined there). Vectors go by reference, so a copy
+// left out of line is still called correctly.
+__attribute__((target("avx2"))) inline void gather4(const void *base, const Bits<Vec<4>> &index,
+                                                    Vec<4> &out) noexcept {
+    out = reinterpret_cast<Vec<4>>(_mm256_i64gather_pd(
+        static_cast<const double *>(base), reinterpret_cast<__m256i>(index), 8));
+}
+__attribute__((target("avx512f"))) inline void gather8(const void *base,
+                                                       const Bits<Vec<8>> &index,
+                                                       Vec<8> &out) noexcept {
+    out = reinterpret_cast<Vec<8>>(
+        _mm512_i64gather_pd(reinterpret_cast<__m512i>(index), base, 8));
+}
+__attribute__((target("avx"))) inline void sqrt4(const Vec<4> &x, Vec<4> &out) noexcept {
+    out = reinterpret_cast<Vec<4>>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
+}
+__attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &out) noexcept {
+    out = reinterpret_cast<Vec<8>>(_mm512_sqrt_pd(reinterpret_cast<__m512d>(x)));
+}
+#endif
+
+template <class V, int F, class T, std::size_t N>
+EXT_TUQ_LANES_INLINE V gather(const T (&table)[N], Bits<V> index) noexcept {
+    static_assert(N > 0 && (N & (N - 1)) == 0);
+    static_assert(F >= 0 && sizeof(double) * (F + 1) <= sizeof(T));
+    constexpr std::uint64_t D = sizeof(T) / sizeof(double);
+    index &= N - 1;
     if constexpr (std::is_same_v<V, double>) {
-        return get(index);
+        return field_of(table[index], F);
     } else {
+#if defined(EXT_TUQ_X86_GATHERS)
+        if constexpr (lanes<V> == 4 || lanes<V> == 8) {
+            // Entry j's field F is the double at 8 (D j + F) bytes.
+            const Bits<V> at = index * D;
+            const void *base = reinterpret_cast<const unsigned char *>(table) + sizeof(double) * F;
+            V v;
+            if constexpr (lanes<V> == 4) {
+                gather4(base, at, v);
+            } else {
+                gather8(base, at, v);
+            }
+            return v;
+        }
+#endif
         V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = get(index[i]);
+        for (int i = 0; i < lanes<V>; ++i) v[i] = field_of(table[index[i]], F);
         return v;
     }
+}
+
+// The correctly rounded square root in every lane (the IEEE operation: the
+// vector instruction gives each lane the scalar one's bits).
+template <class V, class Sqrt>
+EXT_TUQ_LANES_INLINE V sqrt_lanes(const V &x, Sqrt scalar) noexcept {
+#if defined(EXT_TUQ_X86_GATHERS)
+    if constexpr (lanes<V> == 4 || lanes<V> == 8) {
+        V r;
+        if constexpr (lanes<V> == 4) {
+            sqrt4(x, r);
+        } else {
+            sqrt8(x, r);
+        }
+        return r;
+    }
+#endif
+    V r;
+    for (int i = 0; i < lanes<V>; ++i) r[i] = scalar(x[i]);
+    return r;
 }
 
 // The lanes where m is false.
@@ -136,6 +220,14 @@ template <class M, class N>
 EXT_TUQ_LANES_INLINE M lane_and(M a, N b) noexcept {
     static_assert(sizeof(M) == sizeof(N));
     return a & reinterpret_cast<M>(b);
+}
+
+// The lanes where a or b is true.
+EXT_TUQ_LANES_INLINE bool lane_or(bool a, bool b) noexcept { return a || b; }
+template <class M, class N>
+EXT_TUQ_LANES_INLINE M lane_or(M a, N b) noexcept {
+    static_assert(sizeof(M) == sizeof(N));
+    return a | reinterpret_cast<M>(b);
 }
 
 // Whether every lane of m is true.
