@@ -78,7 +78,7 @@ template <class V>
 struct TrigLanes {
     simd::MaskOf<V> medium;
     simd::MaskOf<V> tiny;
-    detail::ReducedOf<V> red;
+    V xm;
     detail::SinCosOf<V> k;
 };
 
@@ -88,8 +88,7 @@ EXT_TUQ_LANES_INLINE TrigLanes<V> trig_lanes(const V &x) noexcept {
     const auto tiny = ax < detail::bits(0x1p-27);
     const auto medium = simd::lane_and(simd::lane_not(tiny), ax < detail::bits(0x1p13));
     const V xm = simd::select(medium, x, V{});
-    const detail::ReducedOf<V> red = detail::reduce_medium_of(xm);
-    return {medium, tiny, red, detail::sincos_fast_of(red)};
+    return {medium, tiny, xm, detail::sincos_fast_of(detail::reduce_medium_of(xm))};
 }
 
 // One of sin, cos, tan from trig_lanes: the first pass's value where its
@@ -107,14 +106,16 @@ EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, Full
     return fill_lanes(r, simd::lane_or(t.medium, t.tiny), x, f);
 }
 
+// The full kernel of trig_lanes' lanes, reduced again (rarely needed:
+// the reduction is not kept live for it), once.
 template <class V>
 struct FullKernel {
-    const detail::ReducedOf<V> &red;
+    const V &xm;
     bool made = false;
     detail::SinCosOf<V> k{};
     const detail::SinCosOf<V> &operator()() noexcept {
         if (!made) {
-            k = detail::sincos_dd_of(red);
+            k = detail::sincos_dd_of(detail::reduce_medium_of(xm));
             made = true;
         }
         return k;
@@ -129,7 +130,7 @@ EXT_TUQ_LANES_INLINE V sum_of(const detail::Pair<V> &p) noexcept {
 template <class V>
 EXT_TUQ_LANES_INLINE V sin_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
-    FullKernel<V> full{t.red};
+    FullKernel<V> full{t.xm};
     V y;
     const auto sure = detail::rounds_surely_of(t.k.s, y);
     return trig_pick(
@@ -140,7 +141,7 @@ EXT_TUQ_LANES_INLINE V sin_lanes(const V &x) noexcept {
 template <class V>
 EXT_TUQ_LANES_INLINE V cos_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
-    FullKernel<V> full{t.red};
+    FullKernel<V> full{t.xm};
     V y;
     const auto sure = detail::rounds_surely_of(t.k.c, y);
     return trig_pick(
@@ -151,7 +152,7 @@ EXT_TUQ_LANES_INLINE V cos_lanes(const V &x) noexcept {
 template <class V>
 EXT_TUQ_LANES_INLINE V tan_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
-    FullKernel<V> full{t.red};
+    FullKernel<V> full{t.xm};
     V y;
     const auto sure = detail::rounds_surely_of(detail::quotient_of(t.k), y);
     return trig_pick(
@@ -279,7 +280,7 @@ EXT_TUQ_LANES_INLINE TrigOf<V> trig_of(const V &x) noexcept {
         return {math::sin(x), math::cos(x), math::tan(x)};
     } else {
         const TrigLanes<V> t = trig_lanes(x);
-        FullKernel<V> full{t.red};
+        FullKernel<V> full{t.xm};
         V s, c, q;
         const auto ss = detail::rounds_surely_of(t.k.s, s);
         const auto cs = detail::rounds_surely_of(t.k.c, c);

@@ -230,10 +230,33 @@ EXT_TUQ_LANES_INLINE M lane_or(M a, N b) noexcept {
     return a | reinterpret_cast<M>(b);
 }
 
+#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
+// Whether every lane of a mask of four or eight lanes is true, by one test
+// (as the gathers below: built only into AVX2 or AVX-512 code).
+template <class M>
+__attribute__((target("avx"))) inline bool all4(const M &m) noexcept {
+    static_assert(sizeof(M) == 32);
+    return _mm256_testc_si256(reinterpret_cast<__m256i>(m), _mm256_set1_epi64x(-1)) != 0;
+}
+template <class M>
+__attribute__((target("avx512f"))) inline bool all8(const M &m) noexcept {
+    static_assert(sizeof(M) == 64);
+    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) ==
+           0xFF;
+}
+#endif
+
 // Whether every lane of m is true.
 EXT_TUQ_LANES_INLINE bool all(bool m) noexcept { return m; }
 template <class M>
 EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
+#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
+    if constexpr (sizeof(M) == 32) {
+        return all4(m);
+    } else if constexpr (sizeof(M) == 64) {
+        return all8(m);
+    }
+#endif
     std::int64_t a = -1;
     for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(std::int64_t)); ++i) a &= m[i];
     return a != 0;
