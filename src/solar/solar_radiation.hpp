@@ -60,23 +60,39 @@ struct SolarResultOf {
     V N;
 };
 
+// The day's part, which depends on n only: the eccentricity factor, the
+// declination (degrees) and the sine, cosine and tangent of the
+// declination in radians.
 template <class V>
-inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
-    using math::cos_of;
-    using math::sin_of;
-    using simd::select;
+struct SolarDayOf {
+    V E0;
+    V delta_deg;
+    V sin_delta;
+    V cos_delta;
+    V tan_delta;
+};
+
+template <class V>
+inline SolarDayOf<V> solar_day_of(V n) noexcept {
     const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
-    const V E0 = cos_of(x_e) * 0.033 + 1.0;
+    const V E0 = math::cos_of(x_e) * 0.033 + 1.0;
     const V delta_deg = declination_degrees(n);
-    const V phi = (latitude * PI) / 180.0;
     const V delta = (delta_deg * PI) / 180.0;
+    const math::TrigOf<V> td = math::trig_of(delta);
+    return {E0, delta_deg, td.sin, td.cos, td.tan};
+}
+
+// The rest, from the day's part.
+template <class V>
+inline SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day, V hour, V latitude) noexcept {
+    using simd::select;
+    const V phi = (latitude * PI) / 180.0;
 
     // sunset_cosine's angles are phi and delta.
     const math::TrigOf<V> tp = math::trig_of(phi);
-    const math::TrigOf<V> td = math::trig_of(delta);
 
     // The product is formed, then its sign flipped; the clamp keeps NaN.
-    V c = sunset_cosine_of_tangents(tp.tan, td.tan);
+    V c = sunset_cosine_of_tangents(tp.tan, day.tan_delta);
     c = select(c > 1.0, V{} + 1.0, c);
     c = select(c < -1.0, V{} - 1.0, c);
     const V omega_s = math::acos_of(c);
@@ -84,13 +100,18 @@ inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
     const V N = (((omega_s * 2.0) / 15.0) * 180.0) / PI;
     const V t = math::fmod_of(hour, 24.0);
     const V x_h = (((18.0 - t) * 15.0) * PI) / 180.0;
-    const V S = (tp.cos * td.cos) * sin_of(x_h) + (tp.sin * omega_s) * td.sin;
+    const V S = (tp.cos * day.cos_delta) * math::sin_of(x_h) + (tp.sin * omega_s) * day.sin_delta;
 
-    V G0 = ((E0 * INV_PI) * SOLAR_CONSTANT) * S;
-    V H0 = ((E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
+    V G0 = ((day.E0 * INV_PI) * SOLAR_CONSTANT) * S;
+    V H0 = ((day.E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
     G0 = select(G0 < 0.0, V{}, G0);
     H0 = select(H0 < 0.0, V{}, H0);
-    return {G0, E0, delta_deg, H0, N};
+    return {G0, day.E0, day.delta_deg, H0, N};
+}
+
+template <class V>
+inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
+    return solar_radiation_of(solar_day_of(n), hour, latitude);
 }
 
 }  // namespace ext_tuq::solar
