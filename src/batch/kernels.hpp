@@ -280,18 +280,26 @@ inline void solar_rows(const double *in, std::size_t rows, double *out) noexcept
     }
 }
 
-// A row's day part (solar::solar_day_of: eccentricity, declination and its
-// sine, cosine and tangent) depends on n only, and rows mostly come with
-// whole days. A call keeps the day parts of the whole days 1 .. 366 its
-// rows name, each made on first use by the double instantiation (the bits
-// the lanes would give), on its own stack; a block whose days are all
-// such reads them from there. Other blocks make the day part in lanes.
-struct SolarDays {
+// What a call of the SOLAR_RADIATION kernel keeps, on its own stack.
+// - A row's day part (solar::solar_day_of: eccentricity, declination and
+//   its sine, cosine and tangent) depends on n only, and rows mostly come
+//   with whole days: the day parts of the whole days 1 .. 366 its rows
+//   name, each made on first use by the double instantiation (the bits the
+//   lanes would give); a block whose days are all such reads them from
+//   there, other blocks make theirs in lanes.
+// - The latitude's part (sine, cosine and tangent of phi) of the last block
+//   made in lanes: a block whose latitudes have the same bits (a site's
+//   rows in a run) uses it again.
+template <class V>
+struct SolarCall {
     struct Entry {
         double E0, delta_deg, sin_delta, cos_delta, tan_delta;
     };
-    Entry day[512];              // entries 1 .. 366 once filled
+    Entry day[512];                // entries 1 .. 366 once filled
     std::uint64_t filled[8] = {};  // bit d: day[d] is filled
+    bool have_latitude = false;
+    V latitude{};
+    math::TrigOf<V> tp{};
 };
 
 template <class V>
@@ -304,41 +312,48 @@ inline void store_solar(const solar::SolarResultOf<V> &y, double *out) noexcept 
 }
 
 template <class V>
-inline void solar_block(SolarDays &days, const double *in, double *out) noexcept {
-    const V n = load_column<V>(in + 0, SUN_IN);
-    const V hour = load_column<V>(in + 1, SUN_IN);
-    const V latitude = load_column<V>(in + 2, SUN_IN);
+inline solar::SolarDayOf<V> solar_day(SolarCall<V> &call, const V &n) noexcept {
     // n + 1.5 2^52 holds n in its low bits when n is a whole number below
     // 2^51, and gives n back exactly then only.
     const V shifted = n + 0x1.8p52;
     const auto whole = simd::lane_and(simd::lane_and(shifted - 0x1.8p52 == n, n >= 1.0), n <= 366.0);
-    if (!simd::all(whole)) {
-        store_solar(solar::solar_radiation_of(n, hour, latitude), out);
-        return;
-    }
+    if (!simd::all(whole)) return solar::solar_day_of(n);
     const simd::Bits<V> d = simd::to_bits(shifted) & 511u;
     for (int i = 0; i < lanes<V>; ++i) {
         const std::uint64_t j = d[i];
-        if (((days.filled[j >> 6] >> (j & 63)) & 1u) == 0) {
+        if (((call.filled[j >> 6] >> (j & 63)) & 1u) == 0) {
             const solar::SolarDayOf<double> e = solar::solar_day_of(static_cast<double>(j));
-            days.day[j] = {e.E0, e.delta_deg, e.sin_delta, e.cos_delta, e.tan_delta};
-            days.filled[j >> 6] |= std::uint64_t{1} << (j & 63);
+            call.day[j] = {e.E0, e.delta_deg, e.sin_delta, e.cos_delta, e.tan_delta};
+            call.filled[j >> 6] |= std::uint64_t{1} << (j & 63);
         }
     }
-    const solar::SolarDayOf<V> day{
-        simd::gather<V, 0>(days.day, d), simd::gather<V, 1>(days.day, d),
-        simd::gather<V, 2>(days.day, d), simd::gather<V, 3>(days.day, d),
-        simd::gather<V, 4>(days.day, d)};
-    store_solar(solar::solar_radiation_of(day, hour, latitude), out);
+    return {simd::gather<V, 0>(call.day, d), simd::gather<V, 1>(call.day, d),
+            simd::gather<V, 2>(call.day, d), simd::gather<V, 3>(call.day, d),
+            simd::gather<V, 4>(call.day, d)};
+}
+
+template <class V>
+inline void solar_block(SolarCall<V> &call, const double *in, double *out) noexcept {
+    const V n = load_column<V>(in + 0, SUN_IN);
+    const V hour = load_column<V>(in + 1, SUN_IN);
+    const V latitude = load_column<V>(in + 2, SUN_IN);
+    const solar::SolarDayOf<V> day = solar_day(call, n);
+    if (!call.have_latitude ||
+        !simd::all(simd::to_bits(latitude) == simd::to_bits(call.latitude))) {
+        call.tp = solar::solar_latitude_of(latitude);
+        call.latitude = latitude;
+        call.have_latitude = true;
+    }
+    store_solar(solar::solar_radiation_of(day, call.tp, hour), out);
 }
 
 // SOLAR_RADIATION at a lane level, as borehole_lane_rows.
 template <class V>
 inline void solar_lane_rows(const double *in, std::size_t rows, double *out) noexcept {
     if constexpr (kLaneMath) {
-        SolarDays days;
+        SolarCall<V> call;
         run_blocks<V, SUN_IN, SUN_OUT>(
-            in, rows, out, [&days](const double *i, double *o) { solar_block<V>(days, i, o); });
+            in, rows, out, [&call](const double *i, double *o) { solar_block<V>(call, i, o); });
     } else {
         solar_rows(in, rows, out);
     }

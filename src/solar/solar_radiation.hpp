@@ -82,16 +82,20 @@ inline SolarDayOf<V> solar_day_of(V n) noexcept {
     return {E0, delta_deg, td.sin, td.cos, td.tan};
 }
 
-// The rest, from the day's part.
+// The latitude's part: the sine, cosine and tangent of phi.
 template <class V>
-inline SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day, V hour, V latitude) noexcept {
-    using simd::select;
+inline math::TrigOf<V> solar_latitude_of(V latitude) noexcept {
     const V phi = (latitude * PI) / 180.0;
+    return math::trig_of(phi);
+}
 
-    // sunset_cosine's angles are phi and delta.
-    const math::TrigOf<V> tp = math::trig_of(phi);
-
-    // The product is formed, then its sign flipped; the clamp keeps NaN.
+// The rest, from the day's and the latitude's parts.
+template <class V>
+inline SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day, const math::TrigOf<V> &tp,
+                                           V hour) noexcept {
+    using simd::select;
+    // sunset_cosine's angles are phi and delta. The product is formed,
+    // then its sign flipped; the clamp keeps NaN.
     V c = sunset_cosine_of_tangents(tp.tan, day.tan_delta);
     c = select(c > 1.0, V{} + 1.0, c);
     c = select(c < -1.0, V{} - 1.0, c);
@@ -111,7 +115,7 @@ inline SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day, V hour, V l
 
 template <class V>
 inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
-    return solar_radiation_of(solar_day_of(n), hour, latitude);
+    return solar_radiation_of(solar_day_of(n), solar_latitude_of(latitude), hour);
 }
 
 }  // namespace ext_tuq::solar

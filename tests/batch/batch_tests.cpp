@@ -68,6 +68,7 @@ const double kEdges[] = {
 struct Source {
     std::mt19937_64 rng;
     std::uint64_t rows = 0;  // rows made so far (for runs of rows alike)
+    double held = 0.0;       // a value kept through a run
     explicit Source(std::uint64_t seed) : rng(seed) {}
     double uniform(double lo, double hi) {
         return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(rng);
@@ -148,7 +149,10 @@ const Kernel kKernels[] = {
     // just outside them or a fraction off; hours at and around whole days,
     // negative and large (the fmod beyond one day, one day and a part);
     // polar latitudes, the poles, beyond them, the equator, and the polar
-    // circle about the solstices (the sunset cosine around +-1, its clamp).
+    // circle about the solstices (the sunset cosine around +-1, its clamp);
+    // pairs of runs of 20 rows of one latitude each (a site's rows: the kernel keeps the
+    // last block's latitude part), zeros of both signs and NaN among them,
+    // blocks straddling two runs.
     {"SOLAR_RADIATION",
      [](Source &s, double *r) {
          const double days[] = {1e6, -3e6, 2.5e9, 1e15, 172, 355, 79.5, 81};
@@ -167,9 +171,18 @@ const Kernel kKernels[] = {
          }
          r[1] = (s.rng() % 10 == 0) ? hours[s.rng() % std::size(hours)] : s.value(-1, 25, 0.05);
          const std::uint64_t pick = s.rng() % 16;
-         r[2] = pick == 0   ? latitudes[s.rng() % std::size(latitudes)]
-                : pick == 1 ? latitudes[s.rng() % std::size(latitudes)] + s.uniform(-1e-3, 1e-3)
-                            : s.value(-95, 95, 0.05);
+         const std::uint64_t row = s.rows - 1;
+         if ((row / 20) % 3 != 0) {
+             const double held[] = {0.0, -0.0, NaN, 45.0, -66.55, 90.0};
+             if (row % 20 == 0)
+                 s.held = (s.rng() % 2) ? held[s.rng() % std::size(held)] : s.uniform(-90, 90);
+             r[2] = s.held;
+         } else {
+             r[2] = pick == 0   ? latitudes[s.rng() % std::size(latitudes)]
+                    : pick == 1 ? latitudes[s.rng() % std::size(latitudes)] +
+                                      s.uniform(-1e-3, 1e-3)
+                                : s.value(-95, 95, 0.05);
+         }
      }},
     // Water at and below room temperature (the linear branch at 1e-13), the
     // nominal difference at, around and below its guard.
