@@ -72,14 +72,24 @@ struct SolarDayOf {
     V tan_delta;
 };
 
+// The eccentricity factor of day n.
 template <class V>
-inline SolarDayOf<V> solar_day_of(V n) noexcept {
+inline V eccentricity_of(V n) noexcept {
     const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
-    const V E0 = math::cos_of(x_e) * 0.033 + 1.0;
-    const V delta_deg = declination_degrees(n);
+    return math::cos_of(x_e) * 0.033 + 1.0;
+}
+
+// The day part from the eccentricity factor and the declination (degrees).
+template <class V>
+inline SolarDayOf<V> solar_day_of(V E0, V delta_deg) noexcept {
     const V delta = (delta_deg * PI) / 180.0;
     const math::TrigOf<V> td = math::trig_of(delta);
     return {E0, delta_deg, td.sin, td.cos, td.tan};
+}
+
+template <class V>
+inline SolarDayOf<V> solar_day_of(V n) noexcept {
+    return solar_day_of(eccentricity_of(n), declination_degrees(n));
 }
 
 // The latitude's part: the sine, cosine and tangent of phi.
@@ -113,9 +123,15 @@ inline SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day, const math:
     return {G0, day.E0, day.delta_deg, H0, N};
 }
 
+// The latitude's part comes between the declination and its sine, cosine
+// and tangent: for one double the calls then overlap, as the latter wait
+// for the declination's sine while the former do not.
 template <class V>
 inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
-    return solar_radiation_of(solar_day_of(n), solar_latitude_of(latitude), hour);
+    const V E0 = eccentricity_of(n);
+    const V delta_deg = declination_degrees(n);
+    const math::TrigOf<V> tp = solar_latitude_of(latitude);
+    return solar_radiation_of(solar_day_of(E0, delta_deg), tp, hour);
 }
 
 }  // namespace ext_tuq::solar
