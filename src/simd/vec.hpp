@@ -9,7 +9,9 @@
 // the double instantiation. The instructions are those of the function the
 // code is inlined into: the batch kernels are compiled for AVX2 or AVX-512
 // through target attributes and flatten, and everything here is inlined into
-// them; a copy that is not inlined is plain x86-64 code and still exact.
+// them; a copy that is not inlined is plain x86-64 code and still exact. The
+// gathers, square roots and mask tests of four and eight lanes carry their
+// own instruction set (see gather) and take their vectors by reference.
 //
 // Branches become selections: both sides are evaluated in every lane and the
 // mask picks one. A comparison of vectors gives a mask of 64-bit lanes, all
