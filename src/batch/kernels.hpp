@@ -6,6 +6,8 @@
 #ifndef EXT_TUQ_BATCH_KERNELS_HPP
 #define EXT_TUQ_BATCH_KERNELS_HPP
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -273,9 +275,66 @@ inline void borehole_lane_rows(const double *in, std::size_t rows, double *out) 
     }
 }
 
+// The last K values of a function of one double, by the bits of the
+// argument: the same function of the same bits gives the same value. A miss
+// replaces the entry not used last.
+template <class T, int K>
+struct Recent {
+    std::uint64_t key[K] = {};
+    T value[K] = {};
+    bool filled[K] = {};
+    int last = 0;
+
+    template <class F>
+    T operator()(double x, F f) noexcept {
+        const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
+        for (int k = 0; k < K; ++k) {
+            if (filled[k] && key[k] == b) {
+                last = k;
+                return value[k];
+            }
+        }
+        const int k = K == 1 ? 0 : (last + 1) % K;
+        key[k] = b, value[k] = f(x), filled[k] = true, last = k;
+        return value[k];
+    }
+};
+
+// SOLAR_RADIATION's elementary functions over consecutive rows. Rows of a
+// time series repeat their day, whose angles' cosine and sine, the
+// declination's sine, cosine and tangent and the sunset angle's arc cosine
+// are then taken from the row before, and their latitude. Two call sites
+// share sin (the declination's angle and the hour's) and trig (latitude and
+// declination), hence two entries each.
+struct RecentSolarFunctions {
+    Recent<double, 2> sines;
+    Recent<double, 1> cosines;
+    Recent<math::TrigOf<double>, 2> trigs;
+    Recent<double, 1> arc_cosines;
+
+    double sin(double x) noexcept { return sines(x, [](double a) { return math::sin_of(a); }); }
+    double cos(double x) noexcept { return cosines(x, [](double a) { return math::cos_of(a); }); }
+    math::TrigOf<double> trig(double x) noexcept {
+        return trigs(x, [](double a) { return math::trig_of(a); });
+    }
+    double acos(double x) noexcept {
+        return arc_cosines(x, [](double a) { return math::acos_of(a); });
+    }
+    static double fmod(double x, double y) noexcept { return math::fmod_of(x, y); }
+};
+
+// A row with a NaN output is computed again by the export's code, whose
+// choice of NaN where two meet is the reference.
 inline void solar_rows(const double *in, std::size_t rows, double *out) noexcept {
+    RecentSolarFunctions f;
     for (std::size_t r = 0; r < rows; ++r, in += SUN_IN, out += SUN_OUT) {
-        const solar::SolarResult y = solar::solar_radiation(in[0], in[1], in[2]);
+        const solar::SolarResultOf<double> y = solar::solar_radiation_of(in[0], in[1], in[2], f);
+        if (std::isnan(y.G0) || std::isnan(y.E0) || std::isnan(y.delta) || std::isnan(y.H0) ||
+            std::isnan(y.N)) {
+            const solar::SolarResult e = solar::solar_radiation(in[0], in[1], in[2]);
+            out[0] = e.G0, out[1] = e.E0, out[2] = e.delta, out[3] = e.H0, out[4] = e.N;
+            continue;
+        }
         out[0] = y.G0, out[1] = y.E0, out[2] = y.delta, out[3] = y.H0, out[4] = y.N;
     }
 }

@@ -310,6 +310,22 @@ EXT_TUQ_LANES_INLINE V pow_where(M m, const V &x, const V &y) noexcept {
     }
 }
 
+// The functions above as one object, for physics that takes its elementary
+// functions as a parameter (a batch loop may keep recent values in front of
+// them).
+struct Elementary {
+    template <class V>
+    EXT_TUQ_LANES_INLINE static V sin(const V &x) noexcept { return sin_of(x); }
+    template <class V>
+    EXT_TUQ_LANES_INLINE static V cos(const V &x) noexcept { return cos_of(x); }
+    template <class V>
+    EXT_TUQ_LANES_INLINE static TrigOf<V> trig(const V &x) noexcept { return trig_of(x); }
+    template <class V>
+    EXT_TUQ_LANES_INLINE static V acos(const V &x) noexcept { return acos_of(x); }
+    template <class V>
+    EXT_TUQ_LANES_INLINE static V fmod(const V &x, double y) noexcept { return fmod_of(x, y); }
+};
+
 }  // namespace ext_tuq::math
 
 #endif

@@ -18,10 +18,10 @@ inline constexpr double DECLINATION_AMPLITUDE = 23.45;
 // Cooper's declination in degrees for day n (real):
 // 23.45 sin(x_d), x_d = (n + 284) 360/365 pi/180.
 // V is double (the export) or lanes of doubles (math/lanes.hpp).
-template <class V>
-inline V declination_degrees(V n) noexcept {
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE V declination_degrees(V n, F &&f = F{}) noexcept {
     const V x_d = ((((n + 284.0) * 360.0) / 365.0) * PI) / 180.0;
-    return math::sin_of(x_d) * DECLINATION_AMPLITUDE;
+    return f.sin(x_d) * DECLINATION_AMPLITUDE;
 }
 
 // The argument -tan(phi) tan(delta) of the sunset hour angle's arc cosine,

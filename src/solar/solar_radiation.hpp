@@ -50,7 +50,8 @@ inline constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
 
 // V is double (the export) or lanes of doubles (with the library's own
 // elementary functions only), one row per lane; the clamps are lane
-// selections, false for NaN as the comparisons are.
+// selections, false for NaN as the comparisons are. F gives the elementary
+// functions (math::Elementary: the library's).
 template <class V>
 struct SolarResultOf {
     V G0;
@@ -73,48 +74,49 @@ struct SolarDayOf {
 };
 
 // The eccentricity factor of day n.
-template <class V>
-inline V eccentricity_of(V n) noexcept {
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE V eccentricity_of(V n, F &&f = F{}) noexcept {
     const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
-    return math::cos_of(x_e) * 0.033 + 1.0;
+    return f.cos(x_e) * 0.033 + 1.0;
 }
 
 // The day part from the eccentricity factor and the declination (degrees).
-template <class V>
-inline SolarDayOf<V> solar_day_of(V E0, V delta_deg) noexcept {
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarDayOf<V> solar_day_of(V E0, V delta_deg, F &&f = F{}) noexcept {
     const V delta = (delta_deg * PI) / 180.0;
-    const math::TrigOf<V> td = math::trig_of(delta);
+    const math::TrigOf<V> td = f.trig(delta);
     return {E0, delta_deg, td.sin, td.cos, td.tan};
 }
 
-template <class V>
-inline SolarDayOf<V> solar_day_of(V n) noexcept {
-    return solar_day_of(eccentricity_of(n), declination_degrees(n));
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarDayOf<V> solar_day_of(V n, F &&f = F{}) noexcept {
+    return solar_day_of(eccentricity_of(n, f), declination_degrees(n, f), f);
 }
 
 // The latitude's part: the sine, cosine and tangent of phi.
-template <class V>
-inline math::TrigOf<V> solar_latitude_of(V latitude) noexcept {
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE math::TrigOf<V> solar_latitude_of(V latitude, F &&f = F{}) noexcept {
     const V phi = (latitude * PI) / 180.0;
-    return math::trig_of(phi);
+    return f.trig(phi);
 }
 
 // The rest, from the day's and the latitude's parts.
-template <class V>
-inline SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day, const math::TrigOf<V> &tp,
-                                           V hour) noexcept {
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day,
+                                                         const math::TrigOf<V> &tp, V hour,
+                                                         F &&f = F{}) noexcept {
     using simd::select;
     // sunset_cosine's angles are phi and delta. The product is formed,
     // then its sign flipped; the clamp keeps NaN.
     V c = sunset_cosine_of_tangents(tp.tan, day.tan_delta);
     c = select(c > 1.0, V{} + 1.0, c);
     c = select(c < -1.0, V{} - 1.0, c);
-    const V omega_s = math::acos_of(c);
+    const V omega_s = f.acos(c);
 
     const V N = (((omega_s * 2.0) / 15.0) * 180.0) / PI;
-    const V t = math::fmod_of(hour, 24.0);
+    const V t = f.fmod(hour, 24.0);
     const V x_h = (((18.0 - t) * 15.0) * PI) / 180.0;
-    const V S = (tp.cos * day.cos_delta) * math::sin_of(x_h) + (tp.sin * omega_s) * day.sin_delta;
+    const V S = (tp.cos * day.cos_delta) * f.sin(x_h) + (tp.sin * omega_s) * day.sin_delta;
 
     V G0 = ((day.E0 * INV_PI) * SOLAR_CONSTANT) * S;
     V H0 = ((day.E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
@@ -123,15 +125,16 @@ inline SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day, const math:
     return {G0, day.E0, day.delta_deg, H0, N};
 }
 
-// The latitude's part comes between the declination and its sine, cosine
-// and tangent: for one double the calls then overlap, as the latter wait
-// for the declination's sine while the former do not.
-template <class V>
-inline SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude) noexcept {
-    const V E0 = eccentricity_of(n);
-    const V delta_deg = declination_degrees(n);
-    const math::TrigOf<V> tp = solar_latitude_of(latitude);
-    return solar_radiation_of(solar_day_of(E0, delta_deg), tp, hour);
+// The whole row. The latitude's part comes between the declination and its
+// sine, cosine and tangent: for one double the calls then overlap, as the
+// latter wait for the declination's sine while the former do not.
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude,
+                                                         F &&f = F{}) noexcept {
+    const V E0 = eccentricity_of(n, f);
+    const V delta_deg = declination_degrees(n, f);
+    const math::TrigOf<V> tp = solar_latitude_of(latitude, f);
+    return solar_radiation_of(solar_day_of(E0, delta_deg, f), tp, hour, f);
 }
 
 }  // namespace ext_tuq::solar

@@ -289,6 +289,56 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Batch, ::testing::ValuesIn(kKernels),
                              return n;
                          });
 
+// SOLAR_RADIATION over rows that repeat their day and latitude, as a time
+// series does (the row loop takes the day's and the latitude's functions
+// from the rows before): one regime per case, each row the export's.
+struct SeriesCase {
+    const char *regime;
+    std::vector<double> latitudes;  // cycled row by row
+    std::vector<double> days;       // each held for `hold` rows
+    int hold;
+    std::vector<double> hours;      // cycled row by row
+};
+
+TEST(BatchSolarSeries, RepeatedDaysAndLatitudesGiveTheExportsBits) {
+    const double payload = from_bits(0x7ff8000000000123ull);
+    std::vector<double> hourly(24), year(365);
+    for (int h = 0; h < 24; ++h) hourly[h] = h;
+    for (int d = 0; d < 365; ++d) year[d] = d + 1;
+    const SeriesCase cases[] = {
+        {"one site, hourly over a year", {47.3}, year, 24, hourly},
+        {"polar sites at the solstices", {80.0, -80.0, 90.0}, {172, 355, 172.5}, 50, hourly},
+        {"three sites interleaved row by row, the day held", {10.0, 60.0, -35.0}, year, 72, hourly},
+        {"the latitude changing every row, then held", {0.0, 1.0, 2.0, 2.0, 2.0, 3.0}, {100, 101}, 7,
+         {12.0, 12.0, 6.5}},
+        {"zeros of both signs as distinct inputs", {0.0, -0.0}, {0.0, -0.0, 1.0}, 3, {0.0, -0.0}},
+        {"NaN, payload and infinite inputs repeated", {NaN, payload, INF, -INF, 45.0},
+         {NaN, payload, INF, 200.0}, 5, {NaN, 24.0, -INF, 1e300}},
+        {"hour angle equal to the declination's angle", {45.0}, {81.0}, 30, {18.0, 0.0, 6.0}},
+        {"days and latitudes one ulp apart", {45.0, std::nextafter(45.0, 90.0), 45.0},
+         {100.0, std::nextafter(100.0, 200.0), std::nextafter(100.0, 0.0)}, 1, {7.0}},
+    };
+    const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows("SOLAR_RADIATION");
+    ASSERT_NE(rk, nullptr);
+    for (const SeriesCase &c : cases) {
+        const std::size_t rows = 4099;
+        std::vector<double> in(rows * 3);
+        for (std::size_t r = 0; r < rows; ++r) {
+            in[r * 3 + 0] = c.days[(r / static_cast<std::size_t>(c.hold)) % c.days.size()];
+            in[r * 3 + 1] = c.hours[r % c.hours.size()];
+            in[r * 3 + 2] = c.latitudes[r % c.latitudes.size()];
+        }
+        const std::vector<double> want = per_call("SOLAR_RADIATION", in, 3, 5);
+        for (Path level : levels()) {
+            std::vector<double> got(want.size(), -777.0);
+            rk->run(in.data(), rows, got.data(), level);
+            EXPECT_EQ(mismatches(want, got, in, 3, 5,
+                                 std::string(c.regime) + " [" + ext_tuq::simd::name(level) + "]"),
+                      0);
+        }
+    }
+}
+
 // Threads that start together on a fresh process's empty factor cache (CTest
 // runs every test in a process of its own), each running the pipe kernels at
 // every level: the entries are filled while others read them, and every
