@@ -10,8 +10,8 @@
 // code is inlined into: the batch kernels are compiled for AVX2 or AVX-512
 // through target attributes and flatten, and everything here is inlined into
 // them; a copy that is not inlined is plain x86-64 code and still exact. The
-// gathers, square roots and mask tests of four and eight lanes carry their
-// own instruction set (see gather) and take their vectors by reference.
+// square roots and mask tests of four and eight lanes carry their own
+// instruction set (sqrt4, all4, ...) and take their vectors by reference.
 //
 // Branches become selections: both sides are evaluated in every lane and the
 // mask picks one. A comparison of vectors gives a mask of 64-bit lanes, all
@@ -118,12 +118,11 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
 
 // Table reads. Lane i is field F of entry index[i] & (N - 1) of table, an
 // array of N (a power of two) structures of doubles: the mask keeps every
-// read inside the table whatever the index. Four lanes are one AVX2 gather
-// and eight one AVX-512 gather (x86-64): lanes of four are built only into
-// functions compiled for AVX2 or AVX-512, lanes of eight only into AVX-512
-// ones (batch/rows_avx*.cpp, batch/columns_avx*.cpp and the tests' lane
-// functions); a gather reads the same doubles as the loads. Other widths,
-// and double, read lane by lane.
+// read inside the table whatever the index. One read per lane: AVX2's and
+// AVX-512's gather instructions read the same doubles, but on the AMD EPYC
+// (Zen 4) measured they were slower than the reads (bench/, batch rows at
+// four lanes: BOREHOLE 17.3 against 16.0 ns/row, TUQ_RADIATOR_CALC 8.9
+// against 8.4, SOLAR_RADIATION 24.5 against 24.2).
 template <class T>
 EXT_TUQ_LANES_INLINE double field_of(const T &entry, int f) noexcept {
     static_assert(sizeof(T) % sizeof(double) == 0);
@@ -133,23 +132,30 @@ EXT_TUQ_LANES_INLINE double field_of(const T &entry, int f) noexcept {
     return d;
 }
 
+template <class V, int F, class T, std::size_t N>
+EXT_TUQ_LANES_INLINE V gather(const T (&table)[N], Bits<V> index) noexcept {
+    static_assert(N > 0 && (N & (N - 1)) == 0);
+    static_assert(F >= 0 && sizeof(double) * (F + 1) <= sizeof(T));
+    index &= N - 1;
+    if constexpr (std::is_same_v<V, double>) {
+        return field_of(table[index], F);
+    } else {
+        V v;
+        for (int i = 0; i < lanes<V>; ++i) v[i] = field_of(table[index[i]], F);
+        return v;
+    }
+}
+
 #if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
-#define EXT_TUQ_X86_GATHERS 1
-// Not always inlined: these carry their instruction set, and GCC and Clang
-// inline them only into functions built for it (the level's, after the
-// generic helpers are inlined there). Vectors go by reference, so a copy
-// left out of line is still called correctly.
-__attribute__((target("avx2"))) inline void gather4(const void *base, const Bits<Vec<4>> &index,
-                                                    Vec<4> &out) noexcept {
-    out = reinterpret_cast<Vec<4>>(_mm256_i64gather_pd(
-        static_cast<const double *>(base), reinterpret_cast<__m256i>(index), 8));
-}
-__attribute__((target("avx512f"))) inline void gather8(const void *base,
-                                                       const Bits<Vec<8>> &index,
-                                                       Vec<8> &out) noexcept {
-    out = reinterpret_cast<Vec<8>>(
-        _mm512_i64gather_pd(reinterpret_cast<__m512i>(index), base, 8));
-}
+#define EXT_TUQ_X86_VECTOR_OPS 1
+// Square roots and mask tests of four and eight lanes as one instruction.
+// Lanes of four are built only into functions compiled for AVX2 or AVX-512,
+// lanes of eight only into AVX-512 ones (batch/rows_avx*.cpp,
+// batch/columns_avx*.cpp and the tests' lane functions). Not always
+// inlined: these carry their instruction set, and GCC and Clang inline them
+// only into functions built for it (the level's, after the generic helpers
+// are inlined there); vectors go by reference, so a copy left out of line
+// is still called correctly.
 __attribute__((target("avx"))) inline void sqrt4(const Vec<4> &x, Vec<4> &out) noexcept {
     out = reinterpret_cast<Vec<4>>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
 }
@@ -158,40 +164,11 @@ __attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &ou
 }
 #endif
 
-template <class V, int F, class T, std::size_t N>
-EXT_TUQ_LANES_INLINE V gather(const T (&table)[N], Bits<V> index) noexcept {
-    static_assert(N > 0 && (N & (N - 1)) == 0);
-    static_assert(F >= 0 && sizeof(double) * (F + 1) <= sizeof(T));
-    constexpr std::uint64_t D = sizeof(T) / sizeof(double);
-    index &= N - 1;
-    if constexpr (std::is_same_v<V, double>) {
-        return field_of(table[index], F);
-    } else {
-#if defined(EXT_TUQ_X86_GATHERS)
-        if constexpr (lanes<V> == 4 || lanes<V> == 8) {
-            // Entry j's field F is the double at 8 (D j + F) bytes.
-            const Bits<V> at = index * D;
-            const void *base = reinterpret_cast<const unsigned char *>(table) + sizeof(double) * F;
-            V v;
-            if constexpr (lanes<V> == 4) {
-                gather4(base, at, v);
-            } else {
-                gather8(base, at, v);
-            }
-            return v;
-        }
-#endif
-        V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = field_of(table[index[i]], F);
-        return v;
-    }
-}
-
 // The correctly rounded square root in every lane (the IEEE operation: the
 // vector instruction gives each lane the scalar one's bits).
 template <class V, class Sqrt>
 EXT_TUQ_LANES_INLINE V sqrt_lanes(const V &x, Sqrt scalar) noexcept {
-#if defined(EXT_TUQ_X86_GATHERS)
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
     if constexpr (lanes<V> == 4 || lanes<V> == 8) {
         V r;
         if constexpr (lanes<V> == 4) {
@@ -234,7 +211,7 @@ EXT_TUQ_LANES_INLINE M lane_or(M a, N b) noexcept {
 
 #if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
 // Whether every lane of a mask of four or eight lanes is true, by one test
-// (as the gathers below: built only into AVX2 or AVX-512 code).
+// (built only into AVX2 or AVX-512 code, as sqrt4 and sqrt8 below).
 template <class M>
 __attribute__((target("avx"))) inline bool all4(const M &m) noexcept {
     static_assert(sizeof(M) == 32);
