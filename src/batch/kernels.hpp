@@ -386,9 +386,12 @@ inline solar::SolarDayOf<V> solar_day(SolarCall<V> &call, const V &n) noexcept {
             call.filled[j >> 6] |= std::uint64_t{1} << (j & 63);
         }
     }
-    return {simd::gather<V, 0>(call.day, d), simd::gather<V, 1>(call.day, d),
-            simd::gather<V, 2>(call.day, d), simd::gather<V, 3>(call.day, d),
-            simd::gather<V, 4>(call.day, d)};
+    const auto &day = call.day;
+    return {simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].E0; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].delta_deg; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].sin_delta; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].cos_delta; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].tan_delta; })};
 }
 
 template <class V>

@@ -114,8 +114,8 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> exp_fast_of(V xh, V xl, V margin, bool nega
     const V q = (0.5 + rh * 0x1.5555555555555p-3) +
                 s * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) + s * 0x1.6c16c16c16c17p-10);
     const V pl = r.lo + (rh * r.lo + s * q);
-    const V t_hi = simd::gather<V, 0>(EXP_TABLE, j);
-    const V t_lo = simd::gather<V, 1>(EXP_TABLE, j);
+    const V t_hi = simd::gather<V>(j, [](std::uint64_t i) { return EXP_TABLE[i].hi; });
+    const V t_lo = simd::gather<V>(j, [](std::uint64_t i) { return EXP_TABLE[i].lo; });
     const Pair<V> tp = two_prod(t_hi, rh);
     const Pair<V> h = fast_two_sum(t_hi, tp.hi);
     const V lo = h.lo + (tp.lo + ((t_lo + t_hi * pl) + t_lo * rh));

@@ -32,7 +32,7 @@ namespace ext_tuq::math::detail {
 
 // x = 2^k z as above: k, the table entry and r = z invc - 1 (exact). V is
 // double or a vector of doubles (simd/vec.hpp), the same operations lane by
-// lane; the table reads are simd::gather. Only the double version scales
+// lane; the table reads are one per lane. Only the double version scales
 // subnormal x: a vector's caller takes such lanes to the double function.
 template <class V>
 struct LogReducedOf {
@@ -65,9 +65,9 @@ EXT_TUQ_LANES_INLINE LogReducedOf<V> log_reduce_of(V x) noexcept {
         kd = simd::from_bits<V>(kb) - 0x1.8p52;
     }
     const V z = simd::from_bits<V>(ix - (tmp & (std::uint64_t{0xfff} << 52)));
-    const V invc = simd::gather<V, 0>(LOG_TABLE, i);
-    const V logc_hi = simd::gather<V, 1>(LOG_TABLE, i);
-    const V logc_lo = simd::gather<V, 2>(LOG_TABLE, i);
+    const V invc = simd::gather<V>(i, [](std::uint64_t j) { return LOG_TABLE[j].invc; });
+    const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return LOG_TABLE[j].logc_hi; });
+    const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return LOG_TABLE[j].logc_lo; });
     const V c = z * 257.0;
     const V zh = c - (c - z);
     const V zl = z - zh;

@@ -33,7 +33,7 @@
 namespace ext_tuq::math::detail {
 
 // V is double or a vector of doubles (simd/vec.hpp): lane by lane the same
-// operations; the table reads are simd::gather.
+// operations; the table reads are one per lane.
 template <class V>
 struct ReducedOf {
     simd::Bits<V> k;  // mod 512
@@ -154,8 +154,10 @@ template <class V>
 EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_dd_of(const ReducedOf<V> &red) noexcept {
     const simd::Bits<V> ks = red.k % 512;
     const simd::Bits<V> kc = (red.k + 128) % 512;
-    const Pair<V> S{simd::gather<V, 0>(SIN_TABLE, ks), simd::gather<V, 1>(SIN_TABLE, ks)};
-    const Pair<V> C{simd::gather<V, 0>(SIN_TABLE, kc), simd::gather<V, 1>(SIN_TABLE, kc)};
+    const Pair<V> S{simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const Pair<V> C{simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
     const V rh = red.r.hi;
     const V rl = red.r.lo;
 
@@ -192,8 +194,10 @@ template <class V>
 EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_fast_of(const ReducedOf<V> &red) noexcept {
     const simd::Bits<V> ks = red.k % 512;
     const simd::Bits<V> kc = (red.k + 128) % 512;
-    const Pair<V> S{simd::gather<V, 0>(SIN_TABLE, ks), simd::gather<V, 1>(SIN_TABLE, ks)};
-    const Pair<V> C{simd::gather<V, 0>(SIN_TABLE, kc), simd::gather<V, 1>(SIN_TABLE, kc)};
+    const Pair<V> S{simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const Pair<V> C{simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
     const V rh = red.r.hi;
     const V rl = red.r.lo;
     const V zh = rh * rh;

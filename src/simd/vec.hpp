@@ -22,7 +22,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
@@ -116,32 +115,18 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
     }
 }
 
-// Table reads. Lane i is field F of entry index[i] & (N - 1) of table, an
-// array of N (a power of two) structures of doubles: the mask keeps every
-// read inside the table whatever the index. One read per lane: AVX2's and
-// AVX-512's gather instructions read the same doubles, but on the AMD EPYC
-// (Zen 4) measured they were slower than the reads (bench/, batch rows at
-// four lanes: BOREHOLE 17.3 against 16.0 ns/row, TUQ_RADIATOR_CALC 8.9
-// against 8.4, SOLAR_RADIATION 24.5 against 24.2).
-template <class T>
-EXT_TUQ_LANES_INLINE double field_of(const T &entry, int f) noexcept {
-    static_assert(sizeof(T) % sizeof(double) == 0);
-    double d;
-    std::memcpy(&d, reinterpret_cast<const unsigned char *>(&entry) + sizeof(double) * f,
-                sizeof d);
-    return d;
-}
-
-template <class V, int F, class T, std::size_t N>
-EXT_TUQ_LANES_INLINE V gather(const T (&table)[N], Bits<V> index) noexcept {
-    static_assert(N > 0 && (N & (N - 1)) == 0);
-    static_assert(F >= 0 && sizeof(double) * (F + 1) <= sizeof(T));
-    index &= N - 1;
+// Lane i is get(index[i]): a table read per lane. (AVX2's and AVX-512's
+// gather instructions read the same doubles, but on the AMD EPYC (Zen 4)
+// measured they were slower than the reads: bench/, batch rows at four
+// lanes, BOREHOLE 17.3 against 16.0 ns/row, TUQ_RADIATOR_CALC 8.9 against
+// 8.4, SOLAR_RADIATION 24.5 against 24.2.)
+template <class V, class Get>
+EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
-        return field_of(table[index], F);
+        return get(index);
     } else {
         V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = field_of(table[index[i]], F);
+        for (int i = 0; i < lanes<V>; ++i) v[i] = get(index[i]);
         return v;
     }
 }
