@@ -10,7 +10,12 @@
 
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
+#include "simd/dispatch.hpp"
 #include "solar/solar.hpp"
+
+#if defined(EXT_TUQ_X86_LANES)
+#include <immintrin.h>
+#endif
 
 namespace ext_tuq::tool {
 
@@ -561,6 +566,10 @@ namespace {
 // double comparison with an integer result).
 using Flag = double;
 constexpr std::size_t kBlock = 256;
+// The rows of one call of warned_rows' `before`: sixteen blocks (a call of
+// the caller's loop costs more than a block's checks; the rows of the
+// widest export, 88 bytes each, still fit a 1 MB second-level cache).
+constexpr std::size_t kHookRows = 16 * kBlock;
 
 inline double at(const Column &c, std::size_t i) {
     return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
@@ -647,6 +656,34 @@ void flag_twin_fit(const TwinMisfits &m, const std::int32_t *size, const std::in
     }
 }
 
+// The same misfits as one bound per series, for the screen: a size x (a
+// double whose selectors are in range) misfits series kTwinSeriesLo + r
+// exactly when x >= at[r] (inf: none misfits). Usable where each series'
+// misfits are all the sizes from one on, as they are (larger pipes).
+struct TwinFitBounds {
+    double at[kTwinSeries];
+    bool usable = true;
+};
+static_assert(kTwinSeriesLo >= 1, "series >= lo + r is trunc(series) >= lo + r");
+
+const TwinFitBounds &twin_fit_bounds() {
+    static const TwinFitBounds bounds = [] {
+        const TwinMisfits &m = twin_misfits();
+        TwinFitBounds b;
+        for (std::uint32_t r = 0; r < kTwinSeries; ++r) {
+            std::uint32_t z = 0;
+            while (z < kTwinSizes && !m.at[z * kTwinSeries + r]) ++z;
+            for (std::uint32_t y = z; y < kTwinSizes; ++y)
+                b.usable = b.usable && m.at[y * kTwinSeries + r] != 0;
+            // trunc(x) >= Z: x >= Z where Z >= 1, x > Z - 1 where Z <= 0.
+            const double Z = static_cast<double>(z + kTwinSizeLo);
+            b.at[r] = z == kTwinSizes ? Limits::kNone : Z >= 1 ? Z : std::nextafter(Z - 1, Limits::kNone);
+        }
+        return b;
+    }();
+    return bounds;
+}
+
 // check_borehole's three relations.
 void flag_borehole(const Column *in, std::size_t n, Flag *bad) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -689,6 +726,210 @@ constexpr std::size_t most_counts() {
 }
 constexpr std::size_t kMostCounts = most_counts();
 
+// ---- The screen of row-major blocks ------------------------------------------
+//
+// Rows as a C-ordered (rows, n_inputs) array (the Python call's layout): the
+// block's doubles compared in one pass, as they lie, with each position's
+// interval repeated every n_inputs doubles, instead of a strided pass per
+// input. A block with nothing outside (most of them) needs only the
+// relations between inputs; any other takes the passes per input.
+//
+// A selector's interval: the library's conversion (frame::to_count)
+// truncates toward zero, so a count in [L, H] (integers, within 32 bits)
+// is exactly a value in an interval of doubles, closed or open at each end
+// by the sign of that end (below). An input without
+// bounds gets [-inf, inf], so a NaN there fails the screen (a harmless
+// detour through the passes).
+
+// The screen's pattern: kScreenPeriodRows rows of intervals, a whole number
+// of vectors of every width below.
+constexpr std::size_t kScreenPeriodRows = 8;
+
+using ScreenFunction = bool(const double *, std::size_t, const double *, const double *,
+                            std::size_t) noexcept;
+
+// Each screen: whether every x[j] of the `count` doubles lies in
+// [lo[j % period], hi[j % period]] (NaN lies in none); period is a whole
+// number of its vectors.
+bool screen_scalar(const double *x, std::size_t count, const double *lo, const double *hi,
+                   std::size_t period) noexcept {
+    bool in = true;
+    for (std::size_t j = 0, m = 0; j < count; ++j, m = m + 1 == period ? 0 : m + 1)
+        in = in && x[j] >= lo[m] && x[j] <= hi[m];
+    return in;
+}
+
+#if defined(EXT_TUQ_X86_LANES)
+bool screen_sse2(const double *x, std::size_t count, const double *lo, const double *hi,
+                 std::size_t period) noexcept {
+    __m128d in = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    std::size_t j = 0;
+    for (; j + period <= count; j += period)
+        for (std::size_t m = 0; m < period; m += 2) {
+            const __m128d v = _mm_loadu_pd(x + j + m);
+            in = _mm_and_pd(in, _mm_and_pd(_mm_cmpge_pd(v, _mm_loadu_pd(lo + m)),
+                                           _mm_cmple_pd(v, _mm_loadu_pd(hi + m))));
+        }
+    return _mm_movemask_pd(in) == 3 && screen_scalar(x + j, count - j, lo, hi, period);
+}
+
+__attribute__((target("avx2"))) bool screen_avx2(const double *x, std::size_t count,
+                                                 const double *lo, const double *hi,
+                                                 std::size_t period) noexcept {
+    __m256d in = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    std::size_t j = 0;
+    for (; j + period <= count; j += period)
+        for (std::size_t m = 0; m < period; m += 4) {
+            const __m256d v = _mm256_loadu_pd(x + j + m);
+            in = _mm256_and_pd(in, _mm256_and_pd(_mm256_cmp_pd(v, _mm256_loadu_pd(lo + m), _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(v, _mm256_loadu_pd(hi + m), _CMP_LE_OQ)));
+        }
+    return _mm256_movemask_pd(in) == 15 && screen_scalar(x + j, count - j, lo, hi, period);
+}
+
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool screen_avx512(
+    const double *x, std::size_t count, const double *lo, const double *hi,
+    std::size_t period) noexcept {
+    __mmask8 in = 0xff;
+    std::size_t j = 0;
+    for (; j + period <= count; j += period)
+        for (std::size_t m = 0; m < period; m += 8) {
+            const __m512d v = _mm512_loadu_pd(x + j + m);
+            in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(v, _mm512_loadu_pd(lo + m), _CMP_GE_OQ),
+                                          v, _mm512_loadu_pd(hi + m), _CMP_LE_OQ);
+        }
+    return in == 0xff && screen_scalar(x + j, count - j, lo, hi, period);
+}
+#endif
+
+// The pipes' rows of five (size, series, temperatures), whose only checked
+// inputs are the two selectors: the selectors alone, taken out of the rows
+// into lanes, against their intervals, and for MPUK (`fit` not null) their
+// fit: a size x misfits series kTwinSeriesLo + r exactly when x >= fit[r]
+// (TwinFitBounds; the series in range).
+using SelectorScreenFunction = bool(const double *, std::size_t, const double *,
+                                    const double *, const double *) noexcept;
+
+bool selector_rows_clear(const double *x, std::size_t rows, const double *lo, const double *hi,
+                         const double *fit) noexcept {
+    bool clear = true;
+    for (std::size_t i = 0; i < rows && clear; ++i) {
+        const double size = x[5 * i], series = x[5 * i + 1];
+        clear = size >= lo[0] && size <= hi[0] && series >= lo[1] && series <= hi[1];
+        if (clear && fit) {
+            double b = fit[0];
+            for (std::uint32_t r = 1; r < kTwinSeries; ++r)
+                b = series >= static_cast<double>(kTwinSeriesLo + r) ? fit[r] : b;
+            clear = !(size >= b);
+        }
+    }
+    return clear;
+}
+
+#if defined(EXT_TUQ_X86_LANES)
+// Eight rows of five are five registers R0 .. R4, doubles 0 to 39; input k of
+// row i is double 5 i + k: from R0:R1, R2:R3 or R4 by where it lies.
+constexpr long long five_index(int i, int k) {
+    const int f = 5 * i + k;
+    return f < 16 ? f : f < 32 ? f - 16 : f - 32;
+}
+constexpr __mmask8 five_lanes(int k, int from, int to) {
+    unsigned m = 0;
+    for (int i = 0; i < 8; ++i) m |= (5 * i + k >= from && 5 * i + k < to) ? 1u << i : 0u;
+    return static_cast<__mmask8>(m);
+}
+template <int K>
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) inline __m512d five_column(
+    const __m512d *R) noexcept {
+    const __m512i index =
+        _mm512_setr_epi64(five_index(0, K), five_index(1, K), five_index(2, K), five_index(3, K),
+                          five_index(4, K), five_index(5, K), five_index(6, K), five_index(7, K));
+    const __m512d low = _mm512_permutex2var_pd(R[0], index, R[1]);
+    const __m512d mid = _mm512_permutex2var_pd(R[2], index, R[3]);
+    const __m512d col = _mm512_mask_blend_pd(five_lanes(K, 16, 32), low, mid);
+    return _mm512_mask_permutexvar_pd(col, five_lanes(K, 32, 40), index, R[4]);
+}
+
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool selectors_avx512(
+    const double *x, std::size_t rows, const double *lo, const double *hi,
+    const double *fit) noexcept {
+    const __m512d lo0 = _mm512_set1_pd(lo[0]), hi0 = _mm512_set1_pd(hi[0]);
+    const __m512d lo1 = _mm512_set1_pd(lo[1]), hi1 = _mm512_set1_pd(hi[1]);
+    __mmask8 in = 0xff, misfit = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= rows; i += 8) {
+        __m512d R[5];
+        for (int q = 0; q < 5; ++q) R[q] = _mm512_loadu_pd(x + 5 * i + 8 * q);
+        const __m512d size = five_column<0>(R), series = five_column<1>(R);
+        in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(size, lo0, _CMP_GE_OQ), size, hi0,
+                                      _CMP_LE_OQ);
+        in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(series, lo1, _CMP_GE_OQ), series, hi1,
+                                      _CMP_LE_OQ);
+        if (fit) {
+            __m512d b = _mm512_set1_pd(fit[0]);
+            for (std::uint32_t r = 1; r < kTwinSeries; ++r)
+                b = _mm512_mask_blend_pd(
+                    _mm512_cmp_pd_mask(series,
+                                       _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + r)),
+                                       _CMP_GE_OQ),
+                    b, _mm512_set1_pd(fit[r]));
+            misfit |= _mm512_cmp_pd_mask(size, b, _CMP_GE_OQ);
+        }
+    }
+    // Clear: every selector in its interval and no pair a misfit.
+    return in == 0xff && misfit == 0 && selector_rows_clear(x + 5 * i, rows - i, lo, hi, fit);
+}
+
+// MPUK's fit over columns of size and series whose values are all in range,
+// each contiguous (step 1) or one value (step 0): no pair a misfit.
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool fit_columns_avx512(
+    const Column &size, const Column &series, std::size_t n, const double *fit) noexcept {
+    __mmask8 misfit = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d z = size.step ? _mm512_loadu_pd(size.p + i) : _mm512_set1_pd(*size.p);
+        const __m512d r = series.step ? _mm512_loadu_pd(series.p + i) : _mm512_set1_pd(*series.p);
+        __m512d b = _mm512_set1_pd(fit[0]);
+        for (std::uint32_t k = 1; k < kTwinSeries; ++k)
+            b = _mm512_mask_blend_pd(
+                _mm512_cmp_pd_mask(r, _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + k)),
+                                   _CMP_GE_OQ),
+                b, _mm512_set1_pd(fit[k]));
+        misfit |= _mm512_cmp_pd_mask(z, b, _CMP_GE_OQ);
+    }
+    for (; misfit == 0 && i < n; ++i) {
+        const double x = size.p[static_cast<std::ptrdiff_t>(i) * size.step];
+        const double y = series.p[static_cast<std::ptrdiff_t>(i) * series.step];
+        double b = fit[0];
+        for (std::uint32_t k = 1; k < kTwinSeries; ++k)
+            b = y >= static_cast<double>(kTwinSeriesLo + k) ? fit[k] : b;
+        misfit = x >= b;
+    }
+    return misfit == 0;
+}
+#endif
+
+// The selectors' screen where the processor has AVX-512, else none (the
+// screen of all inputs and the passes).
+SelectorScreenFunction *selector_screen_for_processor() noexcept {
+#if defined(EXT_TUQ_X86_LANES)
+    if (simd::resolve(simd::Path::Best) == simd::Path::Avx512) return selectors_avx512;
+#endif
+    return nullptr;
+}
+
+ScreenFunction *screen_for_processor() noexcept {
+#if defined(EXT_TUQ_X86_LANES)
+    switch (simd::resolve(simd::Path::Best)) {
+    case simd::Path::Avx512: return screen_avx512;
+    case simd::Path::Avx2: return screen_avx2;
+    default: return screen_sse2;
+    }
+#else
+    return screen_scalar;
+#endif
+}
+
 // What flag_block does for one export, worked out once per call.
 struct Plan {
     std::size_t n_inputs = 0;
@@ -698,8 +939,14 @@ struct Plan {
     ClosedLimits counts[kMostCounts];  // compared after frame::to_count
     std::size_t n_counts = 0;
     const TwinMisfits *twin = nullptr;  // MPUK
+    const TwinFitBounds *twin_fit = nullptr;  // MPUK, where its screen applies
+    bool selectors_only = false;  // rows of five, only inputs 0 and 1 checked
     bool borehole = false;
     bool solar = false;
+    // Row-major blocks: each position's interval, for the screen (lo > hi:
+    // no screen for this export).
+    double screen_lo[kMostInputs * kScreenPeriodRows];
+    double screen_hi[kMostInputs * kScreenPeriodRows];
 };
 
 Plan plan_for(const ExportInfo &e) {
@@ -713,10 +960,80 @@ Plan plan_for(const ExportInfo &e) {
         else p.plain[p.n_plain++] = closed(k, l);
     }
     const std::string_view name = e.name;
-    if (name == "MPUK") p.twin = &twin_misfits();
+    if (name == "MPUK") {
+        p.twin = &twin_misfits();
+        if (twin_fit_bounds().usable) p.twin_fit = &twin_fit_bounds();
+    }
     p.borehole = name == "BOREHOLE";
     p.solar = name == "SOLAR_RADIATION";
+    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
+        double lo = -Limits::kNone, hi = Limits::kNone;
+        const Limits &l = e.inputs[k].limits;
+        if (l.bounded()) {
+            const ClosedLimits c = closed(k, l);
+            lo = c.lo, hi = c.hi;
+            if (l.count) {
+                const double L = std::ceil(lo), H = std::floor(hi);
+                if (!(L >= -2147483647.0 && H <= 2147483647.0 && L <= H)) {
+                    p.screen_lo[0] = 1, p.screen_hi[0] = 0;  // no screen
+                    return p;
+                }
+                // trunc(x) >= L: x >= L where L >= 1, x > L - 1 where L <= 0;
+                // trunc(x) <= H: x < H + 1 where H >= 0, x <= H where H <= -1.
+                lo = L >= 1 ? L : std::nextafter(L - 1, Limits::kNone);
+                hi = H >= 0 ? std::nextafter(H + 1, -Limits::kNone) : H;
+            }
+        }
+        for (std::size_t r = 0; r < kScreenPeriodRows; ++r)
+            p.screen_lo[r * p.n_inputs + k] = lo, p.screen_hi[r * p.n_inputs + k] = hi;
+    }
+    p.selectors_only = p.n_inputs == 5;
+    for (std::size_t k = 2; k < p.n_inputs; ++k)
+        p.selectors_only = p.selectors_only && !e.inputs[k].limits.bounded();
     return p;
+}
+
+// Whether the n rows from `rows` have every input within its interval
+// (`screened`), and whether they break no relation between inputs either
+// (`related`; MPUK's fit with AVX-512, else false: the passes decide).
+struct Screened {
+    bool screened = false, related = false;
+};
+Screened screen_rows(const Plan &p, const double *rows, std::size_t n) {
+    static ScreenFunction *const screen = screen_for_processor();
+    static SelectorScreenFunction *const selectors = selector_screen_for_processor();
+    if (p.n_inputs == 0 || !(p.screen_lo[0] <= p.screen_hi[0])) return {};
+    if (p.selectors_only && selectors) {
+        const bool clear = selectors(rows, n, p.screen_lo, p.screen_hi,
+                                     p.twin_fit ? p.twin_fit->at : nullptr);
+        return {clear, clear && p.twin_fit};
+    }
+    return {screen(rows, n * p.n_inputs, p.screen_lo, p.screen_hi,
+                   p.n_inputs * kScreenPeriodRows),
+            false};
+}
+
+// The same for columns (the named functions' layout): each checked input's
+// n values, contiguous (step 1) or one (step 0), against its interval; of
+// the relations MPUK's fit with AVX-512, the others left to the passes.
+Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, std::size_t n) {
+    static ScreenFunction *const screen = screen_for_processor();
+    double lo[kScreenPeriodRows], hi[kScreenPeriodRows];
+    for (std::size_t k = 0; k < p.n_inputs; ++k) {
+        if (!e.inputs[k].limits.bounded()) continue;
+        const double l = p.screen_lo[k], h = p.screen_hi[k];
+        if (in[k].step == 0) {
+            if (!(*in[k].p >= l && *in[k].p <= h)) return {};
+            continue;
+        }
+        for (std::size_t j = 0; j < kScreenPeriodRows; ++j) lo[j] = l, hi[j] = h;
+        if (!screen(in[k].p, n, lo, hi, kScreenPeriodRows)) return {};
+    }
+#if defined(EXT_TUQ_X86_LANES)
+    static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
+    if (p.twin_fit && lanes) return {true, fit_columns_avx512(in[0], in[1], n, p.twin_fit->at)};
+#endif
+    return {true, false};
 }
 
 // Whether any of n flags is set (most blocks have none): eight sums side by
@@ -742,13 +1059,19 @@ void flag_counts(const Plan &p, std::size_t n, const Column *in, Flag *bad) {
     if (p.twin) flag_twin_fit(*p.twin, conv[0], conv[1], n, bad);
 }
 
-// Flags of n <= kBlock rows.
-void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
-                std::ptrdiff_t active_step, Flag *bad) {
+// Flags of n <= kBlock rows; false when none can be set (the rows passed the
+// screen and the export has no relations between inputs, or they passed
+// their screen too), bad left as it is. `screened`: every input of every
+// row is within its interval; `related`: and no relation is broken.
+bool flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
+                std::ptrdiff_t active_step, bool screened, bool related, Flag *bad) {
+    if (screened && (related || (!p.twin && !p.borehole && !p.solar))) return false;
     for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
-    for (std::size_t b = 0; b < p.n_plain; ++b)
-        flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
-    if (p.n_counts) flag_counts(p, n, in, bad);
+    if (!screened)
+        for (std::size_t b = 0; b < p.n_plain; ++b)
+            flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
+    // MPUK's fit reads the converted selectors.
+    if (p.n_counts && (!screened || p.twin)) flag_counts(p, n, in, bad);
     if (p.borehole) flag_borehole(in, n, bad);
     if (p.solar) {
         // kNearPole marks the rows that need the polar check: those with
@@ -770,13 +1093,26 @@ void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32
     if (p.solar && any_warned(bad, n))
         for (std::size_t i = 0; i < n; ++i)
             if (bad[i] == kNearPole) bad[i] = is_polar(at(in[0], i), at(in[2], i)) ? 1.0 : 0.0;
+    return true;
 }
 
-// Calls f(start, n, bad) for each block of rows, with their flags.
+// Calls f(start, n, bad) for each block of rows, with their flags (bad null:
+// no row of the block is flagged); before(start, n) first where given.
 template <class F>
 void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
-                    const std::int32_t *active, std::ptrdiff_t active_step, F f) {
+                    const std::int32_t *active, std::ptrdiff_t active_step, F f,
+                    BlockHook *before = nullptr, void *context = nullptr) {
     const Plan plan = plan_for(e);
+    // Row-major: input k of row i at in[0].p[i * n_inputs + k].
+    bool by_row = plan.n_inputs > 0;
+    for (std::size_t k = 0; k < plan.n_inputs; ++k)
+        by_row = by_row && in[k].p == in[0].p + k &&
+                 in[k].step == static_cast<std::ptrdiff_t>(plan.n_inputs);
+    // Else columns: every checked input contiguous or one value.
+    bool by_column = !by_row && plan.n_inputs > 0 && plan.screen_lo[0] <= plan.screen_hi[0];
+    for (std::size_t k = 0; k < plan.n_inputs; ++k)
+        by_column = by_column && (!e.inputs[k].limits.bounded() || in[k].step == 0 ||
+                                  in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
     for (std::size_t start = 0; start < rows; start += kBlock) {
@@ -784,8 +1120,14 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
         const auto r = static_cast<std::ptrdiff_t>(start);
         for (std::size_t k = 0; k < plan.n_inputs; ++k)
             block[k] = {in[k].p + r * in[k].step, in[k].step};
-        flag_block(plan, n, block, active ? active + r * active_step : nullptr, active_step, bad);
-        f(start, n, static_cast<const Flag *>(bad));
+        if (before && start % kHookRows == 0)
+            before(context, start, rows - start < kHookRows ? rows - start : kHookRows);
+        const Screened sc = by_row      ? screen_rows(plan, block[0].p, n)
+                            : by_column ? screen_columns(plan, e, block, n)
+                                        : Screened{};
+        const bool any = flag_block(plan, n, block, active ? active + r * active_step : nullptr,
+                                    active_step, sc.screened, sc.related, bad);
+        f(start, n, any ? static_cast<const Flag *>(bad) : nullptr);
     }
 }
 
@@ -796,20 +1138,31 @@ void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       unsigned char *flags) {
     for_each_block(e, rows, in, active, active_step,
                    [&](std::size_t start, std::size_t n, const Flag *bad) {
-                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
+                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad && bad[i] != 0;
                    });
 }
 
 WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step) {
+    return warned_rows(e, rows, in, active, active_step, nullptr, nullptr);
+}
+
+WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
+                       const std::int32_t *active, std::ptrdiff_t active_step,
+                       BlockHook *before, void *context) {
     WarnedRows w;
-    if (e.inputs.empty()) return w;
-    for_each_block(e, rows, in, active, active_step,
-                   [&](std::size_t start, std::size_t n, const Flag *bad) {
-                       if (!any_warned(bad, n)) return;
-                       for (std::size_t i = 0; i < n; ++i)
-                           if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
-                   });
+    if (e.inputs.empty()) {
+        if (before && rows > 0) before(context, 0, rows);
+        return w;
+    }
+    for_each_block(
+        e, rows, in, active, active_step,
+        [&](std::size_t start, std::size_t n, const Flag *bad) {
+            if (!bad || !any_warned(bad, n)) return;
+            for (std::size_t i = 0; i < n; ++i)
+                if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
+        },
+        before, context);
     return w;
 }
 
@@ -818,7 +1171,7 @@ bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active)
     for (std::size_t k = 0; k < e.inputs.size(); ++k) cols[k] = {inputs + k, 0};
     bool warned = false;
     for_each_block(e, 1, cols, &active, 0,
-                   [&](std::size_t, std::size_t, const Flag *bad) { warned = bad[0] != 0; });
+                   [&](std::size_t, std::size_t, const Flag *bad) { warned = bad && bad[0] != 0; });
     return warned;
 }
 

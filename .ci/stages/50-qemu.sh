@@ -8,7 +8,8 @@
 # exports give the same bits as on this machine. The two slowest unit tests
 # (whole and half periods, about 25 s under qemu) are left out; every other
 # count test runs. The batch kernels run against the exports on every
-# processor (portable rows, and AVX2 lanes on the emulated Haswell).
+# processor (portable rows, and AVX2 lanes on the emulated Haswell), and the
+# bulk domain checks against the checks of one row.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -37,6 +38,8 @@ for cpu in Nehalem SandyBridge Haswell,level=6 Haswell; do
   fi
   # The batch kernels at every level this processor has, against the exports.
   EXT_TUQ_LIBRARY="$b/libext_tuq.so" "${q[@]}" "$b/ext_tuq_batch_tests" --gtest_brief=1 2> >(quiet)
+  # The bulk domain checks' screens (SSE2, AVX2) against input_warnings.
+  "${q[@]}" "$b/ext_tuq_metadata_tests" --gtest_brief=1 --gtest_filter='WarnedRows.*' 2> >(quiet)
   "${q[@]}" "$b/ext_tuq_corpus" "$b/libext_tuq.so" --dump "$work/emulated.txt" >/dev/null 2> >(quiet)
   "$b/ext_tuq_corpus" --compare "$work/emulated.txt" "$work/native.txt" > "$work/compare.txt" || true
   sed -n '1,12p' "$work/compare.txt"

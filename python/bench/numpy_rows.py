@@ -6,6 +6,14 @@ and per-call export rows.
     tools/run-bench.sh --benchmark_filter='^batch/' > /tmp/c-batch.txt
     .venv/bin/python python/bench/numpy_rows.py --c-table /tmp/c-batch.txt
 
+With --kernel: call() beside the batch kernel run on the very same numpy
+arrays (the extension's internal hook _ext_tuq._kernel: one kernel call over
+all rows, no checks, no echo), into a fresh result array and into one reused
+array, so call()'s own cost is measured where the kernel's rows and memory
+are its rows and memory:
+
+    .venv/bin/python python/bench/numpy_rows.py --kernel
+
 The numpy versions work on whole columns in numpy's own style (np.radians,
 powers with **, np.clip); the pipe exports take each selector pair's factors
 from a table the user would have built once (here read back from the
@@ -19,6 +27,7 @@ import re
 import numpy as np
 
 import ext_tuq
+from ext_tuq import _ext_tuq
 from bench import ROWS, best, inputs
 
 NAMES = ["MPUK_", "MPUK", "TUQ_TRANSM_IRRAD_CALC", "TRANSMRAD_4WALLDISTRIB", "BOREHOLE",
@@ -150,10 +159,40 @@ def c_batch_table(path):
     return rows
 
 
+def beside_kernel(rng, repeats, only):
+    """call() against the kernel on the same arrays: fresh results against a
+    fresh buffer, out= against one reused buffer."""
+    print("| export | kernel, fresh | kernel, reused | call | ratio | call, check=False | ratio "
+          "| call, out= | ratio | call, out=, check=False | ratio |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|")
+    for name in NAMES:
+        rows = np.ascontiguousarray(inputs(name, ROWS, rng))
+        if only and name not in only:
+            continue
+        n_out = ext_tuq.exports[name].n_outputs
+        out = np.empty((ROWS, n_out))
+        _ext_tuq._kernel(name, rows, out)
+
+        def per_row(f):
+            return best(f, repeats) / ROWS * 1e9
+        fresh = per_row(lambda: _ext_tuq._kernel(name, rows, np.empty((ROWS, n_out))))
+        reused = per_row(lambda: _ext_tuq._kernel(name, rows, out))
+        t = [per_row(lambda: ext_tuq.call(name, rows)),
+             per_row(lambda: ext_tuq.call(name, rows, check=False)),
+             per_row(lambda: ext_tuq.call(name, rows, out=out)),
+             per_row(lambda: ext_tuq.call(name, rows, out=out, check=False))]
+        cells = [f"{x:.3g} | {x / k:.2f}x" for x, k in zip(t, (fresh, fresh, reused, reused))]
+        print(f"| {name} | {fresh:.3g} | {reused:.3g} | " + " | ".join(cells) + " |")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--c-table", help="output of tools/run-bench.sh --benchmark_filter='^batch/'")
     ap.add_argument("--repeats", type=int, default=5)
+    ap.add_argument("--kernel", action="store_true",
+                    help="call() beside the batch kernel on the same arrays instead of numpy")
+    ap.add_argument("--only", nargs="*", default=None, metavar="EXPORT",
+                    help="these exports only")
     args = ap.parse_args()
     c = c_batch_table(args.c_table) if args.c_table else {}
     rng = np.random.default_rng(2026)
@@ -161,11 +200,15 @@ def main():
     print(f"machine: {platform.machine()}, {cpu.strip()}, Python {platform.python_version()}, "
           f"numpy {np.__version__}, ext_tuq {ext_tuq.__version__}")
     print(f"{ROWS} rows per export; best of {args.repeats}; ns per row\n")
+    if args.kernel:
+        return beside_kernel(rng, args.repeats, args.only)
     print("| export | C batch kernel (level) | C export per call | call | call, check=False "
           "| numpy | numpy / call, check=False |")
     print("|---|--:|--:|--:|--:|--:|--:|")
     for name in NAMES:
         rows = np.ascontiguousarray(inputs(name, ROWS, rng))
+        if args.only and name not in args.only:
+            continue
         numpy_run = NUMPY[name]()
         t_call = best(lambda: ext_tuq.call(name, rows), args.repeats) / ROWS * 1e9
         t_raw = best(lambda: ext_tuq.call(name, rows, check=False), args.repeats) / ROWS * 1e9

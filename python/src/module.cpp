@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/rows.hpp"
 #include "library.hpp"
 #include "metadata.hpp"
 #include "row_loops.hpp"
@@ -70,24 +71,6 @@ struct DomainReport {
     std::vector<std::string> messages;
 };
 
-void check_rows(const tool::ExportInfo &e, const Batch &b, std::size_t first_row,
-                DomainReport &rep) {
-    tool::Column cols[64];
-    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) cols[k] = {b.in[k].p, b.in[k].step};
-    const tool::WarnedRows w = tool::warned_rows(e, b.rows, cols, b.active, b.active_step);
-    if (w.count == 0) return;
-    if (rep.rows == 0) {
-        // The texts of the first such row only.
-        const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(w.first);
-        double row[64] = {};
-        for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k].p[r * b.in[k].step];
-        const std::int32_t word = b.active ? b.active[r * b.active_step] : 1;
-        rep.first = first_row + w.first;
-        rep.messages = tool::domain_warnings(e, row, word);
-    }
-    rep.rows += w.count;
-}
-
 // The rows of b from `start`, at most `count` of them.
 Batch slice(const Batch &b, std::size_t start, std::size_t count, InColumn *in, OutColumn *out) {
     Batch s = b;
@@ -102,19 +85,38 @@ Batch slice(const Batch &b, std::size_t start, std::size_t count, InColumn *in, 
     return s;
 }
 
-// The loop, and the domain checks of the same rows while they are still in
-// cache: chunks of rows, each called and then checked.
+// The loop over one block of rows, run by the checks ahead of theirs.
+struct BlockRun {
+    ExternalFunction *f;
+    ext_tuq::python::RowLoop loop;
+    const Batch *b;
+    InColumn in[64];
+    OutColumn out[64];
+    static void run(void *self, std::size_t start, std::size_t n) {
+        auto *r = static_cast<BlockRun *>(self);
+        r->loop(r->f, slice(*r->b, start, n, r->in, r->out));
+    }
+};
+
+// The loop and the domain checks together, block by block (the metadata
+// table's checks call the loop on each block before they check it), so the
+// inputs stream from memory once. The texts of the first warned row only.
 void run_checked(ExternalFunction *f, ext_tuq::python::RowLoop loop, const tool::ExportInfo &e,
                  const Batch &b, bool check, DomainReport &rep) {
     if (!check) return loop(f, b);
-    constexpr std::size_t kChunk = 2048;
-    std::vector<InColumn> in(b.n_in);
-    std::vector<OutColumn> out(b.n_out);
-    for (std::size_t start = 0; start < b.rows; start += kChunk) {
-        const Batch s = slice(b, start, kChunk, in.data(), out.data());
-        loop(f, s);
-        check_rows(e, s, start, rep);
-    }
+    tool::Column cols[64];
+    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) cols[k] = {b.in[k].p, b.in[k].step};
+    BlockRun run{f, loop, &b, {}, {}};
+    const tool::WarnedRows w =
+        tool::warned_rows(e, b.rows, cols, b.active, b.active_step, BlockRun::run, &run);
+    if (w.count == 0) return;
+    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(w.first);
+    double row[64] = {};
+    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k].p[r * b.in[k].step];
+    const std::int32_t word = b.active ? b.active[r * b.active_step] : 1;
+    rep.rows = w.count;
+    rep.first = w.first;
+    rep.messages = tool::domain_warnings(e, row, word);
 }
 
 // run(ordinal, inputs, outputs, active, echo, check): one call of the export
@@ -177,6 +179,33 @@ py::tuple run(int ordinal, const std::vector<py::array> &inputs,
         run_checked(f, loop, e, b, check, rep);
     }
     return py::make_tuple(rep.rows, rep.first, rep.messages);
+}
+
+// For the benchmarks only (not part of the package's interface): the batch
+// kernel of export `name` over every row of `inputs` (C-ordered (rows, n_in)
+// float64) into `outputs` (C-ordered (rows, n_out), writable, apart), in one
+// call without the GIL, no checks, no echo: call() set beside the kernel on
+// the very same arrays (python/bench/numpy_rows.py --kernel).
+void kernel_rows(const std::string &name, const py::array &inputs, py::array outputs) {
+    const ext_tuq::batch::RowKernel *k = ext_tuq::batch::find_rows(name);
+    if (!k) throw py::value_error("name: " + name + " has no batch kernel");
+    const auto rows_of = [](const py::array &a, int n, const char *what) {
+        if (a.ndim() != 2 || !a.dtype().is(py::dtype::of<double>()) ||
+            !(a.flags() & py::array::c_style) || a.shape(1) != n)
+            throw py::value_error(std::string(what) + ": expected a C-ordered (rows, " +
+                                  std::to_string(n) + ") float64 array");
+        return static_cast<std::size_t>(a.shape(0));
+    };
+    const std::size_t rows = rows_of(inputs, k->inputs, "inputs");
+    if (rows_of(outputs, k->outputs, "outputs") != rows || !outputs.writeable())
+        throw py::value_error("outputs: read-only or not one row per input row");
+    const auto *in = static_cast<const double *>(inputs.data());
+    auto *out = static_cast<double *>(outputs.mutable_data());
+    if (rows > 0 && in < out + rows * std::size_t(k->outputs) &&
+        out < in + rows * std::size_t(k->inputs))
+        throw py::value_error("outputs: overlap the inputs");
+    py::gil_scoped_release unlocked;
+    k->run(in, rows, out, ext_tuq::simd::Path::Best);
 }
 
 py::list slots(std::span<const tool::Slot> s) {
@@ -247,4 +276,6 @@ PYBIND11_MODULE(_ext_tuq, m) {
         py::arg("name"), py::arg("inputs"), py::arg("active") = 1);
     m.def("run", &run, py::arg("ordinal"), py::arg("inputs"), py::arg("outputs"),
           py::arg("active"), py::arg("echo"), py::arg("check"));
+    m.def("_kernel", &kernel_rows, py::arg("name"), py::arg("inputs"),
+          py::arg("outputs"), "Benchmarks only, not part of the interface.");
 }

@@ -4,6 +4,7 @@
 // thresholds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/convert.hpp"
@@ -257,6 +259,83 @@ TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
         ASSERT_EQ(flags[i] != 0, expected) << "day " << rows[3 * i] << " latitude " << rows[3 * i + 2];
     }
     EXPECT_GT(polar, n_rows / 10) << "the grid reaches the polar rows";
+}
+
+// Rows that are almost all without warnings, so most blocks pass the screen
+// of the bulk checks and skip the passes per input, as rows and as columns:
+// each edge value of each input alone in an otherwise clean block of 256
+// rows (at its start, its end or inside), and the hook of warned_rows,
+// which sees every row once, in order, ahead of the checks of its group.
+TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
+    std::mt19937_64 rng(20261225);
+    constexpr std::size_t kBlockRows = 256;
+    for (const ExportInfo &e : exports()) {
+        const std::size_t m = e.inputs.size();
+        if (m == 0) continue;
+        // A pool of rows without warnings, drawn as the test above draws.
+        std::vector<double> clean;
+        for (std::size_t tries = 0; clean.size() < 64 * m && tries < 100000; ++tries) {
+            std::vector<double> row(m);
+            for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
+            if (input_warnings(e, row.data(), 1).empty())
+                clean.insert(clean.end(), row.begin(), row.end());
+        }
+        ASSERT_EQ(clean.size(), 64 * m) << e.name;
+        std::vector<std::pair<std::size_t, double>> cases;
+        for (std::size_t k = 0; k < m; ++k)
+            for (double x : edge_values(e, k)) cases.push_back({k, x});
+        const std::size_t rows_n = (cases.size() + 2) * kBlockRows + 17;  // clean blocks too
+        std::vector<double> rows(rows_n * m);
+        for (std::size_t i = 0; i < rows_n; ++i)
+            std::copy_n(clean.begin() + static_cast<std::ptrdiff_t>((rng() % 64) * m), m,
+                        rows.begin() + static_cast<std::ptrdiff_t>(i * m));
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            const std::size_t within[] = {0, kBlockRows - 1, 1 + rng() % (kBlockRows - 2)};
+            rows[((c + 1) * kBlockRows + within[c % 3]) * m + cases[c].first] = cases[c].second;
+        }
+        // Row-major, and one contiguous column per input.
+        std::vector<Column> by_row(m), by_column(m);
+        std::vector<std::vector<double>> columns(m, std::vector<double>(rows_n));
+        for (std::size_t k = 0; k < m; ++k) {
+            for (std::size_t i = 0; i < rows_n; ++i) columns[k][i] = rows[i * m + k];
+            by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+            by_column[k] = {columns[k].data(), 1};
+        }
+        std::vector<unsigned char> expected(rows_n);
+        std::size_t count = 0, first = 0;
+        for (std::size_t i = 0; i < rows_n; ++i) {
+            expected[i] = !input_warnings(e, rows.data() + i * m, 1).empty();
+            if (expected[i] && count++ == 0) first = i;
+        }
+        EXPECT_GT(count, 0u) << e.name;
+        for (const auto *layout : {&by_row, &by_column}) {
+            std::vector<unsigned char> flags(rows_n, 7);
+            flag_warned_rows(e, rows_n, layout->data(), nullptr, 0, flags.data());
+            for (std::size_t i = 0; i < rows_n; ++i) {
+                // The case of the block (the first and last blocks: none).
+                const std::size_t b = std::min(i / kBlockRows, cases.size());
+                const auto &c = cases[b > 0 ? b - 1 : 0];
+                ASSERT_EQ(flags[i], expected[i])
+                    << e.name << " row " << i << ": " << e.inputs[c.first].symbol << " = "
+                    << c.second << (layout == &by_row ? ", rows" : ", columns");
+            }
+        }
+        struct Seen {
+            std::size_t next = 0;
+            bool in_order = true;
+        } seen;
+        const WarnedRows w = warned_rows(
+            e, rows_n, by_row.data(), nullptr, 0,
+            [](void *c, std::size_t start, std::size_t n) {
+                auto *s = static_cast<Seen *>(c);
+                s->in_order = s->in_order && start == s->next && n > 0;
+                s->next = start + n;
+            },
+            &seen);
+        EXPECT_EQ(w.count, count) << e.name;
+        EXPECT_EQ(w.first, first) << e.name;
+        EXPECT_TRUE(seen.in_order && seen.next == rows_n) << e.name;
+    }
 }
 
 }  // namespace fast
