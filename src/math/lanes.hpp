@@ -92,7 +92,7 @@ EXT_TUQ_LANES_INLINE TrigLanes<V> trig_lanes(const V &x) noexcept {
 }
 
 // One of sin, cos, tan from trig_lanes: the first pass's value where its
-// test holds, the full kernel's (k2, made once by `full`) where it fails,
+// test holds, the full kernel's (made once by `full`) where it fails,
 // `small` on tiny lanes, f on the others.
 template <class V, class M, class Full, class Pick, class F>
 EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, Full &full, Pick pick,
@@ -113,7 +113,7 @@ struct FullKernel {
     const V &xm;
     bool made = false;
     detail::SinCosOf<V> k{};
-    const detail::SinCosOf<V> &operator()() noexcept {
+    EXT_TUQ_LANES_INLINE const detail::SinCosOf<V> &operator()() noexcept {
         if (!made) {
             k = detail::sincos_dd_of(detail::reduce_medium_of(xm));
             made = true;

@@ -196,7 +196,7 @@ EXT_TUQ_LANES_INLINE M lane_or(M a, N b) noexcept {
 
 #if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
 // Whether every lane of a mask of four or eight lanes is true, by one test
-// (built only into AVX2 or AVX-512 code, as sqrt4 and sqrt8 below).
+// (built only into AVX2 or AVX-512 code, as sqrt4 and sqrt8).
 template <class M>
 __attribute__((target("avx"))) inline bool all4(const M &m) noexcept {
     static_assert(sizeof(M) == 32);
