@@ -91,13 +91,15 @@ TEST(WindowsLoader, ReloadRestartsTheGenerator) {
 TEST(WindowsRuntimeRand, TakenAsItIs) {
     static_assert(RAND_MAX == 32767);
     constexpr unsigned kSeed = 20261222u;
+    // The library is loaded first: nothing the loader runs may draw between
+    // the seed and the draws compared.
+    ExternalFunction *uniform = ext_tuq::test::fn("RANDOM_UNIFORM");
+    ExternalFunction *tuq1 = ext_tuq::test::fn("EXT_TUQ1");
     int r[8];
     std::srand(kSeed);
     for (int &x : r) x = std::rand();
 
     std::srand(kSeed);
-    ExternalFunction *uniform = ext_tuq::test::fn("RANDOM_UNIFORM");
-    ExternalFunction *tuq1 = ext_tuq::test::fn("EXT_TUQ1");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(draw(uniform), static_cast<double>(r[i]) / 32767.0) << "RANDOM_UNIFORM, rand " << r[i];
     // Inactive: no call of rand, 1.0 written.

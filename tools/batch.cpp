@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -152,7 +153,6 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     auto block = std::make_unique<Block>();
     bool header_written = false;
     long line_no = 0, done = 0;
-    char num[32];
     Progress progress("batch", "lines", static_cast<double>(shape.lines));
 
     auto header = [&](const ExportInfo &e) {
@@ -175,29 +175,40 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     auto flush = [&]() {
         Block &b = *block;
         if (b.n == 0) return;
-        Caller::call_rows(b.fn, *b.e, b.inputs, b.n, options.active, b.results);
+        caller.call_rows(b.fn, *b.e, b.inputs, b.n, options.active, b.results);
         row.clear();
         if (!header_written) header(*b.e), header_written = true;
         const std::size_t n_in = b.e->inputs.size(), n_out = b.e->outputs.size();
-        for (std::size_t i = 0; i < b.n; ++i) {
-            const double *x = b.inputs + i * Caller::kRowStride;
-            const CallResult &r = b.results[i];
-            if (options.json) {
-                (row += json_call(*b.e, x, options.active, r, b.warnings[i], b.line[i])) += '\n';
-                continue;
+        if (options.json) {
+            for (std::size_t i = 0; i < b.n; ++i)
+                (row += json_call(*b.e, b.inputs + i * Caller::kRowStride, options.active,
+                                  b.results[i], b.warnings[i], b.line[i])) += '\n';
+        } else {
+            // The rows written in place: a line number and its comma take at
+            // most 21 chars, a name and its comma 23, a number 24 and its
+            // separator one more; the formatters may write 32.
+            const std::size_t name_size = std::strlen(b.e->name);
+            const std::size_t columns = std::max(n_in, shape.max_in) + std::max(n_out, shape.max_out);
+            const std::size_t at = row.size();
+            row.resize(at + b.n * (44 + 25 * columns + 1) + 32);
+            char *w = row.data() + at;
+            for (std::size_t i = 0; i < b.n; ++i) {
+                const double *x = b.inputs + i * Caller::kRowStride;
+                const CallResult &r = b.results[i];
+                if (shape.mixed) w = std::to_chars(w, w + 20, b.line[i]).ptr, *w++ = ',';
+                w = std::copy_n(b.e->name, name_size, w);
+                if (options.echo_inputs) {
+                    for (std::size_t k = 0; k < n_in; ++k) *w++ = ',', w = format_shortest(w, x[k]);
+                    if (shape.mixed) w = std::fill_n(w, shape.max_in - n_in, ',');
+                }
+                for (std::size_t k = 0; k < n_out; ++k) {
+                    *w++ = ',';
+                    if (r.written[k]) w = format_number(w, r.out[k]);
+                }
+                if (shape.mixed) w = std::fill_n(w, shape.max_out - n_out, ',');
+                *w++ = '\n';
             }
-            if (shape.mixed) (row += std::to_string(b.line[i])) += ',';
-            row += b.e->name;
-            if (options.echo_inputs) {
-                for (std::size_t k = 0; k < n_in; ++k) (row += ',') += format_shortest(x[k]);
-                if (shape.mixed) row.append(shape.max_in - n_in, ',');
-            }
-            for (std::size_t k = 0; k < n_out; ++k) {
-                row += ',';
-                if (r.written[k]) row.append(num, format_number(num, r.out[k]));
-            }
-            if (shape.mixed) row.append(shape.max_out - n_out, ',');
-            row += '\n';
+            row.resize(static_cast<std::size_t>(w - row.data()));
         }
         std::fwrite(row.data(), 1, row.size(), out);
         done += static_cast<long>(b.n);

@@ -1,5 +1,6 @@
 // `ext-tuq batch`: CSV rows of an export name and its inputs in, one CSV (or
-// JSON lines) of outputs out, one library load and one call per row.
+// JSON lines) of outputs out, one library load; consecutive rows of one
+// export computed together (Caller::call_rows).
 #ifndef EXT_TUQ_TOOLS_BATCH_HPP
 #define EXT_TUQ_TOOLS_BATCH_HPP
 

@@ -62,6 +62,8 @@ std::string format_number(double value);
 
 // The shortest text that reads back as the same double (1.1, not
 // 1.1000000000000001), for inputs echoed in CSV files and plot labels.
+// Writes into buf (at least 32 chars) and returns the end.
+char *format_shortest(char *buf, double value);
 std::string format_shortest(double value);
 
 // One call's vectors. Outputs start as a marker NaN, so an output that the
@@ -105,15 +107,24 @@ class Caller {
 
     // Evaluates n rows in order: row i's inputs at inputs + i * kRowStride,
     // its results in results[i]. The one place batch and sweep compute rows.
+    //
+    // With the default library resolved by name, the active rows of the
+    // seven stateless exports run through the batch kernels built into the
+    // tool from the same source as that library (batch/rows.hpp): the
+    // export's results, with a NaN output "nan" as the export's. Inactive
+    // rows and the drawing exports call fn once per row, in order, and so
+    // does every row of a library named with --lib or resolved by ordinal.
     static constexpr std::size_t kRowStride = kMaxSlots + 1;
-    static void call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
-                          std::size_t n, std::int32_t active, CallResult *results);
+    void call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
+                   std::size_t n, std::int32_t active, CallResult *results);
 
   private:
     host::Library lib_;
     std::string path_;
     std::string error_;
     std::array<ExternalFunction *, 12> cache_{};
+    bool kernels_ = false;                 // the default library, by name
+    std::vector<double> rows_in_, rows_out_;  // a block of rows for a kernel
 };
 
 }  // namespace ext_tuq::tool

@@ -24,6 +24,8 @@
 // itself, so nothing it writes reaches the tool's standard output.
 #include "sweep.hpp"
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -560,6 +562,22 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     } cleanup{data_file};
 
     std::string text, plot_text;
+    char num[32];
+    // The text of each column's last value, inputs then outputs: values
+    // repeat down a column (the fixed inputs, the slower axes, an output the
+    // varied input does not change), and one double has one text.
+    struct Last {
+        std::uint64_t bits = 0;
+        int size = -1;
+        char text[32] = {};
+        char *put(char *to, double v, char *(*format)(char *, double)) {
+            const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
+            if (size < 0 || b != bits) bits = b, size = static_cast<int>(format(text, v) - text);
+            std::memcpy(to, text, 32);
+            return to + size;
+        }
+    };
+    std::array<Last, 2 * kMaxSlots> last;
     if (!options.json) {
         for (std::size_t k = 0; k < n_in; ++k) (text += k ? "," : "") += e.inputs[k].symbol;
         for (const Slot &o : e.outputs) (text += ',') += csv_column(o);
@@ -614,7 +632,15 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
                 }
             }
         }
-        Caller::call_rows(fn, e, in.data(), n, options.active, results.data());
+        caller.call_rows(fn, e, in.data(), n, options.active, results.data());
+        // The CSV rows written in place: a number takes at most 24 chars
+        // and its separator one more; the formatters may write 32.
+        char *w = nullptr;
+        if (!options.json) {
+            const std::size_t at = text.size();
+            text.resize(at + n * ((n_in + n_out) * 25 + 1) + 32);
+            w = text.data() + at;
+        }
         for (std::size_t j = 0; j < n; ++j) {
             const long p = start + static_cast<long>(j);
             const double *x = in.data() + j * Caller::kRowStride;
@@ -622,24 +648,28 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
             if (options.json) {
                 (text += json_call(e, x, options.active, r, texts[j])) += '\n';
             } else {
-                for (std::size_t k = 0; k < n_in; ++k) (text += k ? "," : "") += format_shortest(x[k]);
-                for (std::size_t k = 0; k < n_out; ++k) {
-                    text += ',';
-                    if (r.written[k]) text += format_number(r.out[k]);
+                for (std::size_t k = 0; k < n_in; ++k) {
+                    if (k) *w++ = ',';
+                    w = last[k].put(w, x[k], format_shortest);
                 }
-                text += '\n';
+                for (std::size_t k = 0; k < n_out; ++k) {
+                    *w++ = ',';
+                    if (r.written[k]) w = last[kMaxSlots + k].put(w, r.out[k], format_number);
+                }
+                *w++ = '\n';
             }
             if (data) {
                 const long q = p % per_curve;
                 if (p > 0 && q == 0) plot_text += "\n\n";  // the next curve: a new index
                 else if (grid && q > 0 && q % inner == 0) plot_text += "\n";  // the next scan
-                plot_text += format_shortest(x[s.vary[0].input]);
-                if (grid) (plot_text += ' ') += format_shortest(x[s.vary[1].input]);
+                plot_text.append(num, format_shortest(num, x[s.vary[0].input]));
+                if (grid) (plot_text += ' ').append(num, format_shortest(num, x[s.vary[1].input]));
                 for (std::size_t k = 0; k < n_out; ++k)
                     plot_text += ' ' + (r.written[k] ? gnuplot_number(r.out[k]) : "NaN");
                 plot_text += '\n';
             }
         }
+        if (w) text.resize(static_cast<std::size_t>(w - text.data()));
         wrote = wrote && std::fwrite(text.data(), 1, text.size(), csv) == text.size();
         if (data) wrote = wrote && std::fwrite(plot_text.data(), 1, plot_text.size(), data) == plot_text.size();
         text.clear();

@@ -29,6 +29,22 @@ if(TARGET ext-tuq)
   add_test(NAME windows.tool_pipe_pair_by_ordinal COMMAND ext-tuq --by-ordinal MPUK_ 5 3 80 50 8)
   set_tests_properties(windows.tool_pipe_pair windows.tool_pipe_pair_by_ordinal PROPERTIES
     PASS_REGULAR_EXPRESSION "${pipe_pair_outputs}")
+  # batch and sweep compute the stateless exports' rows in the batch
+  # kernels built into the exe; --by-ordinal calls ext_tuq.dll once per
+  # row. The same output either way.
+  string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  set(rows ${CMAKE_CURRENT_LIST_DIR}/rows.csv)
+  set(tool_runs
+    batch "batch|${rows}"
+    batch_json "--json|batch|${rows}"
+    sweep "--quiet|sweep|MPUK_|--vary|size=-1:17:19|--vary|T1=-inf:100:300|_|3|_|50|8")
+  while(tool_runs)
+    list(POP_FRONT tool_runs name run)
+    add_test(NAME windows.tool_${name}_kernels_as_dll
+      COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" -DPROGRAM=$<TARGET_FILE:ext-tuq>
+              "-DARGS_A=${run}" "-DARGS_B=--by-ordinal|${run}"
+              -P ${CMAKE_CURRENT_LIST_DIR}/same_output.cmake)
+  endwhile()
   # NaN as on Linux: "nan" whatever the C runtime would print.
   add_test(NAME windows.tool_nan COMMAND ext-tuq --quiet SOLAR_RADIATION inf 12 50)
   set_tests_properties(windows.tool_nan PROPERTIES
