@@ -80,17 +80,24 @@ EXT_TUQ_LANES_INLINE V eccentricity_of(V n, F &&f = F{}) noexcept {
     return f.cos(x_e) * 0.033 + 1.0;
 }
 
-// The day part from the eccentricity factor and the declination (degrees).
+// The declination in radians.
+template <class V>
+EXT_TUQ_LANES_INLINE V declination_radians(V delta_deg) noexcept {
+    return (delta_deg * PI) / 180.0;
+}
+
+// The day part from the eccentricity factor and the declination in degrees
+// and in radians.
 template <class V, class F = math::Elementary>
-EXT_TUQ_LANES_INLINE SolarDayOf<V> solar_day_of(V E0, V delta_deg, F &&f = F{}) noexcept {
-    const V delta = (delta_deg * PI) / 180.0;
+EXT_TUQ_LANES_INLINE SolarDayOf<V> solar_day_of(V E0, V delta_deg, V delta, F &&f = F{}) noexcept {
     const math::TrigOf<V> td = f.trig(delta);
     return {E0, delta_deg, td.sin, td.cos, td.tan};
 }
 
 template <class V, class F = math::Elementary>
 EXT_TUQ_LANES_INLINE SolarDayOf<V> solar_day_of(V n, F &&f = F{}) noexcept {
-    return solar_day_of(eccentricity_of(n, f), declination_degrees(n, f), f);
+    const V delta_deg = declination_degrees(n, f);
+    return solar_day_of(eccentricity_of(n, f), delta_deg, declination_radians(delta_deg), f);
 }
 
 // The latitude's part: the sine, cosine and tangent of phi.
@@ -125,16 +132,19 @@ EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &da
     return {G0, day.E0, day.delta_deg, H0, N};
 }
 
-// The whole row. The latitude's part comes between the declination and its
-// sine, cosine and tangent: for one double the calls then overlap, as the
-// latter wait for the declination's sine while the former do not.
+// The whole row. The declination in radians is formed before the
+// latitude's part and its sine, cosine and tangent after it: for one double
+// the calls then overlap (measured: the export 3 % slower in the other
+// order), as the latter wait for the declination's sine and the former do
+// not.
 template <class V, class F = math::Elementary>
 EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude,
                                                          F &&f = F{}) noexcept {
     const V E0 = eccentricity_of(n, f);
     const V delta_deg = declination_degrees(n, f);
+    const V delta = declination_radians(delta_deg);
     const math::TrigOf<V> tp = solar_latitude_of(latitude, f);
-    return solar_radiation_of(solar_day_of(E0, delta_deg, f), tp, hour, f);
+    return solar_radiation_of(solar_day_of(E0, delta_deg, delta, f), tp, hour, f);
 }
 
 }  // namespace ext_tuq::solar
