@@ -14,6 +14,12 @@ are its rows and memory:
 
     .venv/bin/python python/bench/numpy_rows.py --kernel
 
+With --series: SOLAR_RADIATION on rows of a time series instead (sites
+from 60 S to 60 N, each an hourly year of whole days), as an analyst's
+year of a site gives them:
+
+    .venv/bin/python python/bench/numpy_rows.py --series --c-table /tmp/c-batch.txt
+
 The numpy versions work on whole columns in numpy's own style (np.radians,
 powers with **, np.clip); the pipe exports take each selector pair's factors
 from a table the user would have built once (here read back from the
@@ -148,6 +154,18 @@ NUMPY = {"MPUK_": numpy_pair, "MPUK": numpy_twin, "TUQ_TRANSM_IRRAD_CALC": numpy
          "SOLAR_RADIATION": numpy_solar, "TUQ_RADIATOR_CALC": numpy_radiator}
 
 
+def series_rows(n):
+    """SOLAR_RADIATION rows (n, hour, latitude) of hourly years at sites
+    evenly spread over 60 S .. 60 N, site after site, n rows in all."""
+    r = np.arange(n)
+    hour_of_year = r % 8760
+    site = r // 8760
+    sites = -(-n // 8760)
+    latitude = -60.0 + 120.0 * site / max(sites - 1, 1)
+    return np.column_stack([hour_of_year // 24 + 1.0, (hour_of_year % 24).astype(float),
+                            latitude])
+
+
 def c_batch_table(path):
     """Export -> (batch ns/row of the best level, per-call export ns/row)."""
     rows = {}
@@ -159,7 +177,7 @@ def c_batch_table(path):
     return rows
 
 
-def beside_kernel(rng, repeats, only):
+def beside_kernel(rng, repeats, only, series=False):
     """call() against the kernel on the same arrays: fresh results against a
     fresh buffer, out= against one reused buffer."""
     print("| export | kernel, fresh | kernel, reused | call | ratio | call, check=False | ratio "
@@ -169,6 +187,8 @@ def beside_kernel(rng, repeats, only):
         rows = np.ascontiguousarray(inputs(name, ROWS, rng))
         if only and name not in only:
             continue
+        if series:
+            rows = series_rows(ROWS)
         n_out = ext_tuq.exports[name].n_outputs
         out = np.empty((ROWS, n_out))
         _ext_tuq._kernel(name, rows, out)
@@ -193,7 +213,11 @@ def main():
                     help="call() beside the batch kernel on the same arrays instead of numpy")
     ap.add_argument("--only", nargs="*", default=None, metavar="EXPORT",
                     help="these exports only")
+    ap.add_argument("--series", action="store_true",
+                    help="SOLAR_RADIATION only, on the rows of hourly years at sites")
     args = ap.parse_args()
+    if args.series:
+        args.only = ["SOLAR_RADIATION"]
     c = c_batch_table(args.c_table) if args.c_table else {}
     rng = np.random.default_rng(2026)
     cpu = open("/proc/cpuinfo").read().split("model name")[1].split(":")[1].splitlines()[0]
@@ -201,7 +225,7 @@ def main():
           f"numpy {np.__version__}, ext_tuq {ext_tuq.__version__}")
     print(f"{ROWS} rows per export; best of {args.repeats}; ns per row\n")
     if args.kernel:
-        return beside_kernel(rng, args.repeats, args.only)
+        return beside_kernel(rng, args.repeats, args.only, args.series)
     print("| export | C batch kernel (level) | C export per call | call | call, check=False "
           "| numpy | numpy / call, check=False |")
     print("|---|--:|--:|--:|--:|--:|--:|")
@@ -209,6 +233,8 @@ def main():
         rows = np.ascontiguousarray(inputs(name, ROWS, rng))
         if args.only and name not in args.only:
             continue
+        if args.series:
+            rows = series_rows(ROWS)
         numpy_run = NUMPY[name]()
         t_call = best(lambda: ext_tuq.call(name, rows), args.repeats) / ROWS * 1e9
         t_raw = best(lambda: ext_tuq.call(name, rows, check=False), args.repeats) / ROWS * 1e9

@@ -339,22 +339,83 @@ inline void solar_rows(const double *in, std::size_t rows, double *out) noexcept
     }
 }
 
-template <class V, class IO = LaneIO>
-inline void solar_block(const double *in, double *out) noexcept {
-    const auto col = [in](int k) { return IO::template load<V>(in + k, SUN_IN); };
-    const solar::SolarResultOf<V> y = solar::solar_radiation_of(col(0), col(1), col(2));
-    IO::store(y.G0, out + 0, SUN_OUT);
-    IO::store(y.E0, out + 1, SUN_OUT);
-    IO::store(y.delta, out + 2, SUN_OUT);
-    IO::store(y.H0, out + 3, SUN_OUT);
-    IO::store(y.N, out + 4, SUN_OUT);
+// What a call of the SOLAR_RADIATION kernel keeps, on its own stack.
+// - A row's day part (solar::solar_day_of: eccentricity, declination and
+//   its sine, cosine and tangent) depends on n only, and rows mostly come
+//   with whole days: the day parts of the whole days 1 .. 366 its rows
+//   name, each made on first use by the double instantiation (the bits the
+//   lanes would give); a block whose days are all such reads them from
+//   there, other blocks make theirs in lanes.
+// - The latitude's part (sine, cosine and tangent of phi) of the last block
+//   made in lanes: a block whose latitudes have the same bits (a site's
+//   rows in a run) uses it again.
+template <class V>
+struct SolarCall {
+    struct Entry {
+        double E0, delta_deg, sin_delta, cos_delta, tan_delta;
+    };
+    Entry day[512];                // entries 1 .. 366 once filled
+    std::uint64_t filled[8] = {};  // bit d: day[d] is filled
+    bool have_latitude = false;
+    V latitude{};
+    math::TrigOf<V> tp{};
+};
+
+template <class V>
+inline void store_solar(const solar::SolarResultOf<V> &y, double *out) noexcept {
+    store_column(y.G0, out + 0, SUN_OUT);
+    store_column(y.E0, out + 1, SUN_OUT);
+    store_column(y.delta, out + 2, SUN_OUT);
+    store_column(y.H0, out + 3, SUN_OUT);
+    store_column(y.N, out + 4, SUN_OUT);
+}
+
+template <class V>
+inline solar::SolarDayOf<V> solar_day(SolarCall<V> &call, const V &n) noexcept {
+    // n + 1.5 2^52 holds n in its low bits when n is a whole number below
+    // 2^51, and gives n back exactly then only.
+    const V shifted = n + 0x1.8p52;
+    const auto whole = simd::lane_and(simd::lane_and(shifted - 0x1.8p52 == n, n >= 1.0), n <= 366.0);
+    if (!simd::all(whole)) return solar::solar_day_of(n);
+    const simd::Bits<V> d = simd::to_bits(shifted) & 511u;
+    for (int i = 0; i < lanes<V>; ++i) {
+        const std::uint64_t j = d[i];
+        if (((call.filled[j >> 6] >> (j & 63)) & 1u) == 0) {
+            const solar::SolarDayOf<double> e = solar::solar_day_of(static_cast<double>(j));
+            call.day[j] = {e.E0, e.delta_deg, e.sin_delta, e.cos_delta, e.tan_delta};
+            call.filled[j >> 6] |= std::uint64_t{1} << (j & 63);
+        }
+    }
+    const auto &day = call.day;
+    return {simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].E0; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].delta_deg; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].sin_delta; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].cos_delta; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].tan_delta; })};
+}
+
+template <class V>
+inline void solar_block(SolarCall<V> &call, const double *in, double *out) noexcept {
+    const V n = load_column<V>(in + 0, SUN_IN);
+    const V hour = load_column<V>(in + 1, SUN_IN);
+    const V latitude = load_column<V>(in + 2, SUN_IN);
+    const solar::SolarDayOf<V> day = solar_day(call, n);
+    if (!call.have_latitude ||
+        !simd::all(simd::to_bits(latitude) == simd::to_bits(call.latitude))) {
+        call.tp = solar::solar_latitude_of(latitude);
+        call.latitude = latitude;
+        call.have_latitude = true;
+    }
+    store_solar(solar::solar_radiation_of(day, call.tp, hour), out);
 }
 
 // SOLAR_RADIATION at a lane level, as borehole_lane_rows.
-template <class V, class IO = LaneIO>
+template <class V>
 inline void solar_lane_rows(const double *in, std::size_t rows, double *out) noexcept {
     if constexpr (kLaneMath) {
-        run_blocks<V, SUN_IN, SUN_OUT>(in, rows, out, solar_block<V, IO>);
+        SolarCall<V> call;
+        run_blocks<V, SUN_IN, SUN_OUT>(
+            in, rows, out, [&call](const double *i, double *o) { solar_block<V>(call, i, o); });
     } else {
         solar_rows(in, rows, out);
     }

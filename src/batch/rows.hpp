@@ -45,8 +45,9 @@ void borehole_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path = simd::Path::Best) noexcept;
 void radiator_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path = simd::Path::Best) noexcept;
-// One row at a time at every level (its trigonometric functions are scalar
-// code); `path` is accepted and has no effect.
+// As borehole_rows; in lanes, a call keeps the day parts of the whole days
+// its rows name and reuses a block's latitude part for the next block of
+// the same latitudes (batch/kernels.hpp).
 void solar_rows(const double *inputs, std::size_t rows, double *outputs,
                 simd::Path path = simd::Path::Best) noexcept;
 

@@ -496,10 +496,12 @@ EXT_TUQ_LEVEL void distribution_avx512(const double *in, std::size_t rows, doubl
     kernels::run_blocks<V, kernels::DI_IN, kernels::DI_OUT>(in, rows, out, distribution_block);
 }
 
-// BOREHOLE and TUQ_RADIATOR_CALC on four lanes, built for AVX-512: their
-// elementary functions read tables lane by lane, and on eight lanes these
-// reads cost more than the lanes gain (bench/, batch rows: BOREHOLE 19.3
-// ns/row on eight lanes, 16.4 on four, 17.0 with AVX2).
+// BOREHOLE, TUQ_RADIATOR_CALC and SOLAR_RADIATION on four lanes, built for
+// AVX-512: eight lanes came out slower on the AMD EPYC (Zen 4) measured,
+// whose 512-bit operations take two passes through 256-bit units, with the
+// table reads lane by lane and as gathers alike (bench/, batch rows, ns/row
+// on eight and four lanes, gathers: BOREHOLE 31.2 and 17.4,
+// TUQ_RADIATOR_CALC 11.6 and 9.0, SOLAR_RADIATION 32.7 and 24.4).
 EXT_TUQ_LEVEL void borehole_avx512(const double *in, std::size_t rows, double *out) noexcept {
     kernels::borehole_lane_rows<simd::Vec<4>>(in, rows, out);
 }

@@ -36,8 +36,8 @@ constexpr V square(V x) noexcept {
 
 // The physics over V = double (the export) or lanes of doubles
 // (simd/vec.hpp, with the library's own logarithm only): `In` is
-// BoreholeInput or BoreholeInputOf<V>, one row per lane; log is
-// math::log_of.
+// BoreholeInput or BoreholeInputOf<V>, one row per lane; the logarithm
+// is math::log_of.
 template <class V>
 struct BoreholeInputOf {
     V Tb, T1, T2, lambda_p, lambda_f, lambda_g, Di, Dp, Db, E, h;
@@ -51,17 +51,17 @@ template <class V, class In>
 inline BoreholeResultOf<V> borehole_of(const In &in) noexcept {
     using borehole_detail::PI;
     using borehole_detail::square;
-    const auto log = [](const V &x) { return math::log_of(x); };
-    const V L_self = log(square(in.Db) / (square(in.Db) - square(in.E)));
+    using math::log_of;
+    const V L_self = log_of(square(in.Db) / (square(in.Db) - square(in.E)));
     const V sigma = (in.lambda_f - in.lambda_g) / (in.lambda_g + in.lambda_f);
     const V I_self = L_self * sigma;
     const V kf = 1 / ((PI * 2) * in.lambda_f);
-    const V R_wall = log(in.Dp / in.Di) * (1 / ((PI * 2) * in.lambda_p));
+    const V R_wall = log_of(in.Dp / in.Di) * (1 / ((PI * 2) * in.lambda_p));
     const V R_film = 1 / ((PI * in.Di) * in.h);
-    const V R11 = (R_wall + R_film) + (log(in.Db / in.Dp) + I_self) * kf;
-    const V L_mut = log(square(in.Db) / (square(in.Db) + square(in.E)));
+    const V R11 = (R_wall + R_film) + (log_of(in.Db / in.Dp) + I_self) * kf;
+    const V L_mut = log_of(square(in.Db) / (square(in.Db) + square(in.E)));
     const V I_mut = L_mut * sigma;
-    const V R12 = (log(in.Db / (in.E * 2)) + I_mut) * kf;
+    const V R12 = (log_of(in.Db / (in.E * 2)) + I_mut) * kf;
     const V Delta = R11 * R11 - square(R12);
     const V A = (R11 - R12) / Delta;
     const V B = R12 / Delta;

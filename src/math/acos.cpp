@@ -26,40 +26,8 @@ namespace {
 
 using namespace detail;
 
-// c + w s as a pair, c = (ch, cl), w = (wh, wl), s a pair.
-inline Double2 horner_step(double ch, double cl, Double2 w, Double2 s) noexcept {
-    const Double2 p = two_prod(w.hi, s.hi);
-    const double pl = p.lo + (w.hi * s.lo + w.lo * s.hi);
-    const Double2 q = fast_two_sum(ch, p.hi);
-    return {q.hi, q.lo + (pl + cl)};
-}
-
-// asin(t) as a pair for 0 <= |t| <= 1/2.
-inline Double2 asin_dd(double t) noexcept {
-    const Double2 w = two_prod(t, t);
-    const double wh = w.hi;
-    const double w2 = wh * wh;
-    const double w4 = w2 * w2;
-    // R from degree 5 up, in double.
-    const double h0 = (ASIN_C5 + wh * ASIN_C6) + w2 * (ASIN_C7 + wh * ASIN_C8);
-    const double h1 = (ASIN_C9 + wh * ASIN_C10) + w2 * (ASIN_C11 + wh * ASIN_C12);
-    const double h2 = (ASIN_C13 + wh * ASIN_C14) + w2 * (ASIN_C15 + wh * ASIN_C16);
-    const double high = h0 + w4 * (h1 + w4 * h2);
-    Double2 s = horner_step(ASIN_C4_HI, ASIN_C4_LO, w, Double2{high, 0.0});
-    s = horner_step(ASIN_C3_HI, ASIN_C3_LO, w, s);
-    s = horner_step(ASIN_C2_HI, ASIN_C2_LO, w, s);
-    s = horner_step(ASIN_C1_HI, ASIN_C1_LO, w, s);
-    s = horner_step(ASIN_C0_HI, ASIN_C0_LO, w, s);
-    // t w R: (t w) as a pair, times R.
-    const Double2 tw0 = two_prod(t, wh);
-    const Double2 tw{tw0.hi, tw0.lo + t * w.lo};
-    const Double2 c = mul22(tw, s);
-    const Double2 a = fast_two_sum(t, c.hi);
-    return {a.hi, a.lo + c.lo};
-}
-
 [[gnu::noinline]] double acos_accurate(double x, bool large) noexcept {
-    const Double2 r = acos_pair_of(x, large, asin_dd);
+    const Double2 r = acos_pair_of(x, large, [](double t) { return asin_dd_of(t); });
     return r.hi + r.lo;
 }
 

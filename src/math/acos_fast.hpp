@@ -13,15 +13,13 @@
 
 namespace ext_tuq::math::detail {
 
-// Square root lane by lane, correctly rounded.
+// The square root, correctly rounded, in every lane.
 template <class V>
 EXT_TUQ_LANES_INLINE V sqrt_of(V x) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return detail::sqrt(x);
     } else {
-        V r;
-        for (int i = 0; i < simd::lanes<V>; ++i) r[i] = detail::sqrt(x[i]);
-        return r;
+        return simd::sqrt_lanes(x, [](double a) { return detail::sqrt(a); });
     }
 }
 
@@ -48,6 +46,42 @@ EXT_TUQ_LANES_INLINE Pair<V> asin_fast_of(V t) noexcept {
     const Pair<V> r = fast_two_sum(V{} + ASIN_C0_HI, ASIN_C0_LO + wh * r1);
     const Pair<V> tw0 = two_prod(t, wh);
     const Pair<V> c = mul22_of(Pair<V>{tw0.hi, tw0.lo + t * w.lo}, r);
+    const Pair<V> a = fast_two_sum(t, c.hi);
+    return {a.hi, a.lo + c.lo};
+}
+
+// c + w s as a pair, c = (ch, cl), w = (wh, wl), s a pair.
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> horner_step_of(double ch, double cl, Pair<V> w, Pair<V> s) noexcept {
+    const Pair<V> p = two_prod(w.hi, s.hi);
+    const V pl = p.lo + (w.hi * s.lo + w.lo * s.hi);
+    const Pair<V> q = fast_two_sum(V{} + ch, p.hi);
+    return {q.hi, q.lo + (pl + cl)};
+}
+
+// The second pass: asin(t) as a pair for 0 <= |t| <= 1/2, R's first five
+// coefficients and the steps that use them in pairs; below 2^-70
+// relative.
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> asin_dd_of(V t) noexcept {
+    const Pair<V> w = two_prod(t, t);
+    const V wh = w.hi;
+    const V w2 = wh * wh;
+    const V w4 = w2 * w2;
+    // R from degree 5 up, in double.
+    const V h0 = (ASIN_C5 + wh * ASIN_C6) + w2 * (ASIN_C7 + wh * ASIN_C8);
+    const V h1 = (ASIN_C9 + wh * ASIN_C10) + w2 * (ASIN_C11 + wh * ASIN_C12);
+    const V h2 = (ASIN_C13 + wh * ASIN_C14) + w2 * (ASIN_C15 + wh * ASIN_C16);
+    const V high = h0 + w4 * (h1 + w4 * h2);
+    Pair<V> s = horner_step_of(ASIN_C4_HI, ASIN_C4_LO, w, Pair<V>{high, V{}});
+    s = horner_step_of(ASIN_C3_HI, ASIN_C3_LO, w, s);
+    s = horner_step_of(ASIN_C2_HI, ASIN_C2_LO, w, s);
+    s = horner_step_of(ASIN_C1_HI, ASIN_C1_LO, w, s);
+    s = horner_step_of(ASIN_C0_HI, ASIN_C0_LO, w, s);
+    // t w R: (t w) as a pair, times R.
+    const Pair<V> tw0 = two_prod(t, wh);
+    const Pair<V> tw{tw0.hi, tw0.lo + t * w.lo};
+    const Pair<V> c = mul22_of(tw, s);
     const Pair<V> a = fast_two_sum(t, c.hi);
     return {a.hi, a.lo + c.lo};
 }

@@ -3,11 +3,12 @@
 //
 // Method: the double function's first pass (log_fast_of, sincos_fast_of,
 // ...) in lanes, the same operations in the same order; its rounding test
-// becomes a mask. A lane whose test fails, or whose argument is special
-// (for log zero, negative, subnormal; for sin beyond 2^13; for acos
-// |x| >= 1; infinite, NaN),
-// takes the double function, which repeats the first pass on it and
-// decides. For the library's own functions only
+// becomes a mask. Where the test fails in a lane, sin, cos, tan and acos
+// run their second pass in lanes too (the double function's, generic in
+// the number type); log and pow lanes whose test fails, and lanes whose
+// argument is special (for log zero, negative, subnormal; for sin beyond
+// 2^13; for acos |x| > 1; infinite, NaN), take the double function, which
+// repeats the first pass on it and decides. For the library's own functions only
 // (EXT_TUQ_MATH=portable); the platform's have no lane form with their
 // bits.
 // All of it is always inlined (EXT_TUQ_LANES_INLINE, simd/vec.hpp).
@@ -68,52 +69,101 @@ EXT_TUQ_LANES_INLINE V pow_lanes(const V &x, const V &y) noexcept {
 }
 
 // sin, cos, tan over lanes: the Cody-Waite reduction and first pass of
-// trig.hpp for 2^-27 <= |x| < 2^13; other lanes (tiny, large, infinite,
-// NaN) and those whose test fails take the double function. Lanes outside
+// trig.hpp for 2^-27 <= |x| < 2^13, and where a lane's test fails there,
+// the full kernel in lanes, as the double functions do. Tiny lanes
+// (|x| < 2^-27, zeros included) give x (sin, tan) or 1 (cos), as there;
+// large, infinite and NaN lanes take the double function. Lanes outside
 // the range are reduced from 0, so that no value there reaches the pass.
 template <class V>
 struct TrigLanes {
     simd::MaskOf<V> medium;
+    simd::MaskOf<V> tiny;
+    V xm;
     detail::SinCosOf<V> k;
 };
 
 template <class V>
 EXT_TUQ_LANES_INLINE TrigLanes<V> trig_lanes(const V &x) noexcept {
     const simd::Bits<V> ax = simd::to_bits(x) & 0x7fffffffffffffffu;
-    const auto medium = (ax >= detail::bits(0x1p-27)) & (ax < detail::bits(0x1p13));
+    const auto tiny = ax < detail::bits(0x1p-27);
+    const auto medium = simd::lane_and(simd::lane_not(tiny), ax < detail::bits(0x1p13));
     const V xm = simd::select(medium, x, V{});
-    return {medium, detail::sincos_fast_of(detail::reduce_medium_of(xm))};
+    return {medium, tiny, xm, detail::sincos_fast_of(detail::reduce_medium_of(xm))};
+}
+
+// One of sin, cos, tan from trig_lanes: the first pass's value where its
+// test holds, the full kernel's (made once by `full`) where it fails,
+// `small` on tiny lanes, f on the others.
+template <class V, class M, class Full, class Pick, class F>
+EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, Full &full, Pick pick,
+                                 const V &small, const V &x, F f) noexcept {
+    const auto medium_sure = simd::lane_and(t.medium, sure);
+    V r = y;
+    if (!simd::all(simd::lane_not(simd::lane_and(t.medium, simd::lane_not(sure))))) {
+        r = simd::select(medium_sure, y, pick(full()));
+    }
+    r = simd::select(t.tiny, small, r);
+    return fill_lanes(r, simd::lane_or(t.medium, t.tiny), x, f);
+}
+
+// The full kernel of trig_lanes' lanes, reduced again (rarely needed:
+// the reduction is not kept live for it), once.
+template <class V>
+struct FullKernel {
+    const V &xm;
+    bool made = false;
+    detail::SinCosOf<V> k{};
+    EXT_TUQ_LANES_INLINE const detail::SinCosOf<V> &operator()() noexcept {
+        if (!made) {
+            k = detail::sincos_dd_of(detail::reduce_medium_of(xm));
+            made = true;
+        }
+        return k;
+    }
+};
+
+template <class V>
+EXT_TUQ_LANES_INLINE V sum_of(const detail::Pair<V> &p) noexcept {
+    return p.hi + p.lo;
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE V sin_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
+    FullKernel<V> full{t.xm};
     V y;
     const auto sure = detail::rounds_surely_of(t.k.s, y);
-    return fill_lanes(y, simd::lane_and(t.medium, sure), x,
-                      [](double a) { return portable::sin(a); });
+    return trig_pick(
+        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return sum_of(k.s); }, x, x,
+        [](double a) { return portable::sin(a); });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE V cos_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
+    FullKernel<V> full{t.xm};
     V y;
     const auto sure = detail::rounds_surely_of(t.k.c, y);
-    return fill_lanes(y, simd::lane_and(t.medium, sure), x,
-                      [](double a) { return portable::cos(a); });
+    return trig_pick(
+        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return sum_of(k.c); }, V{} + 1.0, x,
+        [](double a) { return portable::cos(a); });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE V tan_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
+    FullKernel<V> full{t.xm};
     V y;
     const auto sure = detail::rounds_surely_of(detail::quotient_of(t.k), y);
-    return fill_lanes(y, simd::lane_and(t.medium, sure), x,
-                      [](double a) { return portable::tan(a); });
+    return trig_pick(
+        t, y, sure, full,
+        [](const detail::SinCosOf<V> &k) { return sum_of(detail::quotient_of(k)); }, x, x,
+        [](double a) { return portable::tan(a); });
 }
 
-// acos over lanes: acos.cpp's first pass for |x| < 1; lanes with |x| >= 1
-// or NaN (set to 0 for the pass) and those whose test fails take the
+// acos over lanes: acos.cpp's first pass for |x| < 1, and where a lane's
+// test fails, its second pass in lanes; +-1 give +0 and pi rounded as
+// there; lanes with |x| > 1 or NaN (set to 0 for the passes) take the
 // double function.
 template <class V>
 EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
@@ -124,9 +174,18 @@ EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
     const detail::Pair<V> r = detail::acos_pair_of(
         xi, large, [](const V &t) { return detail::asin_fast_of(t); });
     const V e = r.hi * 0x1p-58;
-    const V u = r.hi + (r.lo + e);
-    const V v = r.hi + (r.lo - e);
-    return fill_lanes(u, simd::lane_and(inside, u == v), x,
+    V u = r.hi + (r.lo + e);
+    const auto sure = u == r.hi + (r.lo - e);
+    if (!simd::all(simd::lane_not(simd::lane_and(inside, simd::lane_not(sure))))) {
+        const detail::Pair<V> a = detail::acos_pair_of(
+            xi, large, [](const V &t) { return detail::asin_dd_of(t); });
+        u = simd::select(sure, u, a.hi + a.lo);
+    }
+    const auto one = x == 1.0;
+    const auto minus_one = x == -1.0;
+    u = simd::select(one, V{}, u);
+    u = simd::select(minus_one, V{} + (detail::PI_HI + detail::PI_LO), u);
+    return fill_lanes(u, simd::lane_or(simd::lane_or(inside, one), minus_one), x,
                       [](double a) { return portable::acos(a); });
 }
 
@@ -187,20 +246,28 @@ EXT_TUQ_LANES_INLINE V acos_of(const V &x) noexcept {
 }
 
 // fmod(x, y) for a constant y: where |x| < |y| (never for y zero or NaN,
-// x infinite or NaN) it is x, exactly; other lanes take the double function.
+// x infinite or NaN) it is x; where |y| <= |x| < 2 |y| it is |x| - |y|
+// (exact: Sterbenz) with the sign of x, zero included; other lanes take
+// the double function.
 template <class V>
 EXT_TUQ_LANES_INLINE V fmod_of(const V &x, double y) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return math::fmod(x, y);
     } else {
-        const V ax = simd::select(x < 0.0, -x, x);
+        const auto negative = x < 0.0;
+        const V ax = simd::select(negative, -x, x);
         const double ay = y < 0.0 ? -y : y;
-        return fill_lanes(x, ax < ay, x, [y](double a) { return portable::fmod(a, y); });
+        const V d = ax - ay;
+        const auto once = simd::lane_and(ax >= ay, ax < ay * 2.0);
+        const V r = simd::select(once, simd::select(negative, -d, d), x);
+        return fill_lanes(r, simd::lane_or(ax < ay, once), x,
+                          [y](double a) { return portable::fmod(a, y); });
     }
 }
 
-// sin, cos and tan of one angle; for lanes from one reduction and first
-// pass (the double function's values: both take the same steps).
+// sin, cos and tan of one angle; for lanes from one reduction, first pass
+// and (where a test fails) full kernel: the double functions' values, as
+// both take the same steps.
 template <class V>
 struct TrigOf {
     V sin;
@@ -213,14 +280,21 @@ EXT_TUQ_LANES_INLINE TrigOf<V> trig_of(const V &x) noexcept {
         return {math::sin(x), math::cos(x), math::tan(x)};
     } else {
         const TrigLanes<V> t = trig_lanes(x);
+        FullKernel<V> full{t.xm};
         V s, c, q;
-        const auto ss = simd::lane_and(t.medium, detail::rounds_surely_of(t.k.s, s));
-        const auto cs = simd::lane_and(t.medium, detail::rounds_surely_of(t.k.c, c));
-        const auto qs =
-            simd::lane_and(t.medium, detail::rounds_surely_of(detail::quotient_of(t.k), q));
-        return {fill_lanes(s, ss, x, [](double a) { return portable::sin(a); }),
-                fill_lanes(c, cs, x, [](double a) { return portable::cos(a); }),
-                fill_lanes(q, qs, x, [](double a) { return portable::tan(a); })};
+        const auto ss = detail::rounds_surely_of(t.k.s, s);
+        const auto cs = detail::rounds_surely_of(t.k.c, c);
+        const auto qs = detail::rounds_surely_of(detail::quotient_of(t.k), q);
+        using K = detail::SinCosOf<V>;
+        return {trig_pick(
+                    t, s, ss, full, [](const K &k) { return sum_of(k.s); }, x, x,
+                    [](double a) { return portable::sin(a); }),
+                trig_pick(
+                    t, c, cs, full, [](const K &k) { return sum_of(k.c); }, V{} + 1.0, x,
+                    [](double a) { return portable::cos(a); }),
+                trig_pick(
+                    t, q, qs, full, [](const K &k) { return sum_of(detail::quotient_of(k)); },
+                    x, x, [](double a) { return portable::tan(a); })};
     }
 }
 

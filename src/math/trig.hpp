@@ -149,36 +149,44 @@ struct SinCosOf {
 };
 using SinCos = SinCosOf<double>;
 
-inline SinCos sincos_dd(const Reduced &red) noexcept {
-    const Double2 S = SIN_TABLE[red.k % 512];
-    const Double2 C = SIN_TABLE[(red.k + 128) % 512];
-    const double rh = red.r.hi;
-    const double rl = red.r.lo;
+// The full kernel (V as for reduce_medium_of).
+template <class V>
+EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_dd_of(const ReducedOf<V> &red) noexcept {
+    const simd::Bits<V> ks = red.k % 512;
+    const simd::Bits<V> kc = (red.k + 128) % 512;
+    const Pair<V> S{simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const Pair<V> C{simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+                    simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const V rh = red.r.hi;
+    const V rl = red.r.lo;
 
-    const Double2 z = two_prod(rh, rh);
-    const double zh = z.hi;
-    const double sp = -0x1.5555555555555p-3 + zh * (0x1.1111111111111p-7 + zh * -0x1.a01a01a01a01ap-13);
-    const double sl = rl + (rh * zh) * sp;
-    const double cp = 0x1.5555555555555p-5 + zh * (-0x1.6c16c16c16c17p-10 + zh * 0x1.a01a01a01a01ap-16);
-    const double ch = zh * -0.5;
-    const double cl = (z.lo * -0.5 - rh * rl) + (zh * zh) * cp;
+    const Pair<V> z = two_prod(rh, rh);
+    const V zh = z.hi;
+    const V sp = -0x1.5555555555555p-3 + zh * (0x1.1111111111111p-7 + zh * -0x1.a01a01a01a01ap-13);
+    const V sl = rl + (rh * zh) * sp;
+    const V cp = 0x1.5555555555555p-5 + zh * (-0x1.6c16c16c16c17p-10 + zh * 0x1.a01a01a01a01ap-16);
+    const V ch = zh * -0.5;
+    const V cl = (z.lo * -0.5 - rh * rl) + (zh * zh) * cp;
 
-    const Double2 a1 = two_prod(S.hi, ch);
-    const Double2 a2 = two_prod(C.hi, rh);
-    const Double2 su = two_sum(S.hi, a2.hi);
-    const Double2 sv = two_sum(su.hi, a1.hi);
-    const double slo = ((su.lo + sv.lo) + (a1.lo + a2.lo)) +
-                       ((S.lo + S.lo * ch) + (S.hi * cl + (C.hi * sl + C.lo * rh)));
+    const Pair<V> a1 = two_prod(S.hi, ch);
+    const Pair<V> a2 = two_prod(C.hi, rh);
+    const Pair<V> su = two_sum(S.hi, a2.hi);
+    const Pair<V> sv = two_sum(su.hi, a1.hi);
+    const V slo = ((su.lo + sv.lo) + (a1.lo + a2.lo)) +
+                  ((S.lo + S.lo * ch) + (S.hi * cl + (C.hi * sl + C.lo * rh)));
 
-    const Double2 b1 = two_prod(C.hi, ch);
-    const Double2 b2 = two_prod(S.hi, rh);
-    const Double2 cu = two_sum(C.hi, -b2.hi);
-    const Double2 cv = two_sum(cu.hi, b1.hi);
-    const double clo = ((cu.lo + cv.lo) + (b1.lo - b2.lo)) +
-                       ((C.lo + C.lo * ch) + (C.hi * cl - (S.hi * sl + S.lo * rh)));
+    const Pair<V> b1 = two_prod(C.hi, ch);
+    const Pair<V> b2 = two_prod(S.hi, rh);
+    const Pair<V> cu = two_sum(C.hi, -b2.hi);
+    const Pair<V> cv = two_sum(cu.hi, b1.hi);
+    const V clo = ((cu.lo + cv.lo) + (b1.lo - b2.lo)) +
+                  ((C.lo + C.lo * ch) + (C.hi * cl - (S.hi * sl + S.lo * rh)));
 
     return {fast_two_sum(sv.hi, slo), fast_two_sum(cv.hi, clo)};
 }
+
+inline SinCos sincos_dd(const Reduced &red) noexcept { return sincos_dd_of(red); }
 
 // First pass: the same with r^2 and S r^2/2, C r^2/2 rounded (C r and S r
 // stay exact); below 2^-66 relative, decided with a 2^-63 margin.

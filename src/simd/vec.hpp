@@ -9,7 +9,9 @@
 // the double instantiation. The instructions are those of the function the
 // code is inlined into: the batch kernels are compiled for AVX2 or AVX-512
 // through target attributes and flatten, and everything here is inlined into
-// them; a copy that is not inlined is plain x86-64 code and still exact.
+// them; a copy that is not inlined is plain x86-64 code and still exact. The
+// square roots and mask tests of four and eight lanes carry their own
+// instruction set (sqrt4, all4, ...) and take their vectors by reference.
 //
 // Branches become selections: both sides are evaluated in every lane and the
 // mask picks one. A comparison of vectors gives a mask of 64-bit lanes, all
@@ -21,6 +23,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ext_tuq::simd {
 
@@ -109,7 +115,11 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
     }
 }
 
-// Lane i is get(index[i]): a table read per lane.
+// Lane i is get(index[i]): a table read per lane. (AVX2's and AVX-512's
+// gather instructions read the same doubles, but on the AMD EPYC (Zen 4)
+// measured they were slower than the reads: bench/, batch rows at four
+// lanes, BOREHOLE 17.3 against 16.0 ns/row, TUQ_RADIATOR_CALC 8.9 against
+// 8.4, SOLAR_RADIATION 24.5 against 24.2.)
 template <class V, class Get>
 EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
@@ -119,6 +129,44 @@ EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
         for (int i = 0; i < lanes<V>; ++i) v[i] = get(index[i]);
         return v;
     }
+}
+
+#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
+#define EXT_TUQ_X86_VECTOR_OPS 1
+// Square roots and mask tests of four and eight lanes as one instruction.
+// Lanes of four are built only into functions compiled for AVX2 or AVX-512,
+// lanes of eight only into AVX-512 ones (batch/rows_avx*.cpp,
+// batch/columns_avx*.cpp and the tests' lane functions). Not always
+// inlined: these carry their instruction set, and GCC and Clang inline them
+// only into functions built for it (the level's, after the generic helpers
+// are inlined there); vectors go by reference, so a copy left out of line
+// is still called correctly.
+__attribute__((target("avx"))) inline void sqrt4(const Vec<4> &x, Vec<4> &out) noexcept {
+    out = reinterpret_cast<Vec<4>>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
+}
+__attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &out) noexcept {
+    out = reinterpret_cast<Vec<8>>(_mm512_sqrt_pd(reinterpret_cast<__m512d>(x)));
+}
+#endif
+
+// The correctly rounded square root in every lane (the IEEE operation: the
+// vector instruction gives each lane the scalar one's bits).
+template <class V, class Sqrt>
+EXT_TUQ_LANES_INLINE V sqrt_lanes(const V &x, Sqrt scalar) noexcept {
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    if constexpr (lanes<V> == 4 || lanes<V> == 8) {
+        V r;
+        if constexpr (lanes<V> == 4) {
+            sqrt4(x, r);
+        } else {
+            sqrt8(x, r);
+        }
+        return r;
+    }
+#endif
+    V r;
+    for (int i = 0; i < lanes<V>; ++i) r[i] = scalar(x[i]);
+    return r;
 }
 
 // The lanes where m is false.
@@ -138,10 +186,41 @@ EXT_TUQ_LANES_INLINE M lane_and(M a, N b) noexcept {
     return a & reinterpret_cast<M>(b);
 }
 
+// The lanes where a or b is true.
+EXT_TUQ_LANES_INLINE bool lane_or(bool a, bool b) noexcept { return a || b; }
+template <class M, class N>
+EXT_TUQ_LANES_INLINE M lane_or(M a, N b) noexcept {
+    static_assert(sizeof(M) == sizeof(N));
+    return a | reinterpret_cast<M>(b);
+}
+
+#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
+// Whether every lane of a mask of four or eight lanes is true, by one test
+// (built only into AVX2 or AVX-512 code, as sqrt4 and sqrt8).
+template <class M>
+__attribute__((target("avx"))) inline bool all4(const M &m) noexcept {
+    static_assert(sizeof(M) == 32);
+    return _mm256_testc_si256(reinterpret_cast<__m256i>(m), _mm256_set1_epi64x(-1)) != 0;
+}
+template <class M>
+__attribute__((target("avx512f"))) inline bool all8(const M &m) noexcept {
+    static_assert(sizeof(M) == 64);
+    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) ==
+           0xFF;
+}
+#endif
+
 // Whether every lane of m is true.
 EXT_TUQ_LANES_INLINE bool all(bool m) noexcept { return m; }
 template <class M>
 EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
+#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
+    if constexpr (sizeof(M) == 32) {
+        return all4(m);
+    } else if constexpr (sizeof(M) == 64) {
+        return all8(m);
+    }
+#endif
     std::int64_t a = -1;
     for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(std::int64_t)); ++i) a &= m[i];
     return a != 0;

@@ -61,22 +61,61 @@ struct SolarResultOf {
     V N;
 };
 
+// The day's part, which depends on n only: the eccentricity factor, the
+// declination (degrees) and the sine, cosine and tangent of the
+// declination in radians.
+template <class V>
+struct SolarDayOf {
+    V E0;
+    V delta_deg;
+    V sin_delta;
+    V cos_delta;
+    V tan_delta;
+};
+
+// The eccentricity factor of day n.
 template <class V, class F = math::Elementary>
-EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude,
-                                                    F &&f = F{}) noexcept {
-    using simd::select;
+EXT_TUQ_LANES_INLINE V eccentricity_of(V n, F &&f = F{}) noexcept {
     const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
-    const V E0 = f.cos(x_e) * 0.033 + 1.0;
-    const V delta_deg = declination_degrees(n, f);
-    const V phi = (latitude * PI) / 180.0;
-    const V delta = (delta_deg * PI) / 180.0;
+    return f.cos(x_e) * 0.033 + 1.0;
+}
 
-    // sunset_cosine's angles are phi and delta.
-    const math::TrigOf<V> tp = f.trig(phi);
+// The declination in radians.
+template <class V>
+EXT_TUQ_LANES_INLINE V declination_radians(V delta_deg) noexcept {
+    return (delta_deg * PI) / 180.0;
+}
+
+// The day part from the eccentricity factor and the declination in degrees
+// and in radians.
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarDayOf<V> solar_day_of(V E0, V delta_deg, V delta, F &&f = F{}) noexcept {
     const math::TrigOf<V> td = f.trig(delta);
+    return {E0, delta_deg, td.sin, td.cos, td.tan};
+}
 
-    // The product is formed, then its sign flipped; the clamp keeps NaN.
-    V c = sunset_cosine_of_tangents(tp.tan, td.tan);
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarDayOf<V> solar_day_of(V n, F &&f = F{}) noexcept {
+    const V delta_deg = declination_degrees(n, f);
+    return solar_day_of(eccentricity_of(n, f), delta_deg, declination_radians(delta_deg), f);
+}
+
+// The latitude's part: the sine, cosine and tangent of phi.
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE math::TrigOf<V> solar_latitude_of(V latitude, F &&f = F{}) noexcept {
+    const V phi = (latitude * PI) / 180.0;
+    return f.trig(phi);
+}
+
+// The rest, from the day's and the latitude's parts.
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &day,
+                                                         const math::TrigOf<V> &tp, V hour,
+                                                         F &&f = F{}) noexcept {
+    using simd::select;
+    // sunset_cosine's angles are phi and delta. The product is formed,
+    // then its sign flipped; the clamp keeps NaN.
+    V c = sunset_cosine_of_tangents(tp.tan, day.tan_delta);
     c = select(c > 1.0, V{} + 1.0, c);
     c = select(c < -1.0, V{} - 1.0, c);
     const V omega_s = f.acos(c);
@@ -84,13 +123,27 @@ EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude
     const V N = (((omega_s * 2.0) / 15.0) * 180.0) / PI;
     const V t = f.fmod(hour, 24.0);
     const V x_h = (((18.0 - t) * 15.0) * PI) / 180.0;
-    const V S = (tp.cos * td.cos) * f.sin(x_h) + (tp.sin * omega_s) * td.sin;
+    const V S = (tp.cos * day.cos_delta) * f.sin(x_h) + (tp.sin * omega_s) * day.sin_delta;
 
-    V G0 = ((E0 * INV_PI) * SOLAR_CONSTANT) * S;
-    V H0 = ((E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
+    V G0 = ((day.E0 * INV_PI) * SOLAR_CONSTANT) * S;
+    V H0 = ((day.E0 * HOURS_PER_PI) * SOLAR_CONSTANT) * S;
     G0 = select(G0 < 0.0, V{}, G0);
     H0 = select(H0 < 0.0, V{}, H0);
-    return {G0, E0, delta_deg, H0, N};
+    return {G0, day.E0, day.delta_deg, H0, N};
+}
+
+// The whole row. The declination in radians is formed before the
+// latitude's part and its sine, cosine and tangent after it: for one double
+// the calls then overlap, as the latter wait for the declination's sine and
+// the former do not (the scalar row loop measured 3 % slower otherwise).
+template <class V, class F = math::Elementary>
+EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude,
+                                                         F &&f = F{}) noexcept {
+    const V E0 = eccentricity_of(n, f);
+    const V delta_deg = declination_degrees(n, f);
+    const V delta = declination_radians(delta_deg);
+    const math::TrigOf<V> tp = solar_latitude_of(latitude, f);
+    return solar_radiation_of(solar_day_of(E0, delta_deg, delta, f), tp, hour, f);
 }
 
 }  // namespace ext_tuq::solar

@@ -69,6 +69,8 @@ const double kEdges[] = {
 // One input: mostly ordinary values in [lo, hi], an edge value otherwise.
 struct Source {
     std::mt19937_64 rng;
+    std::uint64_t rows = 0;  // rows made so far (for runs of rows alike)
+    double held = 0.0;       // a value kept through a run
     explicit Source(std::uint64_t seed) : rng(seed) {}
     double uniform(double lo, double hi) {
         return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(rng);
@@ -144,21 +146,45 @@ const Kernel kKernels[] = {
          r[10] = s.value(200, 4000, 0.03);
      }},
     // Days beyond the year and far beyond it (angles past 2^13 radians,
-    // the large reduction); hours at and around whole days, negative and
-    // large (the fmod beyond one day); polar latitudes, the poles, beyond
-    // them, and the polar circle about the solstices (the sunset cosine
-    // around +-1, its clamp).
+    // the large reduction); runs of 16 rows of whole days, mostly 1 .. 366
+    // (whole blocks whose day parts the kernel keeps per call), sometimes
+    // just outside them or a fraction off; hours at and around whole days,
+    // negative and large (the fmod beyond one day, one day and a part);
+    // polar latitudes, the poles, beyond them, the equator, and the polar
+    // circle about the solstices (the sunset cosine around +-1, its clamp);
+    // pairs of runs of 20 rows of one latitude each (a site's rows: the kernel keeps the
+    // last block's latitude part), zeros of both signs and NaN among them,
+    // blocks straddling two runs.
     {"SOLAR_RADIATION",
      [](Source &s, double *r) {
-         const double days[] = {1e6, -3e6, 2.5e9, 1e15, 172, 355, 79.5};
-         const double hours[] = {24.0, -24.0, 48.0, std::nextafter(24.0, 0.0),
-                                 std::nextafter(24.0, 48.0), 12.0, 0.0, -0.0, 1e6, -7.25, 1e300};
-         const double latitudes[] = {90.0, -90.0, 66.55, -66.55, 66.5, 66.6, 180.0, 45.0};
-         r[0] = (s.rng() % 10 == 0) ? days[s.rng() % std::size(days)] : s.value(-5, 370, 0.05);
+         const double days[] = {1e6, -3e6, 2.5e9, 1e15, 172, 355, 79.5, 81};
+         const double whole_edges[] = {0.0, -0.0, 1.0, 366.0, 367.0, -1.0, 365.5,
+                                       std::nextafter(366.0, 367.0), std::nextafter(1.0, 0.0)};
+         const double hours[] = {24.0, -24.0, 48.0, -48.0, std::nextafter(48.0, 0.0),
+                                 std::nextafter(24.0, 0.0), std::nextafter(24.0, 48.0), 36.5,
+                                 -30.0, 12.0, 18.0, 0.0, -0.0, 1e6, -7.25, 1e300};
+         const double latitudes[] = {90.0, -90.0, 66.55, -66.55, 66.5, 66.6, 180.0, 45.0, 0.0};
+         const bool whole_run = (s.rows++ / 16) % 2 == 0;
+         if (whole_run) {
+             r[0] = (s.rng() % 20 == 0) ? whole_edges[s.rng() % std::size(whole_edges)]
+                                        : static_cast<double>(1 + s.rng() % 366);
+         } else {
+             r[0] = (s.rng() % 10 == 0) ? days[s.rng() % std::size(days)] : s.value(-5, 370, 0.05);
+         }
          r[1] = (s.rng() % 10 == 0) ? hours[s.rng() % std::size(hours)] : s.value(-1, 25, 0.05);
-         r[2] = (s.rng() % 8 == 0) ? latitudes[s.rng() % std::size(latitudes)] +
-                                         s.uniform(-1e-3, 1e-3)
-                                   : s.value(-95, 95, 0.05);
+         const std::uint64_t pick = s.rng() % 16;
+         const std::uint64_t row = s.rows - 1;
+         if ((row / 20) % 3 != 0) {
+             const double held[] = {0.0, -0.0, NaN, 45.0, -66.55, 90.0};
+             if (row % 20 == 0)
+                 s.held = (s.rng() % 2) ? held[s.rng() % std::size(held)] : s.uniform(-90, 90);
+             r[2] = s.held;
+         } else {
+             r[2] = pick == 0   ? latitudes[s.rng() % std::size(latitudes)]
+                    : pick == 1 ? latitudes[s.rng() % std::size(latitudes)] +
+                                      s.uniform(-1e-3, 1e-3)
+                                : s.value(-95, 95, 0.05);
+         }
      }},
     // Water at and below room temperature (the linear branch at 1e-13), the
     // nominal difference at, around and below its guard.
