@@ -30,6 +30,16 @@ EXT_TUQ_LANES_INLINE Pair<V> mul22_of(Pair<V> a, Pair<V> b) noexcept {
     return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
+// R's terms from degree 5 up, in double, from w = t^2 and its square and
+// fourth power.
+template <class V>
+EXT_TUQ_LANES_INLINE V asin_high_of(V wh, V w2, V w4) noexcept {
+    const V h0 = (ASIN_C5 + wh * ASIN_C6) + w2 * (ASIN_C7 + wh * ASIN_C8);
+    const V h1 = (ASIN_C9 + wh * ASIN_C10) + w2 * (ASIN_C11 + wh * ASIN_C12);
+    const V h2 = (ASIN_C13 + wh * ASIN_C14) + w2 * (ASIN_C15 + wh * ASIN_C16);
+    return h0 + w4 * (h1 + w4 * h2);
+}
+
 // asin(t) as a pair for 0 <= |t| <= 1/2: R = c0 + w R1 with R1 in double
 // and w, t w exact; error below 2^-60 relative.
 template <class V>
@@ -38,11 +48,8 @@ EXT_TUQ_LANES_INLINE Pair<V> asin_fast_of(V t) noexcept {
     const V wh = w.hi;
     const V w2 = wh * wh;
     const V w4 = w2 * w2;
-    const V h0 = (ASIN_C5 + wh * ASIN_C6) + w2 * (ASIN_C7 + wh * ASIN_C8);
-    const V h1 = (ASIN_C9 + wh * ASIN_C10) + w2 * (ASIN_C11 + wh * ASIN_C12);
-    const V h2 = (ASIN_C13 + wh * ASIN_C14) + w2 * (ASIN_C15 + wh * ASIN_C16);
     const V low = (ASIN_C1_HI + wh * ASIN_C2_HI) + w2 * (ASIN_C3_HI + wh * ASIN_C4_HI);
-    const V r1 = low + w4 * (h0 + w4 * (h1 + w4 * h2));
+    const V r1 = low + w4 * asin_high_of(wh, w2, w4);
     const Pair<V> r = fast_two_sum(V{} + ASIN_C0_HI, ASIN_C0_LO + wh * r1);
     const Pair<V> tw0 = two_prod(t, wh);
     const Pair<V> c = mul22_of(Pair<V>{tw0.hi, tw0.lo + t * w.lo}, r);
@@ -68,11 +75,7 @@ EXT_TUQ_LANES_INLINE Pair<V> asin_dd_of(V t) noexcept {
     const V wh = w.hi;
     const V w2 = wh * wh;
     const V w4 = w2 * w2;
-    // R from degree 5 up, in double.
-    const V h0 = (ASIN_C5 + wh * ASIN_C6) + w2 * (ASIN_C7 + wh * ASIN_C8);
-    const V h1 = (ASIN_C9 + wh * ASIN_C10) + w2 * (ASIN_C11 + wh * ASIN_C12);
-    const V h2 = (ASIN_C13 + wh * ASIN_C14) + w2 * (ASIN_C15 + wh * ASIN_C16);
-    const V high = h0 + w4 * (h1 + w4 * h2);
+    const V high = asin_high_of(wh, w2, w4);
     Pair<V> s = horner_step_of(ASIN_C4_HI, ASIN_C4_LO, w, Pair<V>{high, V{}});
     s = horner_step_of(ASIN_C3_HI, ASIN_C3_LO, w, s);
     s = horner_step_of(ASIN_C2_HI, ASIN_C2_LO, w, s);

@@ -149,15 +149,23 @@ struct SinCosOf {
 };
 using SinCos = SinCosOf<double>;
 
+// sin and cos of k pi/256 as pairs from the table (cos as sin of k + 128).
+template <class V>
+EXT_TUQ_LANES_INLINE SinCosOf<V> table_sincos_of(const ReducedOf<V> &red) noexcept {
+    const simd::Bits<V> ks = red.k % 512;
+    const simd::Bits<V> kc = (red.k + 128) % 512;
+    return {{simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+             simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].lo; })},
+            {simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
+             simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].lo; })}};
+}
+
 // The full kernel (V as for reduce_medium_of).
 template <class V>
 EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_dd_of(const ReducedOf<V> &red) noexcept {
-    const simd::Bits<V> ks = red.k % 512;
-    const simd::Bits<V> kc = (red.k + 128) % 512;
-    const Pair<V> S{simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
-                    simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
-    const Pair<V> C{simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
-                    simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const SinCosOf<V> table = table_sincos_of(red);
+    const Pair<V> S = table.s;
+    const Pair<V> C = table.c;
     const V rh = red.r.hi;
     const V rl = red.r.lo;
 
@@ -192,12 +200,9 @@ inline SinCos sincos_dd(const Reduced &red) noexcept { return sincos_dd_of(red);
 // stay exact); below 2^-66 relative, decided with a 2^-63 margin.
 template <class V>
 EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_fast_of(const ReducedOf<V> &red) noexcept {
-    const simd::Bits<V> ks = red.k % 512;
-    const simd::Bits<V> kc = (red.k + 128) % 512;
-    const Pair<V> S{simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
-                    simd::gather<V>(ks, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
-    const Pair<V> C{simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].hi; }),
-                    simd::gather<V>(kc, [](std::uint64_t j) { return SIN_TABLE[j].lo; })};
+    const SinCosOf<V> table = table_sincos_of(red);
+    const Pair<V> S = table.s;
+    const Pair<V> C = table.c;
     const V rh = red.r.hi;
     const V rl = red.r.lo;
     const V zh = rh * rh;
