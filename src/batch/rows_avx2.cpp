@@ -119,9 +119,8 @@ EXT_TUQ_TARGET void twin_block(const kernels::TwinTable &t, const double *in,
 }
 
 // MPUK_'s blocks of four rows, each asking for its input lines 256 rows
-// ahead as the AVX-512 kernels do (rows_avx512.cpp; at 10^6 rows 1.38
-// ns/row without, 1.05 with), then the last rows. Not MPUK's: with its
-// overlapping stores the prefetch made it slower (1.72 ns/row, 1.87).
+// ahead as the AVX-512 kernels do (rows_avx512.cpp), then the last rows.
+// Not MPUK's: with its overlapping stores the prefetch made it slower.
 template <int OUT, class Block>
 EXT_TUQ_TARGET inline void prefetched_rows(const double *in, std::size_t rows, double *out,
                                      Block block) noexcept {

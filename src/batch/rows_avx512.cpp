@@ -406,8 +406,7 @@ EXT_TUQ_TARGET void distribution_block(const double *in, double *out) noexcept {
 // than a block, are stored as usual; so are the NaNs of a block with rows
 // outside the tables. The fence orders the streamed lines before every
 // later store of the caller. Each way is its own function: inlined into
-// one, GCC 12 allocates the plain loop's registers worse (1.16 ns/row in
-// the caches becomes 1.26 for MPUK).
+// one, GCC 12 allocates the plain loop's registers worse.
 // The first row (< 8) whose OUT outputs start on a line when the call
 // streams, else 8.
 template <int OUT>
@@ -422,8 +421,7 @@ inline std::size_t stream_lead(std::size_t rows, const double *out) noexcept {
 
 // Rows by plain stores, or (Stream) whole blocks streamed, then the fence.
 // Each block asks for the five input lines kAhead bytes on (256 rows): the
-// hardware's own prefetching leaves the loop waiting on memory (at 10^6
-// rows of the benchmark's inputs, MPUK_ 1.04 ns/row without, 0.80 with). A
+// hardware's own prefetching leaves the loop waiting on memory. A
 // prefetch reads nothing and cannot fault; past the inputs' end it only
 // names an address.
 inline constexpr std::uintptr_t kAhead = 256 * kernels::PIPE_IN * sizeof(double);
@@ -497,11 +495,9 @@ EXT_TUQ_LEVEL void distribution_avx512(const double *in, std::size_t rows, doubl
 }
 
 // BOREHOLE, TUQ_RADIATOR_CALC and SOLAR_RADIATION on four lanes, built for
-// AVX-512: eight lanes came out slower on the AMD EPYC (Zen 4) measured,
-// whose 512-bit operations take two passes through 256-bit units, with the
-// table reads lane by lane and as gathers alike (bench/, batch rows, ns/row
-// on eight and four lanes, gathers: BOREHOLE 31.2 and 17.4,
-// TUQ_RADIATOR_CALC 11.6 and 9.0, SOLAR_RADIATION 32.7 and 24.4).
+// AVX-512: eight lanes measured slower on Zen 4, whose 512-bit operations
+// take two passes through 256-bit units, with the table reads lane by lane
+// and as gathers alike (docs/performance.md).
 EXT_TUQ_LEVEL void borehole_avx512(const double *in, std::size_t rows, double *out) noexcept {
     kernels::borehole_lane_rows<simd::Vec<4>>(in, rows, out);
 }

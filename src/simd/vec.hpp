@@ -116,10 +116,8 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
 }
 
 // Lane i is get(index[i]): a table read per lane. (AVX2's and AVX-512's
-// gather instructions read the same doubles, but on the AMD EPYC (Zen 4)
-// measured they were slower than the reads: bench/, batch rows at four
-// lanes, BOREHOLE 17.3 against 16.0 ns/row, TUQ_RADIATOR_CALC 8.9 against
-// 8.4, SOLAR_RADIATION 24.5 against 24.2.)
+// gather instructions read the same doubles but measured slower on Zen 4;
+// docs/performance.md.)
 template <class V, class Get>
 EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {

@@ -135,7 +135,7 @@ EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(const SolarDayOf<V> &da
 // The whole row. The declination in radians is formed before the
 // latitude's part and its sine, cosine and tangent after it: for one double
 // the calls then overlap, as the latter wait for the declination's sine and
-// the former do not (the scalar row loop measured 3 % slower otherwise).
+// the former do not.
 template <class V, class F = math::Elementary>
 EXT_TUQ_LANES_INLINE SolarResultOf<V> solar_radiation_of(V n, V hour, V latitude,
                                                          F &&f = F{}) noexcept {
