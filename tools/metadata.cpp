@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
@@ -802,6 +803,133 @@ __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool scre
 }
 #endif
 
+// ---- The screen in lanes of bits (AVX-512) -------------------------------------
+//
+// Each position's interval as one unsigned test on the double's bits, so that
+// a block needs no comparison per vector: per position of the period (n
+// vectors of eight rows of n inputs) the running unsigned maximum of
+// (bits(v + 0) & mask) - low, compared with span once at the end. The bits of
+// the doubles from +0 up to +inf and then the positive NaNs ascend as
+// unsigned integers, and every sign-bit pattern lies above them, so
+//   v in [lo, hi], 0 <= lo <= hi:  bits(v) - bits(lo) <= bits(hi) - bits(lo)
+//   |v| <= c (mask clears the sign):  bits(v) & mask <= bits(c)
+// with every NaN outside; v + 0 makes -0 +0 and changes nothing else. An
+// input without bounds is never warned about, NaN included: mask all ones,
+// low 0, span all ones. An interval of neither form is narrowed to one that
+// is (lo < 0 <= hi: [-c, c], c = min(-lo, hi), or [-0, hi] where that keeps
+// more), so a value the narrowed interval leaves out only fails the screen;
+// an interval with hi < 0 has no form, and its export keeps the comparisons.
+struct LaneBounds {
+    std::uint64_t mask[kMostInputs * kScreenPeriodRows];
+    std::uint64_t low[kMostInputs * kScreenPeriodRows];
+    std::uint64_t span[kMostInputs * kScreenPeriodRows];
+};
+
+inline std::uint64_t bits_of(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// The form of the closed interval [lo, hi] (the screen's, counts converted);
+// false where it has none.
+bool lane_form(double lo, double hi, std::uint64_t &mask, std::uint64_t &low,
+               std::uint64_t &span) {
+    constexpr std::uint64_t all = ~std::uint64_t{0}, magnitude = all >> 1;
+    mask = all, low = 0, span = all;
+    if (lo == -Limits::kNone && hi == Limits::kNone) return true;
+    if (!(lo <= hi) || hi < 0) return false;
+    if (lo >= 0) {
+        low = bits_of(lo + 0.0), span = bits_of(hi) - low;
+        return true;
+    }
+    const double c = -lo < hi ? -lo : hi;
+    if (c + c >= hi) mask = magnitude, span = bits_of(c);
+    else span = bits_of(hi);
+    return true;
+}
+
+#if defined(EXT_TUQ_X86_LANES)
+// The unsigned maximum, written with its merge source (GCC 12's
+// _mm512_max_epu64 reads an undefined one, which -Wuninitialized reports).
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) inline __m512i umax(
+    __m512i a, __m512i b) noexcept {
+    return _mm512_mask_max_epu64(a, 0xff, a, b);
+}
+
+// Rows of N inputs: every double of `rows` rows in its position's interval
+// (the tail of fewer than eight rows by the comparisons, against lo and hi).
+// Abs: some position's mask clears the sign.
+template <std::size_t N, bool Abs>
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool rows_avx512(
+    const double *x, std::size_t rows, const LaneBounds &b, const double *lo,
+    const double *hi) noexcept {
+    __m512i mask[N], low[N], top[N];
+#pragma GCC unroll 16
+    for (std::size_t m = 0; m < N; ++m) {
+        if (Abs) mask[m] = _mm512_loadu_si512(b.mask + 8 * m);
+        low[m] = _mm512_loadu_si512(b.low + 8 * m);
+        top[m] = _mm512_setzero_si512();
+    }
+    const __m512d zero = _mm512_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 8 <= rows; i += 8) {
+        const double *r = x + N * i;
+#pragma GCC unroll 16
+        for (std::size_t m = 0; m < N; ++m) {
+            __m512i v = _mm512_castpd_si512(_mm512_add_pd(_mm512_loadu_pd(r + 8 * m), zero));
+            if (Abs) v = _mm512_and_si512(v, mask[m]);
+            top[m] = umax(top[m], _mm512_sub_epi64(v, low[m]));
+        }
+    }
+    __mmask8 out = 0;
+#pragma GCC unroll 16
+    for (std::size_t m = 0; m < N; ++m)
+        out |= _mm512_cmp_epu64_mask(top[m], _mm512_loadu_si512(b.span + 8 * m), _MM_CMPINT_GT);
+    return out == 0 && screen_scalar(x + N * i, N * (rows - i), lo, hi, N * 8);
+}
+
+using RowsFunction = bool(const double *, std::size_t, const LaneBounds &, const double *,
+                          const double *) noexcept;
+
+template <std::size_t... K>
+constexpr std::array<RowsFunction *, 2 * sizeof...(K)> rows_table(std::index_sequence<K...>) {
+    return {rows_avx512<K + 1, false>..., rows_avx512<K + 1, true>...};
+}
+// Index (abs ? kMostInputs : 0) + n_inputs - 1.
+constexpr auto kRowsAvx512 = rows_table(std::make_index_sequence<kMostInputs>());
+
+// One column of n contiguous values against one form (entry 0 of each array).
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool column_avx512(
+    const double *x, std::size_t n, std::uint64_t mask, std::uint64_t low, std::uint64_t span,
+    double lo, double hi) noexcept {
+    const __m512i M = _mm512_set1_epi64(static_cast<long long>(mask));
+    const __m512i L = _mm512_set1_epi64(static_cast<long long>(low));
+    const __m512d zero = _mm512_setzero_pd();
+    __m512i top[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
+                      _mm512_setzero_si512()};
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            const __m512d v = _mm512_add_pd(_mm512_loadu_pd(x + i + 8 * q), zero);
+            top[q] = umax(
+                top[q], _mm512_sub_epi64(_mm512_and_si512(_mm512_castpd_si512(v), M), L));
+        }
+    for (; i + 8 <= n; i += 8) {
+        const __m512d v = _mm512_add_pd(_mm512_loadu_pd(x + i), zero);
+        top[0] = umax(
+            top[0], _mm512_sub_epi64(_mm512_and_si512(_mm512_castpd_si512(v), M), L));
+    }
+    const __m512i all = umax(umax(top[0], top[1]),
+                                         umax(top[2], top[3]));
+    bool in = _mm512_cmp_epu64_mask(all, _mm512_set1_epi64(static_cast<long long>(span)),
+                                    _MM_CMPINT_GT) == 0;
+    for (; in && i < n; ++i) in = x[i] >= lo && x[i] <= hi;
+    return in;
+}
+#endif
+
 // The pipes' rows of five (size, series, temperatures), whose only checked
 // inputs are the two selectors: the selectors alone, taken out of the rows
 // into lanes, against their intervals, and for MPUK (`fit` not null) their
@@ -947,6 +1075,10 @@ struct Plan {
     // no screen for this export).
     double screen_lo[kMostInputs * kScreenPeriodRows];
     double screen_hi[kMostInputs * kScreenPeriodRows];
+    // The same intervals as forms of bits, where every input has one.
+    LaneBounds lanes;
+    bool has_lanes = true;
+    bool lanes_abs = false;  // some form's mask clears the sign
 };
 
 Plan plan_for(const ExportInfo &e) {
@@ -984,8 +1116,14 @@ Plan plan_for(const ExportInfo &e) {
                 hi = H >= 0 ? std::nextafter(H + 1, -Limits::kNone) : H;
             }
         }
-        for (std::size_t r = 0; r < kScreenPeriodRows; ++r)
-            p.screen_lo[r * p.n_inputs + k] = lo, p.screen_hi[r * p.n_inputs + k] = hi;
+        std::uint64_t mask = 0, low = 0, span = 0;
+        p.has_lanes = p.has_lanes && lane_form(lo, hi, mask, low, span);
+        p.lanes_abs = p.lanes_abs || mask != ~std::uint64_t{0};
+        for (std::size_t r = 0; r < kScreenPeriodRows; ++r) {
+            const std::size_t j = r * p.n_inputs + k;
+            p.screen_lo[j] = lo, p.screen_hi[j] = hi;
+            p.lanes.mask[j] = mask, p.lanes.low[j] = low, p.lanes.span[j] = span;
+        }
     }
     p.selectors_only = p.n_inputs == 5;
     for (std::size_t k = 2; k < p.n_inputs; ++k)
@@ -1008,6 +1146,13 @@ Screened screen_rows(const Plan &p, const double *rows, std::size_t n) {
                                      p.twin_fit ? p.twin_fit->at : nullptr);
         return {clear, clear && p.twin_fit};
     }
+#if defined(EXT_TUQ_X86_LANES)
+    static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
+    if (lanes && p.has_lanes)
+        return {kRowsAvx512[(p.lanes_abs ? kMostInputs : 0) + p.n_inputs - 1](
+                    rows, n, p.lanes, p.screen_lo, p.screen_hi),
+                false};
+#endif
     return {screen(rows, n * p.n_inputs, p.screen_lo, p.screen_hi,
                    p.n_inputs * kScreenPeriodRows),
             false};
@@ -1018,6 +1163,9 @@ Screened screen_rows(const Plan &p, const double *rows, std::size_t n) {
 // the relations MPUK's fit with AVX-512, the others left to the passes.
 Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, std::size_t n) {
     static ScreenFunction *const screen = screen_for_processor();
+#if defined(EXT_TUQ_X86_LANES)
+    static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
+#endif
     double lo[kScreenPeriodRows], hi[kScreenPeriodRows];
     for (std::size_t k = 0; k < p.n_inputs; ++k) {
         if (!e.inputs[k].limits.bounded()) continue;
@@ -1026,11 +1174,17 @@ Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, st
             if (!(*in[k].p >= l && *in[k].p <= h)) return {};
             continue;
         }
+#if defined(EXT_TUQ_X86_LANES)
+        if (lanes && p.has_lanes) {
+            if (!column_avx512(in[k].p, n, p.lanes.mask[k], p.lanes.low[k], p.lanes.span[k], l, h))
+                return {};
+            continue;
+        }
+#endif
         for (std::size_t j = 0; j < kScreenPeriodRows; ++j) lo[j] = l, hi[j] = h;
         if (!screen(in[k].p, n, lo, hi, kScreenPeriodRows)) return {};
     }
 #if defined(EXT_TUQ_X86_LANES)
-    static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
     if (p.twin_fit && lanes) return {true, fit_columns_avx512(in[0], in[1], n, p.twin_fit->at)};
 #endif
     return {true, false};
