@@ -261,6 +261,50 @@ TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
     EXPECT_GT(polar, n_rows / 10) << "the grid reaches the polar rows";
 }
 
+// Each edge value of each input at each row of 19 otherwise clean rows (two
+// groups of eight, whose doubles fill every position of the screen's
+// vectors, and a tail of three), as rows and as columns: an edge left out at
+// one position of the period, or in the tail, would be cleared there.
+TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
+    std::mt19937_64 rng(20261226);
+    constexpr std::size_t kRows = 19;
+    for (const ExportInfo &e : exports()) {
+        const std::size_t m = e.inputs.size();
+        if (m == 0) continue;
+        std::vector<double> clean;
+        for (std::size_t tries = 0; clean.size() < kRows * m && tries < 100000; ++tries) {
+            std::vector<double> row(m);
+            for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
+            if (input_warnings(e, row.data(), 1).empty())
+                clean.insert(clean.end(), row.begin(), row.end());
+        }
+        ASSERT_EQ(clean.size(), kRows * m) << e.name;
+        std::vector<double> rows(kRows * m), columns(kRows * m);
+        std::vector<Column> by_row(m), by_column(m);
+        for (std::size_t k = 0; k < m; ++k) {
+            by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+            by_column[k] = {columns.data() + k * kRows, 1};
+        }
+        std::vector<unsigned char> flags(kRows);
+        for (std::size_t k = 0; k < m; ++k)
+            for (double x : edge_values(e, k))
+                for (std::size_t at = 0; at < kRows; ++at) {
+                    rows = clean;
+                    rows[at * m + k] = x;
+                    for (std::size_t i = 0; i < kRows; ++i)
+                        for (std::size_t c = 0; c < m; ++c) columns[c * kRows + i] = rows[i * m + c];
+                    const bool warned = !input_warnings(e, rows.data() + at * m, 1).empty();
+                    for (const auto *layout : {&by_row, &by_column}) {
+                        flag_warned_rows(e, kRows, layout->data(), nullptr, 0, flags.data());
+                        for (std::size_t i = 0; i < kRows; ++i)
+                            ASSERT_EQ(flags[i] != 0, i == at && warned)
+                                << e.name << " " << e.inputs[k].symbol << " = " << x << " at row "
+                                << at << ", row " << i << (layout == &by_row ? ", rows" : ", columns");
+                    }
+                }
+    }
+}
+
 // Rows that are almost all without warnings, so most blocks pass the screen
 // of the bulk checks and skip the passes per input, as rows and as columns:
 // each edge value of each input alone in an otherwise clean block of 256
