@@ -41,6 +41,7 @@
 #include "host/library.hpp"
 #include "host/locate.hpp"
 #include "literal.hpp"
+#include "metadata.hpp"
 #include "batch/rows.hpp"
 #include "simd/dispatch.hpp"
 #include "stochastic/stochastic.hpp"
@@ -743,6 +744,47 @@ int main(int argc, char **argv) {
                         }
                     })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(iterations);
                 }
+            }
+        }
+    }
+
+    // The bulk domain checks alone (tools/metadata.hpp, the Python call's):
+    // 4096 rows without warnings (those of the per-call inputs), in the
+    // second-level cache as the checks find them after the kernel, as a
+    // C-ordered array and as one contiguous column per input. Each
+    // benchmark reports its time per row (`row`).
+    if (!other) {
+        constexpr std::size_t kCheckRows = 4096;
+        for (const PerCall &p : per_call) {
+            const ext_tuq::tool::ExportInfo *e = ext_tuq::tool::find_export(p.name);
+            if (!e || e->inputs.empty()) continue;
+            const std::size_t m = e->inputs.size();
+            auto rows = std::make_shared<std::vector<double>>();
+            for (std::size_t i = 0; rows->size() < kCheckRows * m; ++i) {
+                const double *v = p.in.at(i % kVectors);
+                if (!ext_tuq::tool::has_warning(*e, v, 1)) rows->insert(rows->end(), v, v + m);
+                if (i > kCheckRows * kVectors) break;  // no clean vector
+            }
+            if (rows->size() < kCheckRows * m) continue;
+            auto columns = std::make_shared<std::vector<double>>(kCheckRows * m);
+            for (std::size_t i = 0; i < kCheckRows; ++i)
+                for (std::size_t k = 0; k < m; ++k) (*columns)[k * kCheckRows + i] = (*rows)[i * m + k];
+            for (const bool by_row : {true, false}) {
+                const std::string bname = std::string("checks/") + p.name + "/rows:4096/" +
+                                          (by_row ? "rows" : "columns");
+                benchmark::RegisterBenchmark(bname.c_str(), [=](benchmark::State &s) {
+                    std::vector<ext_tuq::tool::Column> cols(m);
+                    for (std::size_t k = 0; k < m; ++k)
+                        cols[k] = by_row ? ext_tuq::tool::Column{rows->data() + k, std::ptrdiff_t(m)}
+                                         : ext_tuq::tool::Column{columns->data() + k * kCheckRows, 1};
+                    const std::int32_t active = 1;
+                    for (auto _ : s)
+                        benchmark::DoNotOptimize(
+                            ext_tuq::tool::warned_rows(*e, kCheckRows, cols.data(), &active, 0));
+                    s.counters["row"] = benchmark::Counter(
+                        double(kCheckRows), benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
+                })->Repetitions(9);
             }
         }
     }

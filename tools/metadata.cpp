@@ -739,8 +739,8 @@ constexpr std::size_t kMostCounts = most_counts();
 // truncates toward zero, so a count in [L, H] (integers, within 32 bits)
 // is exactly a value in an interval of doubles, closed or open at each end
 // by the sign of that end (below). An input without
-// bounds gets [-inf, inf], so a NaN there fails the screen (a harmless
-// detour through the passes).
+// bounds gets [-inf, inf], so a NaN there fails these comparisons (a
+// harmless detour through the passes); the AVX-512 screen below clears it.
 
 // The screen's pattern: kScreenPeriodRows rows of intervals, a whole number
 // of vectors of every width below.
