@@ -899,35 +899,52 @@ constexpr std::array<RowsFunction *, 2 * sizeof...(K)> rows_table(std::index_seq
 // Index (abs ? kMostInputs : 0) + n_inputs - 1.
 constexpr auto kRowsAvx512 = rows_table(std::make_index_sequence<kMostInputs>());
 
-// One column of n contiguous values against one form (entry 0 of each array).
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool column_avx512(
-    const double *x, std::size_t n, std::uint64_t mask, std::uint64_t low, std::uint64_t span,
-    double lo, double hi) noexcept {
-    const __m512i M = _mm512_set1_epi64(static_cast<long long>(mask));
-    const __m512i L = _mm512_set1_epi64(static_cast<long long>(low));
-    const __m512d zero = _mm512_setzero_pd();
-    __m512i top[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
-                      _mm512_setzero_si512()};
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32)
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            const __m512d v = _mm512_add_pd(_mm512_loadu_pd(x + i + 8 * q), zero);
-            top[q] = umax(
-                top[q], _mm512_sub_epi64(_mm512_and_si512(_mm512_castpd_si512(v), M), L));
-        }
-    for (; i + 8 <= n; i += 8) {
-        const __m512d v = _mm512_add_pd(_mm512_loadu_pd(x + i), zero);
-        top[0] = umax(
-            top[0], _mm512_sub_epi64(_mm512_and_si512(_mm512_castpd_si512(v), M), L));
+// Columns of n contiguous values each, eight rows of every column at a time
+// (their streams side by side), each column against its form.
+struct ColumnSet {
+    const double *x[kMostInputs];
+    std::uint64_t mask[kMostInputs], low[kMostInputs], span[kMostInputs];
+    double lo[kMostInputs], hi[kMostInputs];  // for the tail, by the comparisons
+};
+
+template <std::size_t C, bool Abs>
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool columns_avx512(
+    const ColumnSet &c, std::size_t n) noexcept {
+    __m512i mask[C], low[C], top[C];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < C; ++k) {
+        if (Abs) mask[k] = _mm512_set1_epi64(static_cast<long long>(c.mask[k]));
+        low[k] = _mm512_set1_epi64(static_cast<long long>(c.low[k]));
+        top[k] = _mm512_setzero_si512();
     }
-    const __m512i all = umax(umax(top[0], top[1]),
-                                         umax(top[2], top[3]));
-    bool in = _mm512_cmp_epu64_mask(all, _mm512_set1_epi64(static_cast<long long>(span)),
-                                    _MM_CMPINT_GT) == 0;
-    for (; in && i < n; ++i) in = x[i] >= lo && x[i] <= hi;
+    const __m512d zero = _mm512_setzero_pd();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < C; ++k) {
+            __m512i v = _mm512_castpd_si512(_mm512_add_pd(_mm512_loadu_pd(c.x[k] + i), zero));
+            if (Abs) v = _mm512_and_si512(v, mask[k]);
+            top[k] = umax(top[k], _mm512_sub_epi64(v, low[k]));
+        }
+    __mmask8 out = 0;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < C; ++k)
+        out |= _mm512_cmp_epu64_mask(top[k], _mm512_set1_epi64(static_cast<long long>(c.span[k])),
+                                     _MM_CMPINT_GT);
+    bool in = out == 0;
+    for (std::size_t k = 0; k < C; ++k)
+        for (std::size_t j = i; in && j < n; ++j) in = c.x[k][j] >= c.lo[k] && c.x[k][j] <= c.hi[k];
     return in;
 }
+
+using ColumnsFunction = bool(const ColumnSet &, std::size_t) noexcept;
+
+template <std::size_t... K>
+constexpr std::array<ColumnsFunction *, 2 * sizeof...(K)> columns_table(std::index_sequence<K...>) {
+    return {columns_avx512<K + 1, false>..., columns_avx512<K + 1, true>...};
+}
+// Index (abs ? kMostInputs : 0) + columns - 1.
+constexpr auto kColumnsAvx512 = columns_table(std::make_index_sequence<kMostInputs>());
 #endif
 
 // The pipes' rows of five (size, series, temperatures), whose only checked
@@ -1167,6 +1184,11 @@ Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, st
     static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
 #endif
     double lo[kScreenPeriodRows], hi[kScreenPeriodRows];
+#if defined(EXT_TUQ_X86_LANES)
+    ColumnSet set;
+    std::size_t count = 0;
+    bool abs = false;
+#endif
     for (std::size_t k = 0; k < p.n_inputs; ++k) {
         if (!e.inputs[k].limits.bounded()) continue;
         const double l = p.screen_lo[k], h = p.screen_hi[k];
@@ -1176,8 +1198,11 @@ Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, st
         }
 #if defined(EXT_TUQ_X86_LANES)
         if (lanes && p.has_lanes) {
-            if (!column_avx512(in[k].p, n, p.lanes.mask[k], p.lanes.low[k], p.lanes.span[k], l, h))
-                return {};
+            set.x[count] = in[k].p, set.lo[count] = l, set.hi[count] = h;
+            set.mask[count] = p.lanes.mask[k], set.low[count] = p.lanes.low[k];
+            set.span[count] = p.lanes.span[k];
+            abs = abs || p.lanes.mask[k] != ~std::uint64_t{0};
+            ++count;
             continue;
         }
 #endif
@@ -1185,6 +1210,7 @@ Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, st
         if (!screen(in[k].p, n, lo, hi, kScreenPeriodRows)) return {};
     }
 #if defined(EXT_TUQ_X86_LANES)
+    if (count > 0 && !kColumnsAvx512[(abs ? kMostInputs : 0) + count - 1](set, n)) return {};
     if (p.twin_fit && lanes) return {true, fit_columns_avx512(in[0], in[1], n, p.twin_fit->at)};
 #endif
     return {true, false};
