@@ -182,10 +182,10 @@ bool kernel_loop(ExternalFunction *f, const Batch &b) {
             ext_tuq::batch::OutColumn out[NOut];
             for (std::size_t k = 0; k < NIn; ++k) in[k] = {ip[k], is[k]};
             for (std::size_t k = 0; k < NOut; ++k) out[k] = {op[k], os[k]};
-            Columns(in, b.rows, out, ext_tuq::simd::Path::Best);
+            const bool named = Columns(in, b.rows, out, ext_tuq::simd::Path::Best);
             if (b.echo)
                 for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = b.active ? *b.active : 1;
-            return false;
+            return named;
         }
     }
     std::int32_t echo_scratch = 0;

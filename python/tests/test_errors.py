@@ -148,7 +148,8 @@ def test_warning_counts_rows_and_points_at_the_first():
 
 # Large calls of the pipes, whose kernel tells the checks that every row read
 # its table entries: the warned rows are still all found, wherever they lie
-# (the kernel then streams its outputs past the caches), with out= too.
+# (the kernel then streams its outputs past the caches), with out= and by the
+# named functions' columns too.
 PIPE_ROWS = 300_003
 PIPE_CASES = [
     ("MPUK_", {}, "every row in the tables"),
@@ -167,10 +168,14 @@ def test_pipe_warnings_on_large_calls(name, bad, regime):
     for i, (size, series) in bad.items():
         rows[i, :2] = size, series
     expected = ext_tuq.call(name, rows, check=False)
-    for out in (None, np.empty_like(expected)):
+    named = getattr(ext_tuq, NAMED[name])
+    calls = [(name, lambda: ext_tuq.call(name, rows)),
+             (name, lambda: ext_tuq.call(name, rows, out=np.empty_like(expected))),
+             (NAMED[name], lambda: np.column_stack(named(*rows.T)))]
+    for label, run in calls:
         with warnings.catch_warnings(record=True) as got:
             warnings.simplefilter("always", ext_tuq.DomainWarning)
-            r = ext_tuq.call(name, rows, out=out)
+            r = run()
         assert r.tobytes() == expected.tobytes()
         if not bad:
             assert not got
@@ -178,7 +183,7 @@ def test_pipe_warnings_on_large_calls(name, bad, regime):
         assert len(got) == 1
         msg = str(got[0].message)
         first = min(bad)
-        assert msg.startswith(f"{name}: row {first}: {ext_tuq.domain_warnings(name, rows[first])[0]}")
+        assert msg.startswith(f"{label}: row {first}: {ext_tuq.domain_warnings(name, rows[first])[0]}")
         assert len(bad) == 1 or f"{len(bad) - 1} more of {PIPE_ROWS} rows" in msg
 
 

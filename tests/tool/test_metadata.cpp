@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/columns.hpp"
 #include "batch/rows.hpp"
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
@@ -354,7 +355,8 @@ TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
 // clean rows (each edge value of either selector, and every pair of whole
 // selectors around the tables, misfits of the twin pipe included) at the
 // first, the last or a middle row of calls whose row counts are and are not
-// whole blocks of lanes; and in calls that stream their outputs (AVX-512).
+// whole blocks of lanes, as rows, as columns and with one pipe for every
+// row; and in calls that stream their outputs (AVX-512).
 // Then warned_rows with the kernel as its hook finds the rows it finds
 // without.
 TEST(WarnedRows, PipeKernelsAnswerAsTheChecks) {
@@ -366,7 +368,8 @@ TEST(WarnedRows, PipeKernelsAnswerAsTheChecks) {
     for (const char *name : {"MPUK_", "MPUK"}) {
         const ExportInfo &e = get(name);
         const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(name);
-        ASSERT_NE(rk, nullptr);
+        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(name);
+        ASSERT_TRUE(rk && ck);
         const std::size_t m = e.inputs.size(), out_n = static_cast<std::size_t>(rk->outputs);
         std::vector<double> clean;
         while (clean.size() < 64 * m) {
@@ -401,6 +404,19 @@ TEST(WarnedRows, PipeKernelsAnswerAsTheChecks) {
                             << name << " " << ext_tuq::simd::name(level) << ", " << n
                             << " rows, row " << at << ": size " << rows[at * m] << " series "
                             << rows[at * m + 1];
+                        // The same rows as columns of the rows (step m), and
+                        // with the row's selectors for every row (step 0).
+                        ext_tuq::batch::InColumn ic[5];
+                        ext_tuq::batch::OutColumn oc[5];
+                        for (std::size_t k = 0; k < m; ++k)
+                            ic[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+                        for (std::size_t k = 0; k < out_n; ++k)
+                            oc[k] = {out.data() + k, static_cast<std::ptrdiff_t>(out_n)};
+                        ASSERT_EQ(ck->run(ic, n, oc, level), !warned)
+                            << name << " columns " << ext_tuq::simd::name(level) << ", row " << at;
+                        ic[0] = {rows.data() + at * m, 0}, ic[1] = {rows.data() + at * m + 1, 0};
+                        ASSERT_EQ(ck->run(ic, n, oc, level), !warned)
+                            << name << " one pipe " << ext_tuq::simd::name(level) << ", row " << at;
                     }
                 }
             }
