@@ -1086,6 +1086,10 @@ struct Plan {
     const TwinMisfits *twin = nullptr;  // MPUK
     const TwinFitBounds *twin_fit = nullptr;  // MPUK, where its screen applies
     bool selectors_only = false;  // rows of five, only inputs 0 and 1 checked
+    // Every warning is a selector that reads no table entry (MPUK_, MPUK,
+    // whose misfits read none either): a row loop that saw every row read
+    // its entries vouches for the rows.
+    bool tables_only = false;
     bool borehole = false;
     bool solar = false;
     // Row-major blocks: each position's interval, for the screen (lo > hi:
@@ -1145,6 +1149,10 @@ Plan plan_for(const ExportInfo &e) {
     p.selectors_only = p.n_inputs == 5;
     for (std::size_t k = 2; k < p.n_inputs; ++k)
         p.selectors_only = p.selectors_only && !e.inputs[k].limits.bounded();
+    p.tables_only = p.n_plain == 0 && p.n_counts > 0 && !p.borehole && !p.solar;
+    for (std::size_t c = 0; c < p.n_counts; ++c)
+        p.tables_only =
+            p.tables_only && e.inputs[p.counts[c].input].limits.outside == std::string_view(kNoTable);
     return p;
 }
 
@@ -1295,14 +1303,17 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
                                   in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
+    bool vouched = false;  // for the rows of the last call of `before`
     for (std::size_t start = 0; start < rows; start += kBlock) {
         const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
         const auto r = static_cast<std::ptrdiff_t>(start);
         for (std::size_t k = 0; k < plan.n_inputs; ++k)
             block[k] = {in[k].p + r * in[k].step, in[k].step};
         if (before && start % kHookRows == 0)
-            before(context, start, rows - start < kHookRows ? rows - start : kHookRows);
-        const Screened sc = by_row      ? screen_rows(plan, block[0].p, n)
+            vouched = before(context, start, rows - start < kHookRows ? rows - start : kHookRows) &&
+                      plan.tables_only;
+        const Screened sc = vouched     ? Screened{true, true}
+                            : by_row    ? screen_rows(plan, block[0].p, n)
                             : by_column ? screen_columns(plan, e, block, n)
                                         : Screened{};
         const bool any = flag_block(plan, n, block, active ? active + r * active_step : nullptr,
@@ -1345,6 +1356,8 @@ WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
         before, context);
     return w;
 }
+
+bool warns_only_on_tables(const ExportInfo &e) { return plan_for(e).tables_only; }
 
 bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active) {
     Column cols[kMostInputs];

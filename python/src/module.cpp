@@ -85,16 +85,25 @@ Batch slice(const Batch &b, std::size_t start, std::size_t count, InColumn *in, 
     return s;
 }
 
-// The loop over one block of rows, run by the checks ahead of theirs.
+// The loop over one group of rows, run by the checks ahead of theirs. For
+// the exports whose every warning is a selector outside its tables (the
+// pipes), the loop runs on all rows at the first group instead: its answer,
+// that every row read its table entries, then spares the checks of every
+// group, and the kernel sees the whole call (it streams the outputs of a
+// large one past the caches).
 struct BlockRun {
     ExternalFunction *f;
     ext_tuq::python::RowLoop loop;
     const Batch *b;
+    bool whole;
+    bool answer = false;
     InColumn in[64];
     OutColumn out[64];
-    static void run(void *self, std::size_t start, std::size_t n) {
+    static bool run(void *self, std::size_t start, std::size_t n) {
         auto *r = static_cast<BlockRun *>(self);
-        r->loop(r->f, slice(*r->b, start, n, r->in, r->out));
+        if (!r->whole) return r->loop(r->f, slice(*r->b, start, n, r->in, r->out));
+        if (start == 0) r->answer = r->loop(r->f, *r->b);
+        return r->answer;
     }
 };
 
@@ -103,10 +112,13 @@ struct BlockRun {
 // inputs stream from memory once. The texts of the first warned row only.
 void run_checked(ExternalFunction *f, ext_tuq::python::RowLoop loop, const tool::ExportInfo &e,
                  const Batch &b, bool check, DomainReport &rep) {
-    if (!check) return loop(f, b);
+    if (!check) {
+        loop(f, b);
+        return;
+    }
     tool::Column cols[64];
     for (std::size_t k = 0; k < b.n_in && k < 64; ++k) cols[k] = {b.in[k].p, b.in[k].step};
-    BlockRun run{f, loop, &b, {}, {}};
+    BlockRun run{f, loop, &b, tool::warns_only_on_tables(e)};
     const tool::WarnedRows w =
         tool::warned_rows(e, b.rows, cols, b.active, b.active_step, BlockRun::run, &run);
     if (w.count == 0) return;

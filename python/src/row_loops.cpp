@@ -40,7 +40,7 @@ struct Layout {
 // every vector load of two inputs on store forwarding); outputs likewise
 // through a block buffer.
 template <std::size_t NIn, std::size_t NOut>
-void fixed_loop(ExternalFunction *f, const Batch &b) {
+bool fixed_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kBlock = 64;
     const Layout<NIn, NOut> l(b);
     const auto &ip = l.ip;
@@ -80,10 +80,11 @@ void fixed_loop(ExternalFunction *f, const Batch &b) {
                     col[static_cast<std::ptrdiff_t>(j) * os[k]] = out_buf[j * NOut + k];
             }
     }
+    return false;
 }
 
 // Any other lengths: the same loop with run-time lengths.
-void any_loop(ExternalFunction *f, const Batch &b) {
+bool any_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kMax = 64;
     double in[kMax] = {}, out[kMax];
     std::int32_t echo_scratch = 0;
@@ -97,6 +98,7 @@ void any_loop(ExternalFunction *f, const Batch &b) {
         f(nullptr, nullptr, in, active, out, echo);
         for (std::size_t k = 0; k < b.n_out && k < kMax; ++k) b.out[k].p[r * b.out[k].step] = out[k];
     }
+    return false;
 }
 
 RowLoop loop_for_lengths(std::size_t n_in, std::size_t n_out) {
@@ -150,7 +152,7 @@ bool outputs_apart(const Batch &b) {
 
 template <std::size_t NIn, std::size_t NOut, ext_tuq::batch::RowsFunction *Kernel,
           ext_tuq::batch::ColumnsFunction *Columns = nullptr>
-void kernel_loop(ExternalFunction *f, const Batch &b) {
+bool kernel_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kBlock = 256;
     const Layout<NIn, NOut> l(b);
     const auto &ip = l.ip;
@@ -164,10 +166,10 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
         const double *in = ip[0];
         double *out = op[0];
         if (!(in < out + b.rows * NOut && out < in + b.rows * NIn)) {
-            Kernel(in, b.rows, out, ext_tuq::simd::Path::Best);
+            const bool named = Kernel(in, b.rows, out, ext_tuq::simd::Path::Best);
             if (b.echo)
                 for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = b.active ? *b.active : 1;
-            return;
+            return named;
         }
     }
     // Columns (the named functions: one array per input and per output,
@@ -180,16 +182,17 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
             ext_tuq::batch::OutColumn out[NOut];
             for (std::size_t k = 0; k < NIn; ++k) in[k] = {ip[k], is[k]};
             for (std::size_t k = 0; k < NOut; ++k) out[k] = {op[k], os[k]};
-            Columns(in, b.rows, out, ext_tuq::simd::Path::Best);
+            const bool named = Columns(in, b.rows, out, ext_tuq::simd::Path::Best);
             if (b.echo)
                 for (std::size_t j = 0; j < b.rows; ++j) b.echo[j] = b.active ? *b.active : 1;
-            return;
+            return named;
         }
     }
     std::int32_t echo_scratch = 0;
     const std::int32_t word_one = 1;
     double in_buf[kBlock * NIn];
     double out_buf[kBlock * NOut];
+    bool named = true;
     for (std::size_t i0 = 0; i0 < b.rows; i0 += kBlock) {
         const std::size_t n = b.rows - i0 < kBlock ? b.rows - i0 : kBlock;
         const std::ptrdiff_t r0 = static_cast<std::ptrdiff_t>(i0);
@@ -214,13 +217,14 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
                 all_active = b.active[(r0 + std::ptrdiff_t(j)) * b.active_step] != 0;
         }
         if (all_active) {
-            Kernel(in, n, out, ext_tuq::simd::Path::Best);
+            named = Kernel(in, n, out, ext_tuq::simd::Path::Best) && named;
             if (b.echo) {
                 for (std::size_t j = 0; j < n; ++j)
                     b.echo[r0 + std::ptrdiff_t(j)] =
                         b.active ? b.active[(r0 + std::ptrdiff_t(j)) * b.active_step] : 1;
             }
         } else {
+            named = false;
             if (b.prefill_nan)
                 for (std::size_t j = 0; j < n * NOut; ++j) out[j] = kNaN;
             for (std::size_t j = 0; j < n; ++j) {
@@ -237,6 +241,7 @@ void kernel_loop(ExternalFunction *f, const Batch &b) {
             }
         }
     }
+    return named;
 }
 
 RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out) {

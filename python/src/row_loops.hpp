@@ -39,7 +39,10 @@ struct Batch {
 };
 
 // Calls f once per row, in row order: rows of b.in in, rows of b.out out.
-using RowLoop = void (*)(ExternalFunction *f, const Batch &b);
+// True when the loop knows that every row's selectors named a table entry
+// of the export (a pipe kernel's answer, batch/rows.hpp); false when it does
+// not know, or some row's did not.
+using RowLoop = bool (*)(ExternalFunction *f, const Batch &b);
 
 // The loop of the export with this ordinal (1 to 11), for its vector lengths.
 RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out);

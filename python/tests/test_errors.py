@@ -146,6 +146,47 @@ def test_warning_counts_rows_and_points_at_the_first():
     assert msg.startswith(f"MPUK_: row 3: {first}") and "2 more of 10 rows" in msg
 
 
+# Large calls of the pipes, whose kernel tells the checks that every row read
+# its table entries: the warned rows are still all found, wherever they lie
+# (the kernel then streams its outputs past the caches), with out= and by the
+# named functions' columns too.
+PIPE_ROWS = 300_003
+PIPE_CASES = [
+    ("MPUK_", {}, "every row in the tables"),
+    ("MPUK_", {0: (17, 3)}, "size outside, first row"),
+    ("MPUK_", {PIPE_ROWS - 1: (5, 0.5)}, "series outside, last row"),
+    ("MPUK_", {4096: (np.nan, 3), 250_000: (5, 5)}, "rows of later groups"),
+    ("MPUK", {123_457: (14, 3)}, "pipes that do not fit"),
+    ("MPUK", {7: (5, 2), PIPE_ROWS - 3: (-1, 4)}, "series and size outside"),
+]
+
+
+@pytest.mark.parametrize("name, bad, regime", PIPE_CASES, ids=[c[2] for c in PIPE_CASES])
+def test_pipe_warnings_on_large_calls(name, bad, regime):
+    rows = np.tile([5.0, 3, 80, 50, 8], (PIPE_ROWS, 1))
+    rows[:, 0] = np.arange(PIPE_ROWS) % 12
+    for i, (size, series) in bad.items():
+        rows[i, :2] = size, series
+    expected = ext_tuq.call(name, rows, check=False)
+    named = getattr(ext_tuq, NAMED[name])
+    calls = [(name, lambda: ext_tuq.call(name, rows)),
+             (name, lambda: ext_tuq.call(name, rows, out=np.empty_like(expected))),
+             (NAMED[name], lambda: np.column_stack(named(*rows.T)))]
+    for label, run in calls:
+        with warnings.catch_warnings(record=True) as got:
+            warnings.simplefilter("always", ext_tuq.DomainWarning)
+            r = run()
+        assert r.tobytes() == expected.tobytes()
+        if not bad:
+            assert not got
+            continue
+        assert len(got) == 1
+        msg = str(got[0].message)
+        first = min(bad)
+        assert msg.startswith(f"{label}: row {first}: {ext_tuq.domain_warnings(name, rows[first])[0]}")
+        assert len(bad) == 1 or f"{len(bad) - 1} more of {PIPE_ROWS} rows" in msg
+
+
 def test_no_warning_inside_the_range_or_for_inactive_calls():
     with warnings.catch_warnings():
         warnings.simplefilter("error")

@@ -90,7 +90,8 @@ inline void blocks(std::size_t r, std::size_t end, Block block) noexcept {
 // Selectors converted and checked as in the export, factors from the call's
 // private table (kernels::PairTable, TwinTable). Both selector columns
 // broadcast (one pipe for every row): converted once. A row whose selectors
-// name no entry (or whose twin pipes do not fit) gets NaN in every output.
+// name no entry (or whose twin pipes do not fit) gets NaN in every output;
+// a span tells whether every row named an entry.
 
 using kernels::PIPE_SERIES;
 using kernels::PIPE_SIZE;
@@ -131,14 +132,15 @@ struct RowSelectors {
 };
 
 template <class V, class Sel = RowSelectors>
-inline void pair_span(const kernels::PairTable &t, const InColumn *in, std::size_t r,
+inline bool pair_span(const kernels::PairTable &t, const InColumn *in, std::size_t r,
                       std::size_t end, const OutColumn *out) noexcept {
     constexpr int W = lanes<V>;
     if (in[PIPE_SIZE].step == 0 && in[PIPE_SERIES].step == 0) {
         const int e = pair_entry(*in[PIPE_SIZE].p, *in[PIPE_SERIES].p);
         if (e < 0) {
+            const bool none = r == end;
             for (; r < end; ++r) put(kernels::kNaN, out[0], r), put(kernels::kNaN, out[1], r);
-            return;
+            return none;
         }
         const V Fs = splat<V>(t.f[e][0]), Fm = splat<V>(t.f[e][1]);
         blocks<V>(r, end, [&](std::size_t i) {
@@ -148,8 +150,9 @@ inline void pair_span(const kernels::PairTable &t, const InColumn *in, std::size
             store(q1, out[0], i);
             store(q2, out[1], i);
         });
-        return;
+        return true;
     }
+    bool named = true;
     blocks<V>(r, end, [&](std::size_t i) {
         if constexpr (W > 1) {
             V fs, fm;
@@ -179,6 +182,7 @@ inline void pair_span(const kernels::PairTable &t, const InColumn *in, std::size
         store(q1, out[0], i);
         store(q2, out[1], i);
         if (!all) {
+            named = false;
             for (int k = 0; k < W; ++k) {
                 if (e[k] >= 0) continue;
                 const std::size_t row = i + static_cast<std::size_t>(k);
@@ -186,18 +190,20 @@ inline void pair_span(const kernels::PairTable &t, const InColumn *in, std::size
             }
         }
     });
+    return named;
 }
 
 template <class V, class Sel = RowSelectors>
-inline void twin_span(const kernels::TwinTable &t, const InColumn *in, std::size_t r,
+inline bool twin_span(const kernels::TwinTable &t, const InColumn *in, std::size_t r,
                       std::size_t end, const OutColumn *out) noexcept {
     constexpr int W = lanes<V>;
     if (in[PIPE_SIZE].step == 0 && in[PIPE_SERIES].step == 0) {
         const int e = twin_entry(t, *in[PIPE_SIZE].p, *in[PIPE_SERIES].p);
         if (e < 0) {
+            const bool none = r == end;
             for (; r < end; ++r)
                 for (int k = 0; k < 5; ++k) put(kernels::kNaN, out[k], r);
-            return;
+            return none;
         }
         const V inv_Rs = splat<V>(t.inv_R[e][0]), inv_Ra = splat<V>(t.inv_R[e][1]);
         const V Sg = splat<V>(t.S[e][0]), Sp = splat<V>(t.S[e][1]), Sc = splat<V>(t.S[e][2]);
@@ -211,8 +217,9 @@ inline void twin_span(const kernels::TwinTable &t, const InColumn *in, std::size
             store(Sp, out[3], i);
             store(Sc, out[4], i);
         });
-        return;
+        return true;
     }
+    bool named = true;
     blocks<V>(r, end, [&](std::size_t i) {
         if constexpr (W > 1) {
             V f[5];  // 1/Rs, 1/Ra, Sg, Sp, Sc
@@ -245,6 +252,7 @@ inline void twin_span(const kernels::TwinTable &t, const InColumn *in, std::size
         store(q2, out[1], i);
         for (int j = 0; j < 3; ++j) store(simd::load_lanes<V>(S[j]), out[2 + j], i);
         if (!all) {
+            named = false;
             for (int k = 0; k < W; ++k) {
                 if (e[k] >= 0) continue;
                 const std::size_t row = i + static_cast<std::size_t>(k);
@@ -252,6 +260,7 @@ inline void twin_span(const kernels::TwinTable &t, const InColumn *in, std::size
             }
         }
     });
+    return named;
 }
 
 // ---- TUQ_TRANSM_IRRAD_CALC and TRANSMRAD_4WALLDISTRIB -----------------------
@@ -290,20 +299,20 @@ inline void distribution_span(const InColumn *in, std::size_t r, std::size_t end
 
 // The four kernels at one level: blocks of V, then the last rows as double.
 template <class V, class Sel = RowSelectors>
-inline void pair_run(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
+inline bool pair_run(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
     kernels::PairTable t;
     kernels::fill_table(t);
     const std::size_t r = rows - rows % static_cast<std::size_t>(lanes<V>);
-    pair_span<V, Sel>(t, in, 0, r, out);
-    pair_span<double>(t, in, r, rows, out);
+    const bool named = pair_span<V, Sel>(t, in, 0, r, out);
+    return pair_span<double>(t, in, r, rows, out) && named;
 }
 template <class V, class Sel = RowSelectors>
-inline void twin_run(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
+inline bool twin_run(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
     kernels::TwinTable t;
     kernels::fill_table(t);
     const std::size_t r = rows - rows % static_cast<std::size_t>(lanes<V>);
-    twin_span<V, Sel>(t, in, 0, r, out);
-    twin_span<double>(t, in, r, rows, out);
+    const bool named = twin_span<V, Sel>(t, in, 0, r, out);
+    return twin_span<double>(t, in, r, rows, out) && named;
 }
 template <class V>
 inline void transmitted_run(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
@@ -320,8 +329,8 @@ inline void distribution_run(const InColumn *in, std::size_t rows, const OutColu
 
 // The levels' entry points (columns_avx2.cpp, columns_avx512.cpp).
 #define EXT_TUQ_COLUMNS_LEVEL(level)                                                           \
-    void pair_##level(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept;    \
-    void twin_##level(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept;    \
+    bool pair_##level(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept;    \
+    bool twin_##level(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept;    \
     void transmitted_##level(const InColumn *in, std::size_t rows, const OutColumn *out)       \
         noexcept;                                                                              \
     void distribution_##level(const InColumn *in, std::size_t rows, const OutColumn *out)      \

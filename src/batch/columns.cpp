@@ -8,8 +8,7 @@ namespace ext_tuq::batch {
 
 namespace {
 
-using Kernel = void(const InColumn *, std::size_t, const OutColumn *) noexcept;
-
+template <class Kernel>
 Kernel *pick(simd::Path path, Kernel *portable, Kernel *avx2, Kernel *avx512) noexcept {
     switch (simd::resolve(path)) {
     case simd::Path::Avx512: return avx512;
@@ -20,26 +19,30 @@ Kernel *pick(simd::Path path, Kernel *portable, Kernel *avx2, Kernel *avx512) no
 
 }  // namespace
 
-void mpuk_pair_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool mpuk_pair_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                        simd::Path path) noexcept {
-    pick(path, columns::pair_run<double>, columns::pair_avx2, columns::pair_avx512)(in, rows, out);
+    return pick(path, columns::pair_run<double>, columns::pair_avx2,
+                columns::pair_avx512)(in, rows, out);
 }
 
-void mpuk_twin_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool mpuk_twin_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                        simd::Path path) noexcept {
-    pick(path, columns::twin_run<double>, columns::twin_avx2, columns::twin_avx512)(in, rows, out);
+    return pick(path, columns::twin_run<double>, columns::twin_avx2,
+                columns::twin_avx512)(in, rows, out);
 }
 
-void transmitted_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool transmitted_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                          simd::Path path) noexcept {
     pick(path, columns::transmitted_run<double>, columns::transmitted_avx2,
          columns::transmitted_avx512)(in, rows, out);
+    return true;
 }
 
-void distribution_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool distribution_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                           simd::Path path) noexcept {
     pick(path, columns::distribution_run<double>, columns::distribution_avx2,
          columns::distribution_avx512)(in, rows, out);
+    return true;
 }
 
 namespace {

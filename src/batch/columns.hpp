@@ -29,16 +29,18 @@ struct OutColumn {
     std::ptrdiff_t step;  // in doubles
 };
 
-using ColumnsFunction = void(const InColumn *in, std::size_t rows, const OutColumn *out,
+// True when every row's selector pair named a table entry, as the row
+// kernels answer (batch/rows.hpp); the window exports return true.
+using ColumnsFunction = bool(const InColumn *in, std::size_t rows, const OutColumn *out,
                              simd::Path path) noexcept;
 
-void mpuk_pair_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool mpuk_pair_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                        simd::Path path = simd::Path::Best) noexcept;
-void mpuk_twin_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool mpuk_twin_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                        simd::Path path = simd::Path::Best) noexcept;
-void transmitted_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool transmitted_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                          simd::Path path = simd::Path::Best) noexcept;
-void distribution_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
+bool distribution_columns(const InColumn *in, std::size_t rows, const OutColumn *out,
                           simd::Path path = simd::Path::Best) noexcept;
 
 struct ColumnKernel {

@@ -73,11 +73,11 @@ using V = double;
 using LaneSelectors = RowSelectors;
 #endif
 
-EXT_TUQ_LEVEL void pair_avx2(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
-    pair_run<V, LaneSelectors>(in, rows, out);
+EXT_TUQ_LEVEL bool pair_avx2(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
+    return pair_run<V, LaneSelectors>(in, rows, out);
 }
-EXT_TUQ_LEVEL void twin_avx2(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
-    twin_run<V, LaneSelectors>(in, rows, out);
+EXT_TUQ_LEVEL bool twin_avx2(const InColumn *in, std::size_t rows, const OutColumn *out) noexcept {
+    return twin_run<V, LaneSelectors>(in, rows, out);
 }
 EXT_TUQ_LEVEL void transmitted_avx2(const InColumn *in, std::size_t rows,
                                    const OutColumn *out) noexcept {

@@ -33,23 +33,40 @@ using simd::store_column;
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// A block's answer: what a block returning bool says of its rows (the pipe
+// blocks: every selector pair named a table entry), true for the others.
+template <class Block>
+inline bool run_block(Block &block, const double *in, double *out) noexcept {
+    if constexpr (std::is_void_v<decltype(block(in, out))>) {
+        block(in, out);
+        return true;
+    } else {
+        return block(in, out);
+    }
+}
+
 // Rows of IN inputs and OUT outputs, lanes<V> at a time; the last rows, fewer
-// than a block, go through the block padded with zero rows (a zero row is a
-// valid input of every kernel and reads nothing outside its own values).
+// than a block, go through the block padded with copies of the last row, so
+// that the padding says of itself what that row says. True when every
+// block's answer is.
 template <class V, int IN, int OUT, class Block>
-inline void run_blocks(const double *in, std::size_t rows, double *out, Block block) noexcept {
+inline bool run_blocks(const double *in, std::size_t rows, double *out, Block block) noexcept {
     constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
+    bool all = true;
     std::size_t r = 0;
-    for (; r + W <= rows; r += W) block(in + r * IN, out + r * OUT);
+    for (; r + W <= rows; r += W) all = run_block(block, in + r * IN, out + r * OUT) & all;
     if constexpr (W > 1) {
         if (r < rows) {
-            double pad_in[W * IN] = {};
+            double pad_in[W * IN];
             double pad_out[W * OUT];
             std::memcpy(pad_in, in + r * IN, (rows - r) * IN * sizeof(double));
-            block(pad_in, pad_out);
+            for (std::size_t p = rows - r; p < W; ++p)
+                std::memcpy(pad_in + p * IN, in + (rows - 1) * IN, IN * sizeof(double));
+            all = run_block(block, pad_in, pad_out) & all;
             std::memcpy(out + r * OUT, pad_out, (rows - r) * OUT * sizeof(double));
         }
     }
+    return all;
 }
 
 // ---- MPUK_ and MPUK: selectors per row, temperatures in lanes -------------
@@ -57,12 +74,13 @@ inline void run_blocks(const double *in, std::size_t rows, double *out, Block bl
 // Each row's selector pair is converted and checked as in the export and its
 // factors fetched from the factor cache (filled on first use); a row whose
 // selectors name no entry (or, for the twin pipe, whose pipes do not fit)
-// gets the export's NaN in every output.
+// gets the export's NaN in every output. A block tells whether all its rows
+// named an entry.
 
 enum { PIPE_SIZE, PIPE_SERIES, PIPE_T1, PIPE_T2, PIPE_TG, PIPE_IN };
 
 template <class V>
-inline void pair_block(const double *in, double *out) noexcept {
+inline bool pair_block(const double *in, double *out) noexcept {
     constexpr int W = lanes<V>;
     double Fs[W], Fm[W];
     bool ok[W];
@@ -83,14 +101,17 @@ inline void pair_block(const double *in, double *out) noexcept {
     ground::pair_loss_of(simd::load_lanes<V>(Fs), simd::load_lanes<V>(Fm),
                          load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
                          load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
+    bool all = true;
     for (int i = 0; i < W; ++i) {
         out[2 * i + 0] = ok[i] ? simd::lane(q1, i) : kNaN;
         out[2 * i + 1] = ok[i] ? simd::lane(q2, i) : kNaN;
+        all = all && ok[i];
     }
+    return all;
 }
 
 template <class V>
-inline void twin_block(const double *in, double *out) noexcept {
+inline bool twin_block(const double *in, double *out) noexcept {
     constexpr int W = lanes<V>;
     double inv_Rs[W], inv_Ra[W];
     ground::TwinFactors fs[W];
@@ -116,6 +137,7 @@ inline void twin_block(const double *in, double *out) noexcept {
     ground::twin_loss_of(simd::load_lanes<V>(inv_Rs), simd::load_lanes<V>(inv_Ra),
                          load_column<V>(in + PIPE_T1, PIPE_IN), load_column<V>(in + PIPE_T2, PIPE_IN),
                          load_column<V>(in + PIPE_TG, PIPE_IN), q1, q2);
+    bool all = true;
     for (int i = 0; i < W; ++i) {
         double *o = out + 5 * i;
         if (ok[i]) {
@@ -123,7 +145,9 @@ inline void twin_block(const double *in, double *out) noexcept {
         } else {
             o[0] = o[1] = o[2] = o[3] = o[4] = kNaN;
         }
+        all = all && ok[i];
     }
+    return all;
 }
 
 // The pair factors of every selector pair, for one call of a lane kernel:
@@ -450,12 +474,12 @@ inline void radiator_lane_rows(const double *in, std::size_t rows, double *out) 
 // The four lane kernels at one level, as the entry points of rows.hpp
 // without the level.
 template <class V>
-inline void pair_rows(const double *in, std::size_t rows, double *out) noexcept {
-    run_blocks<V, PIPE_IN, 2>(in, rows, out, pair_block<V>);
+inline bool pair_rows(const double *in, std::size_t rows, double *out) noexcept {
+    return run_blocks<V, PIPE_IN, 2>(in, rows, out, pair_block<V>);
 }
 template <class V>
-inline void twin_rows(const double *in, std::size_t rows, double *out) noexcept {
-    run_blocks<V, PIPE_IN, 5>(in, rows, out, twin_block<V>);
+inline bool twin_rows(const double *in, std::size_t rows, double *out) noexcept {
+    return run_blocks<V, PIPE_IN, 5>(in, rows, out, twin_block<V>);
 }
 template <class V, class IO = LaneIO>
 inline void transmitted_rows(const double *in, std::size_t rows, double *out) noexcept {

@@ -12,8 +12,8 @@ namespace ext_tuq::batch::lanes {
 inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
 
 #define EXT_TUQ_ROWS_LEVEL(level)                                                              \
-    void pair_##level(const double *in, std::size_t rows, double *out) noexcept;              \
-    void twin_##level(const double *in, std::size_t rows, double *out) noexcept;              \
+    bool pair_##level(const double *in, std::size_t rows, double *out) noexcept;              \
+    bool twin_##level(const double *in, std::size_t rows, double *out) noexcept;              \
     void transmitted_##level(const double *in, std::size_t rows, double *out) noexcept;       \
     void distribution_##level(const double *in, std::size_t rows, double *out) noexcept;      \
     void borehole_##level(const double *in, std::size_t rows, double *out) noexcept;          \

@@ -9,9 +9,8 @@ namespace ext_tuq::batch {
 
 namespace {
 
-using Kernel = void(const double *, std::size_t, double *) noexcept;
-
 // The kernel of the level that runs for `path`.
+template <class Kernel>
 Kernel *pick(simd::Path path, Kernel *portable, Kernel *avx2, Kernel *avx512) noexcept {
     switch (simd::resolve(path)) {
     case simd::Path::Avx512: return avx512;
@@ -22,46 +21,51 @@ Kernel *pick(simd::Path path, Kernel *portable, Kernel *avx2, Kernel *avx512) no
 
 }  // namespace
 
-void mpuk_pair_rows(const double *inputs, std::size_t rows, double *outputs,
+bool mpuk_pair_rows(const double *inputs, std::size_t rows, double *outputs,
                     simd::Path path) noexcept {
-    pick(path, kernels::pair_rows<double>, lanes::pair_avx2, lanes::pair_avx512)(inputs, rows,
-                                                                                outputs);
+    return pick(path, kernels::pair_rows<double>, lanes::pair_avx2,
+                lanes::pair_avx512)(inputs, rows, outputs);
 }
 
-void mpuk_twin_rows(const double *inputs, std::size_t rows, double *outputs,
+bool mpuk_twin_rows(const double *inputs, std::size_t rows, double *outputs,
                     simd::Path path) noexcept {
-    pick(path, kernels::twin_rows<double>, lanes::twin_avx2, lanes::twin_avx512)(inputs, rows,
-                                                                                outputs);
+    return pick(path, kernels::twin_rows<double>, lanes::twin_avx2,
+                lanes::twin_avx512)(inputs, rows, outputs);
 }
 
-void transmitted_rows(const double *inputs, std::size_t rows, double *outputs,
+bool transmitted_rows(const double *inputs, std::size_t rows, double *outputs,
                       simd::Path path) noexcept {
     pick(path, kernels::transmitted_rows<double>, lanes::transmitted_avx2,
          lanes::transmitted_avx512)(inputs, rows, outputs);
+    return true;
 }
 
-void distribution_rows(const double *inputs, std::size_t rows, double *outputs,
+bool distribution_rows(const double *inputs, std::size_t rows, double *outputs,
                        simd::Path path) noexcept {
     pick(path, kernels::distribution_rows<double>, lanes::distribution_avx2,
          lanes::distribution_avx512)(inputs, rows, outputs);
+    return true;
 }
 
-void borehole_rows(const double *inputs, std::size_t rows, double *outputs,
+bool borehole_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path) noexcept {
     pick(path, kernels::borehole_rows, lanes::borehole_avx2, lanes::borehole_avx512)(inputs, rows,
                                                                                     outputs);
+    return true;
 }
 
-void solar_rows(const double *inputs, std::size_t rows, double *outputs,
+bool solar_rows(const double *inputs, std::size_t rows, double *outputs,
                 simd::Path path) noexcept {
     pick(path, kernels::solar_rows, lanes::solar_avx2, lanes::solar_avx512)(inputs, rows,
                                                                             outputs);
+    return true;
 }
 
-void radiator_rows(const double *inputs, std::size_t rows, double *outputs,
+bool radiator_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path) noexcept {
     pick(path, kernels::radiator_rows, lanes::radiator_avx2, lanes::radiator_avx512)(inputs, rows,
                                                                                     outputs);
+    return true;
 }
 
 namespace {

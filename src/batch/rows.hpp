@@ -28,27 +28,31 @@
 
 namespace ext_tuq::batch {
 
-using RowsFunction = void(const double *inputs, std::size_t rows, double *outputs,
+// True when every row's selector pair named a table entry (for MPUK, of
+// service pipes that fit their casing); false when some row's outputs are
+// the NaN of a pair outside the tables. The exports without selectors
+// return true.
+using RowsFunction = bool(const double *inputs, std::size_t rows, double *outputs,
                           simd::Path path) noexcept;
 
-void mpuk_pair_rows(const double *inputs, std::size_t rows, double *outputs,
+bool mpuk_pair_rows(const double *inputs, std::size_t rows, double *outputs,
                     simd::Path path = simd::Path::Best) noexcept;
-void mpuk_twin_rows(const double *inputs, std::size_t rows, double *outputs,
+bool mpuk_twin_rows(const double *inputs, std::size_t rows, double *outputs,
                     simd::Path path = simd::Path::Best) noexcept;
-void transmitted_rows(const double *inputs, std::size_t rows, double *outputs,
+bool transmitted_rows(const double *inputs, std::size_t rows, double *outputs,
                       simd::Path path = simd::Path::Best) noexcept;
-void distribution_rows(const double *inputs, std::size_t rows, double *outputs,
+bool distribution_rows(const double *inputs, std::size_t rows, double *outputs,
                        simd::Path path = simd::Path::Best) noexcept;
 // In lanes with the library's own elementary functions, else one row at a
 // time at every level.
-void borehole_rows(const double *inputs, std::size_t rows, double *outputs,
+bool borehole_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path = simd::Path::Best) noexcept;
-void radiator_rows(const double *inputs, std::size_t rows, double *outputs,
+bool radiator_rows(const double *inputs, std::size_t rows, double *outputs,
                    simd::Path path = simd::Path::Best) noexcept;
 // As borehole_rows; in lanes, a call keeps the day parts of the whole days
 // its rows name and reuses a block's latitude part for the next block of
 // the same latitudes (batch/kernels.hpp).
-void solar_rows(const double *inputs, std::size_t rows, double *outputs,
+bool solar_rows(const double *inputs, std::size_t rows, double *outputs,
                 simd::Path path = simd::Path::Best) noexcept;
 
 // An export that has a batch path, by its export name.

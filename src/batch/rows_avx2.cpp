@@ -65,7 +65,7 @@ EXT_TUQ_TARGET inline bool table_entries(const PipeRows &r, int first, int span,
 
 // MPUK_ four rows a block: selectors checked in lanes, factors from the
 // call's private table (PairTable) as (Fs, Fm) pairs, then split.
-EXT_TUQ_TARGET void pair_block(const kernels::PairTable &t, const double *in,
+EXT_TUQ_TARGET bool pair_block(const kernels::PairTable &t, const double *in,
                                double *out) noexcept {
     const PipeRows r = pipe_rows(in);
     alignas(16) std::int32_t entry[4];
@@ -82,6 +82,7 @@ EXT_TUQ_TARGET void pair_block(const kernels::PairTable &t, const double *in,
     const __m256d hi = _mm256_unpackhi_pd(pd(q1), pd(q2));
     _mm256_storeu_pd(out, _mm256_permute2f128_pd(lo, hi, 0x20));
     _mm256_storeu_pd(out + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+    return true;
 }
 
 // MPUK four rows a block, as MPUK_ for the inputs and the selectors; the
@@ -89,7 +90,7 @@ EXT_TUQ_TARGET void pair_block(const kernels::PairTable &t, const double *in,
 // as its (q1, q2) pair and then its (Sg, Sp, Sc, -) as four doubles, whose
 // last lands on row i + 1's q1 before that row's pair is stored over it;
 // the last row's Sc goes alone.
-EXT_TUQ_TARGET void twin_block(const kernels::TwinTable &t, const double *in,
+EXT_TUQ_TARGET bool twin_block(const kernels::TwinTable &t, const double *in,
                                double *out) noexcept {
     const PipeRows r = pipe_rows(in);
     alignas(16) std::int32_t entry[4];
@@ -116,52 +117,57 @@ EXT_TUQ_TARGET void twin_block(const kernels::TwinTable &t, const double *in,
     _mm_storeu_pd(out + 15, _mm256_extractf128_pd(hi, 1));
     _mm_storeu_pd(out + 17, _mm_load_pd(t.S[entry[3]]));
     _mm_store_sd(out + 19, _mm_load_sd(t.S[entry[3]] + 2));
+    return true;
 }
 
 // MPUK_'s blocks of four rows, each asking for its input lines 256 rows
 // ahead as the AVX-512 kernels do (rows_avx512.cpp), then the last rows.
 // Not MPUK's: with its overlapping stores the prefetch made it slower.
 template <int OUT, class Block>
-EXT_TUQ_TARGET inline void prefetched_rows(const double *in, std::size_t rows, double *out,
+EXT_TUQ_TARGET inline bool prefetched_rows(const double *in, std::size_t rows, double *out,
                                      Block block) noexcept {
     constexpr std::uintptr_t kAhead = 256 * kernels::PIPE_IN * sizeof(double);
     const std::size_t blocks = rows / 4 * 4;
+    bool all = true;
     for (std::size_t r = 0; r < blocks; r += 4) {
         // Four rows are 160 bytes: three lines from the first.
         const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(in + r * kernels::PIPE_IN) + kAhead;
         for (std::uintptr_t line = 0; line < 3 * 64; line += 64)
             _mm_prefetch(reinterpret_cast<const char *>(ahead + line), _MM_HINT_T0);
-        block(in + r * kernels::PIPE_IN, out + r * OUT);
+        all = block(in + r * kernels::PIPE_IN, out + r * OUT) & all;
     }
-    kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in + blocks * kernels::PIPE_IN, rows - blocks,
-                                                  out + blocks * OUT, block);
+    return kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in + blocks * kernels::PIPE_IN,
+                                                         rows - blocks, out + blocks * OUT, block) &
+           all;
 }
 
 }  // namespace
 
-EXT_TUQ_LEVEL void twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
+EXT_TUQ_LEVEL bool twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::TwinTable t;
     kernels::fill_table(t);
-    kernels::run_blocks<V, kernels::PIPE_IN, 5>(
-        in, rows, out, [&t](const double *i, double *o) EXT_TUQ_TARGET { twin_block(t, i, o); });
+    return kernels::run_blocks<V, kernels::PIPE_IN, 5>(
+        in, rows, out,
+        [&t](const double *i, double *o) EXT_TUQ_TARGET { return twin_block(t, i, o); });
 }
 
-EXT_TUQ_LEVEL void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
+EXT_TUQ_LEVEL bool pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::PairTable t;
     kernels::fill_table(t);
-    prefetched_rows<2>(in, rows, out,
-                       [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block(t, i, o); });
+    return prefetched_rows<2>(
+        in, rows, out,
+        [&t](const double *i, double *o) EXT_TUQ_TARGET { return pair_block(t, i, o); });
 }
 
 #else
 #define EXT_TUQ_LEVEL
 using V = double;
 
-void pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::pair_rows<double>(in, rows, out);
+bool pair_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    return kernels::pair_rows<double>(in, rows, out);
 }
-void twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::twin_rows<double>(in, rows, out);
+bool twin_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    return kernels::twin_rows<double>(in, rows, out);
 }
 #endif
 

@@ -209,7 +209,7 @@ EXT_TUQ_TARGET inline void put(double *out, __m512d v) noexcept {
 }
 
 template <bool Stream>
-EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out) noexcept {
+EXT_TUQ_TARGET bool pair_block(const PairTable &t, const double *in, double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
     // pair_selectors_valid: size <= 16 and series - 1 <= 3, unsigned.
@@ -244,6 +244,7 @@ EXT_TUQ_TARGET void pair_block(const PairTable &t, const double *in, double *out
     // Rows (q1, q2) of rows 0 .. 3 and 4 .. 7 (kRowOfLane).
     put<Stream>(out, _mm512_unpacklo_pd(a, b));
     put<Stream>(out + 8, _mm512_unpackhi_pd(a, b));
+    return true;
 }
 
 using kernels::TwinTable;
@@ -313,7 +314,7 @@ EXT_TUQ_TARGET inline void store(const __m512d (&src)[6], double *out) noexcept 
 }  // namespace twin_out
 
 template <bool Stream>
-EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out) noexcept {
+EXT_TUQ_TARGET bool twin_block(const TwinTable &t, const double *in, double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
     // twin_selectors_in_table: size <= 16 and series - 3 <= 1, unsigned.
@@ -378,6 +379,7 @@ EXT_TUQ_TARGET void twin_block(const TwinTable &t, const double *in, double *out
         _mm_storeu_pd(out + 35, q[7]);
         _mm256_mask_storeu_pd(out + 37, 0x7, _mm256_load_pd(S(7)));
     }
+    return true;
 }
 
 // TRANSMRAD_4WALLDISTRIB: the generic physics on columns moved by
@@ -419,71 +421,76 @@ inline std::size_t stream_lead(std::size_t rows, const double *out) noexcept {
     return 8;
 }
 
-// Rows by plain stores, or (Stream) whole blocks streamed, then the fence.
+// Rows by plain stores, or (Stream) whole blocks streamed, then the fence;
+// true when every block's selector pairs named table entries.
 // Each block asks for the five input lines kAhead bytes on (256 rows): the
 // hardware's own prefetching leaves the loop waiting on memory. A
 // prefetch reads nothing and cannot fault; past the inputs' end it only
 // names an address.
 inline constexpr std::uintptr_t kAhead = 256 * kernels::PIPE_IN * sizeof(double);
 template <int OUT, bool Stream, class Block>
-EXT_TUQ_TARGET inline void pipe_blocks(const double *in, std::size_t rows, double *out,
+EXT_TUQ_TARGET inline bool pipe_blocks(const double *in, std::size_t rows, double *out,
                                        Block block) noexcept {
     const std::size_t blocks = rows / 8 * 8;
+    bool all = true;
     for (std::size_t r = 0; r < blocks; r += 8) {
         const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(in + r * kernels::PIPE_IN) + kAhead;
         for (std::uintptr_t line = 0; line < 5 * 64; line += 64)
             _mm_prefetch(reinterpret_cast<const char *>(ahead + line), _MM_HINT_T0);
-        block(in + r * kernels::PIPE_IN, out + r * OUT);
+        all = block(in + r * kernels::PIPE_IN, out + r * OUT) & all;
     }
     if constexpr (Stream) {
         _mm_sfence();
+        return all;
     } else {
-        kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in + blocks * kernels::PIPE_IN, rows - blocks,
-                                                      out + blocks * OUT, block);
+        return kernels::run_blocks<V, kernels::PIPE_IN, OUT>(in + blocks * kernels::PIPE_IN,
+                                                             rows - blocks, out + blocks * OUT,
+                                                             block) &
+               all;
     }
 }
 template <bool Stream>
-[[gnu::noinline]] EXT_TUQ_LEVEL void pair_part(const PairTable &t, const double *in,
+[[gnu::noinline]] EXT_TUQ_LEVEL bool pair_part(const PairTable &t, const double *in,
                                                std::size_t rows, double *out) noexcept {
-    pipe_blocks<2, Stream>(
+    return pipe_blocks<2, Stream>(
         in, rows, out,
-        [&t](const double *i, double *o) EXT_TUQ_TARGET { pair_block<Stream>(t, i, o); });
+        [&t](const double *i, double *o) EXT_TUQ_TARGET { return pair_block<Stream>(t, i, o); });
 }
 template <bool Stream>
-[[gnu::noinline]] EXT_TUQ_LEVEL void twin_part(const TwinTable &t, const double *in,
+[[gnu::noinline]] EXT_TUQ_LEVEL bool twin_part(const TwinTable &t, const double *in,
                                                std::size_t rows, double *out) noexcept {
-    pipe_blocks<5, Stream>(
+    return pipe_blocks<5, Stream>(
         in, rows, out,
-        [&t](const double *i, double *o) EXT_TUQ_TARGET { twin_block<Stream>(t, i, o); });
+        [&t](const double *i, double *o) EXT_TUQ_TARGET { return twin_block<Stream>(t, i, o); });
 }
 
 // The rows before the lead plainly, then whole blocks streamed, then the rest.
 template <int OUT, class Table>
-EXT_TUQ_TARGET inline void pipe_rows(const Table &t, const double *in, std::size_t rows,
+EXT_TUQ_TARGET inline bool pipe_rows(const Table &t, const double *in, std::size_t rows,
                                      double *out,
-                                     void (*plain)(const Table &, const double *, std::size_t,
+                                     bool (*plain)(const Table &, const double *, std::size_t,
                                                    double *) noexcept,
-                                     void (*streamed)(const Table &, const double *, std::size_t,
+                                     bool (*streamed)(const Table &, const double *, std::size_t,
                                                       double *) noexcept) noexcept {
     const std::size_t lead = stream_lead<OUT>(rows, out);
     if (lead == 8) return plain(t, in, rows, out);
-    plain(t, in, lead, out);
+    bool all = plain(t, in, lead, out);
     const std::size_t blocks = (rows - lead) / 8 * 8, rest = lead + blocks;
-    streamed(t, in + lead * kernels::PIPE_IN, blocks, out + lead * OUT);
-    plain(t, in + rest * kernels::PIPE_IN, rows - rest, out + rest * OUT);
+    all = streamed(t, in + lead * kernels::PIPE_IN, blocks, out + lead * OUT) & all;
+    return plain(t, in + rest * kernels::PIPE_IN, rows - rest, out + rest * OUT) & all;
 }
 
 }  // namespace
 
-EXT_TUQ_LEVEL void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
+EXT_TUQ_LEVEL bool pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
     PairTable t;
     fill_table(t);
-    pipe_rows<2>(t, in, rows, out, pair_part<false>, pair_part<true>);
+    return pipe_rows<2>(t, in, rows, out, pair_part<false>, pair_part<true>);
 }
-EXT_TUQ_LEVEL void twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
+EXT_TUQ_LEVEL bool twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
     TwinTable t;
     fill_table(t);
-    pipe_rows<5>(t, in, rows, out, twin_part<false>, twin_part<true>);
+    return pipe_rows<5>(t, in, rows, out, twin_part<false>, twin_part<true>);
 }
 // TUQ_TRANSM_IRRAD_CALC's nine inputs and five outputs cost more to permute
 // than its nine operations: one row at a time (bench/, batch rows).
@@ -513,11 +520,11 @@ EXT_TUQ_LEVEL void solar_avx512(const double *in, std::size_t rows, double *out)
 
 #else
 
-void pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::pair_rows<double>(in, rows, out);
+bool pair_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    return kernels::pair_rows<double>(in, rows, out);
 }
-void twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
-    kernels::twin_rows<double>(in, rows, out);
+bool twin_avx512(const double *in, std::size_t rows, double *out) noexcept {
+    return kernels::twin_rows<double>(in, rows, out);
 }
 void transmitted_avx512(const double *in, std::size_t rows, double *out) noexcept {
     kernels::transmitted_rows<double>(in, rows, out);
