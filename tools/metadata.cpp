@@ -840,7 +840,7 @@ bool lane_form(double lo, double hi, std::uint64_t &mask, std::uint64_t &low,
     if (lo == -Limits::kNone && hi == Limits::kNone) return true;
     if (!(lo <= hi) || hi < 0) return false;
     if (lo >= 0) {
-        low = bits_of(lo + 0.0), span = bits_of(hi) - low;
+        low = bits_of(lo + 0.0), span = bits_of(hi + 0.0) - low;
         return true;
     }
     const double c = -lo < hi ? -lo : hi;
