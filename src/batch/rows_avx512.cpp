@@ -118,49 +118,45 @@ EXT_TUQ_TARGET inline void store_block(const Block<N> &b, double *rows) noexcept
     }
 }
 
-// Eight rows of five (MPUK_, MPUK) with fewer permutations: rows 0 .. 2 lie
-// in the sixteen doubles from 0, rows 3 .. 5 in those from 15, rows 6 .. 7
-// in those from 24; one two-register permutation per window and column, the
-// same index for all three (each lane's offset in its row's window), then
-// two blends. The lanes hold rows 0 4 1 5 2 6 3 7, so that the (q1, q2)
-// pairs of rows 0 .. 3 and of rows 4 .. 7 come out of the in-lane
-// unpacking of q1 and q2 (no permutation).
+// Eight rows of five (MPUK_, MPUK) with fewer permutations: the rows in
+// pairs, 10 doubles from 10 p, each pair loaded twice, eight doubles from
+// 10 p and from 10 p + 2. Columns 0 .. 2 of rows 2 p and 2 p + 1 lie in the
+// first, columns 3 and 4 in the second; one two-register permutation per
+// column for rows 0 .. 3 and one for rows 4 .. 7 (the same index), then a
+// blend. The lanes hold rows 0 4 1 5 2 6 3 7, so that the (q1, q2) pairs of
+// rows 0 .. 3 and of rows 4 .. 7 come out of the in-lane unpacking of q1 and
+// q2 (no permutation).
 constexpr int kRowOfLane[8] = {0, 4, 1, 5, 2, 6, 3, 7};
 constexpr int lane_of_row(int r) { return r < 4 ? 2 * r : 2 * (r - 4) + 1; }
-constexpr int window_base(int r) { return r < 3 ? 0 : r < 6 ? 15 : 24; }
+constexpr int pair_window(int K) { return K < 3 ? 0 : 1; }
 template <int K>
-constexpr long long window_offset(int l) {
-    return 5 * kRowOfLane[l] + K - window_base(kRowOfLane[l]);
-}
-template <int Base>
-constexpr unsigned window_lanes() {
-    unsigned m = 0;
-    for (int l = 0; l < 8; ++l) m |= window_base(kRowOfLane[l]) == Base ? 1u << l : 0u;
-    return m;
+constexpr long long pair_offset(int l) {
+    const int q = kRowOfLane[l] % 4;
+    return (q / 2) * 8 + 5 * (q % 2) + K - 2 * pair_window(K);
 }
 template <int K>
-EXT_TUQ_TARGET inline __m512i window_index() noexcept {
-    return _mm512_setr_epi64(window_offset<K>(0), window_offset<K>(1), window_offset<K>(2),
-                             window_offset<K>(3), window_offset<K>(4), window_offset<K>(5),
-                             window_offset<K>(6), window_offset<K>(7));
+EXT_TUQ_TARGET inline __m512i pair_index() noexcept {
+    return _mm512_setr_epi64(pair_offset<K>(0), pair_offset<K>(1), pair_offset<K>(2),
+                             pair_offset<K>(3), pair_offset<K>(4), pair_offset<K>(5),
+                             pair_offset<K>(6), pair_offset<K>(7));
 }
 template <int K = 0>
-EXT_TUQ_TARGET inline void five_columns(const __m512d (&w)[6], Block<5> &b) noexcept {
+EXT_TUQ_TARGET inline void five_columns(const __m512d (&w)[2][4], Block<5> &b) noexcept {
     if constexpr (K < 5) {
-        const __m512i idx = window_index<K>();
-        const __m512d t0 = _mm512_permutex2var_pd(w[0], idx, w[1]);
-        const __m512d t1 = _mm512_permutex2var_pd(w[2], idx, w[3]);
-        const __m512d t2 = _mm512_permutex2var_pd(w[4], idx, w[5]);
-        b.c[K] = _mm512_mask_blend_pd(window_lanes<24>(),
-                                      _mm512_mask_blend_pd(window_lanes<15>(), t0, t1), t2);
+        const __m512i idx = pair_index<K>();
+        const __m512d(&v)[4] = w[pair_window(K)];
+        const __m512d t0 = _mm512_permutex2var_pd(v[0], idx, v[1]);
+        const __m512d t1 = _mm512_permutex2var_pd(v[2], idx, v[3]);
+        b.c[K] = _mm512_mask_blend_pd(0xAA, t0, t1);
         five_columns<K + 1>(w, b);
     }
 }
 template <>
 EXT_TUQ_TARGET inline Block<5> load_block<5>(const double *rows) noexcept {
-    const __m512d w[6] = {_mm512_loadu_pd(rows + 0),  _mm512_loadu_pd(rows + 8),
-                          _mm512_loadu_pd(rows + 15), _mm512_loadu_pd(rows + 23),
-                          _mm512_loadu_pd(rows + 24), _mm512_loadu_pd(rows + 32)};
+    const __m512d w[2][4] = {{_mm512_loadu_pd(rows + 0), _mm512_loadu_pd(rows + 10),
+                              _mm512_loadu_pd(rows + 20), _mm512_loadu_pd(rows + 30)},
+                             {_mm512_loadu_pd(rows + 2), _mm512_loadu_pd(rows + 12),
+                              _mm512_loadu_pd(rows + 22), _mm512_loadu_pd(rows + 32)}};
     Block<5> b;
     five_columns(w, b);
     return b;
