@@ -219,19 +219,18 @@ EXT_TUQ_TARGET bool pair_block(const PairTable &t, const double *in, double *out
     std::uint32_t at[8];
     lanes32(_mm256_slli_epi32(_mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size), 4), at);
     const char *f = reinterpret_cast<const char *>(t.f);
-    // Lane i's (Fs, Fm), two lanes to a 256-bit half, then split.
+    // Lane i's (Fs, Fm): lanes 0 2 4 6 in lo and 1 3 5 7 in hi, so that the
+    // in-lane unpacking gives the two columns.
     const auto pair = [f, &at](int i) EXT_TUQ_TARGET {
         return _mm_load_pd(reinterpret_cast<const double *>(f + at[i]));
     };
     const auto four = [&pair](int i) EXT_TUQ_TARGET {
-        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 2), 1);
     };
-    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(2), 1);
-    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(4)), four(6), 1);
-    const V Fs = lanes_of(
-        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), hi));
-    const V Fm = lanes_of(
-        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), hi));
+    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(4), 1);
+    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(1)), four(5), 1);
+    const V Fs = lanes_of(_mm512_unpacklo_pd(lo, hi));
+    const V Fm = lanes_of(_mm512_unpackhi_pd(lo, hi));
     V q1, q2;
     ground::pair_loss_of(Fs, Fm, lanes_of(rows.c[kernels::PIPE_T1]),
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
@@ -331,18 +330,18 @@ EXT_TUQ_TARGET bool twin_block(const TwinTable &t, const double *in, double *out
     static_assert(sizeof t.inv_R[0] == 16 && sizeof t.S[0] == 32);
     const char *inv_R = reinterpret_cast<const char *>(t.inv_R);
     const char *S_at = reinterpret_cast<const char *>(t.S);
+    // Lane i's (1/Rs, 1/Ra): lanes 0 2 4 6 in lo and 1 3 5 7 in hi, so that
+    // the in-lane unpacking gives the two columns.
     const auto pair = [inv_R, &at](int i) EXT_TUQ_TARGET {
         return _mm_load_pd(reinterpret_cast<const double *>(inv_R + at[i]));
     };
     const auto four = [&pair](int i) EXT_TUQ_TARGET {
-        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 1), 1);
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 2), 1);
     };
-    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(2), 1);
-    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(4)), four(6), 1);
-    const V inv_Rs = lanes_of(
-        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), hi));
-    const V inv_Ra = lanes_of(
-        _mm512_permutex2var_pd(lo, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), hi));
+    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(4), 1);
+    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(1)), four(5), 1);
+    const V inv_Rs = lanes_of(_mm512_unpacklo_pd(lo, hi));
+    const V inv_Ra = lanes_of(_mm512_unpackhi_pd(lo, hi));
     V q1, q2;
     ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(rows.c[kernels::PIPE_T1]),
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
