@@ -372,7 +372,8 @@ EXT_TUQ_TARGET bool twin_block(const TwinTable &t, const double *in, double *out
             _mm256_storeu_pd(out + 5 * r + 2, _mm256_load_pd(S(r)));
         }
         _mm_storeu_pd(out + 35, q[7]);
-        _mm256_mask_storeu_pd(out + 37, 0x7, _mm256_load_pd(S(7)));
+        _mm_storeu_pd(out + 37, _mm_load_pd(S(7)));
+        _mm_store_sd(out + 39, _mm_load_sd(S(7) + 2));
     }
     return true;
 }
