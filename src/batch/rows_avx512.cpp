@@ -309,20 +309,20 @@ EXT_TUQ_TARGET inline void store(const __m512d (&src)[6], double *out) noexcept 
 }  // namespace twin_out
 
 template <bool Stream>
-EXT_TUQ_TARGET bool twin_block(const TwinTable &t, const double *in, double *out) noexcept {
+EXT_TUQ_TARGET bool twin_block(const TwinTable &t, __m512i fits, const double *in,
+                               double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
     // twin_selectors_in_table: size <= 16 and series - 3 <= 1, unsigned.
     const __m256i series0 = _mm256_sub_epi32(s.series, _mm256_set1_epi32(3));
     const __mmask8 valid = _mm256_cmple_epu32_mask(s.size, _mm256_set1_epi32(16)) &
                            _mm256_cmple_epu32_mask(series0, _mm256_set1_epi32(1));
-    if (valid != 0xFF) return kernels::twin_block<V>(in, out);
     static_assert(ground::kCacheRow == 32);
     const __m256i index = _mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size);
-    // Every pair fits: bit `index` of the table's mask in each lane.
-    const __m512i bit = _mm512_srlv_epi64(_mm512_set1_epi64(static_cast<long long>(t.fits)),
-                                          _mm512_cvtepu32_epi64(index));
-    if (_mm512_test_epi64_mask(bit, _mm512_set1_epi64(1)) != 0xFF)
+    // And every pair fits: bit `index` of the table's mask in each lane
+    // (one test for both; the index of a pair outside the table is masked).
+    const __m512i bit = _mm512_srlv_epi64(fits, _mm512_cvtepu32_epi64(index));
+    if (_mm512_mask_test_epi64_mask(valid, bit, _mm512_set1_epi64(1)) != 0xFF)
         return kernels::twin_block<V>(in, out);
     // Byte offsets of the entries into inv_R (16 bytes each); twice that into S.
     std::uint32_t at[8];
@@ -455,9 +455,11 @@ template <bool Stream>
 template <bool Stream>
 [[gnu::noinline]] EXT_TUQ_LEVEL bool twin_part(const TwinTable &t, const double *in,
                                                std::size_t rows, double *out) noexcept {
-    return pipe_blocks<5, Stream>(
-        in, rows, out,
-        [&t](const double *i, double *o) EXT_TUQ_TARGET { return twin_block<Stream>(t, i, o); });
+    // The table's fits mask in every lane.
+    const __m512i fits = _mm512_set1_epi64(static_cast<long long>(t.fits));
+    return pipe_blocks<5, Stream>(in, rows, out, [&t, fits](const double *i, double *o) EXT_TUQ_TARGET {
+        return twin_block<Stream>(t, fits, i, o);
+    });
 }
 
 // The rows before the lead plainly, then whole blocks streamed, then the rest.
