@@ -7,7 +7,8 @@
 // and go out the same way. MPUK_ and MPUK convert and check the eight
 // selector pairs in lanes; a block whose pairs are all in the tables (and,
 // for MPUK, all fit their casing) takes its factors from a private copy of
-// the factor table made at the start of the call. Any other block takes the
+// the factor table made at the start of the call (MPUK's 1/Rs and 1/Ra
+// held in registers and taken by permutations). Any other block takes the
 // generic path row by row (invalid selectors, pipes that do not fit).
 
 #include "simd/lane_warnings.hpp"
@@ -308,8 +309,42 @@ EXT_TUQ_TARGET inline void store(const __m512d (&src)[6], double *out) noexcept 
 }
 }  // namespace twin_out
 
+// MPUK's factors held in registers for a call: the fits mask of the
+// entries of sizes 0 .. 15 in every lane (the others take the generic
+// path), and 1/Rs and 1/Ra of those entries, [series - 3][size / 8], lane
+// size % 8. A lane's factor is then one two-register permutation by its
+// size per series and a blend, with no loads.
+struct TwinRegs {
+    __m512i fits;
+    __m512d inv_Rs[2][2], inv_Ra[2][2];
+};
+EXT_TUQ_TARGET inline TwinRegs twin_regs(const TwinTable &t) noexcept {
+    static_assert(ground::kCacheRow == 32);
+    TwinRegs g;
+    g.fits = _mm512_set1_epi64(static_cast<long long>(t.fits & 0x0000FFFF0000FFFFu));
+    for (int s = 0; s < 2; ++s) {
+        for (int h = 0; h < 2; ++h) {
+            alignas(64) double Rs[8], Ra[8];
+            for (int j = 0; j < 8; ++j) {
+                Rs[j] = t.inv_R[32 * s + 8 * h + j][0];
+                Ra[j] = t.inv_R[32 * s + 8 * h + j][1];
+            }
+            g.inv_Rs[s][h] = _mm512_load_pd(Rs);
+            g.inv_Ra[s][h] = _mm512_load_pd(Ra);
+        }
+    }
+    return g;
+}
+// The lanes' factors from f (one of g's tables) by their entries: the
+// permutation takes the size from the entry's low four bits; series 4
+// where `four`.
+EXT_TUQ_TARGET inline __m512d twin_factor(const __m512d (&f)[2][2], __m512i entry,
+                                          __mmask8 four) noexcept {
+    return _mm512_mask_blend_pd(four, _mm512_permutex2var_pd(f[0][0], entry, f[0][1]),
+                                _mm512_permutex2var_pd(f[1][0], entry, f[1][1]));
+}
 template <bool Stream>
-EXT_TUQ_TARGET bool twin_block(const TwinTable &t, __m512i fits, const double *in,
+EXT_TUQ_TARGET bool twin_block(const TwinTable &t, const TwinRegs &g, const double *in,
                                double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
     const Selectors s = selectors(rows);
@@ -319,29 +354,20 @@ EXT_TUQ_TARGET bool twin_block(const TwinTable &t, __m512i fits, const double *i
                            _mm256_cmple_epu32_mask(series0, _mm256_set1_epi32(1));
     static_assert(ground::kCacheRow == 32);
     const __m256i index = _mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size);
-    // And every pair fits: bit `index` of the table's mask in each lane
-    // (one test for both; the index of a pair outside the table is masked).
-    const __m512i bit = _mm512_srlv_epi64(fits, _mm512_cvtepu32_epi64(index));
+    // And every pair fits: bit `index` of the fits mask in each lane (one
+    // test for both; the index of a pair outside the table is masked).
+    const __m512i entry = _mm512_cvtepu32_epi64(index);
+    const __m512i bit = _mm512_srlv_epi64(g.fits, entry);
     if (_mm512_mask_test_epi64_mask(valid, bit, _mm512_set1_epi64(1)) != 0xFF)
         return kernels::twin_block<V>(in, out);
-    // Byte offsets of the entries into inv_R (16 bytes each); twice that into S.
+    // Byte offsets of the entries into S (32 bytes each).
     std::uint32_t at[8];
-    lanes32(_mm256_slli_epi32(index, 4), at);
-    static_assert(sizeof t.inv_R[0] == 16 && sizeof t.S[0] == 32);
-    const char *inv_R = reinterpret_cast<const char *>(t.inv_R);
+    lanes32(_mm256_slli_epi32(index, 5), at);
+    static_assert(sizeof t.S[0] == 32);
     const char *S_at = reinterpret_cast<const char *>(t.S);
-    // Lane i's (1/Rs, 1/Ra): lanes 0 2 4 6 in lo and 1 3 5 7 in hi, so that
-    // the in-lane unpacking gives the two columns.
-    const auto pair = [inv_R, &at](int i) EXT_TUQ_TARGET {
-        return _mm_load_pd(reinterpret_cast<const double *>(inv_R + at[i]));
-    };
-    const auto four = [&pair](int i) EXT_TUQ_TARGET {
-        return _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(i)), pair(i + 2), 1);
-    };
-    const __m512d lo = _mm512_insertf64x4(_mm512_castpd256_pd512(four(0)), four(4), 1);
-    const __m512d hi = _mm512_insertf64x4(_mm512_castpd256_pd512(four(1)), four(5), 1);
-    const V inv_Rs = lanes_of(_mm512_unpacklo_pd(lo, hi));
-    const V inv_Ra = lanes_of(_mm512_unpackhi_pd(lo, hi));
+    const __mmask8 four = _mm256_test_epi32_mask(series0, series0);
+    const V inv_Rs = lanes_of(twin_factor(g.inv_Rs, entry, four));
+    const V inv_Ra = lanes_of(twin_factor(g.inv_Ra, entry, four));
     V q1, q2;
     ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(rows.c[kernels::PIPE_T1]),
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
@@ -350,7 +376,7 @@ EXT_TUQ_TARGET bool twin_block(const TwinTable &t, __m512i fits, const double *i
     // (Sg, Sp, Sc, -) from its lane's entry.
     const __m512d low = _mm512_unpacklo_pd(pd(q1), pd(q2)), high = _mm512_unpackhi_pd(pd(q1), pd(q2));
     const auto S = [S_at, &at](int r) {
-        return reinterpret_cast<const double *>(S_at + 2 * std::size_t{at[lane_of_row(r)]});
+        return reinterpret_cast<const double *>(S_at + std::size_t{at[lane_of_row(r)]});
     };
     if constexpr (Stream) {
         const auto two = [&S](int r) EXT_TUQ_TARGET {
@@ -455,11 +481,11 @@ template <bool Stream>
 template <bool Stream>
 [[gnu::noinline]] EXT_TUQ_LEVEL bool twin_part(const TwinTable &t, const double *in,
                                                std::size_t rows, double *out) noexcept {
-    // The table's fits mask in every lane.
-    const __m512i fits = _mm512_set1_epi64(static_cast<long long>(t.fits));
-    return pipe_blocks<5, Stream>(in, rows, out, [&t, fits](const double *i, double *o) EXT_TUQ_TARGET {
-        return twin_block<Stream>(t, fits, i, o);
-    });
+    const TwinRegs regs = twin_regs(t);
+    return pipe_blocks<5, Stream>(
+        in, rows, out, [&t, regs](const double *i, double *o) EXT_TUQ_TARGET {
+            return twin_block<Stream>(t, regs, i, o);
+        });
 }
 
 // The rows before the lead plainly, then whole blocks streamed, then the rest.
