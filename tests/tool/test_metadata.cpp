@@ -170,6 +170,19 @@ double ordinary(const ExportInfo &e, std::size_t k, std::mt19937_64 &rng) {
 
 const std::int32_t kWords[] = {1, 1, 1, 0, -1, 2, std::numeric_limits<std::int32_t>::min()};
 
+// `count` rows of ordinary inputs without warnings, one after another.
+std::vector<double> clean_rows(const ExportInfo &e, std::size_t count, std::mt19937_64 &rng) {
+    const std::size_t m = e.inputs.size();
+    std::vector<double> clean;
+    for (std::size_t tries = 0; clean.size() < count * m && tries < 100000; ++tries) {
+        std::vector<double> row(m);
+        for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
+        if (input_warnings(e, row.data(), 1).empty())
+            clean.insert(clean.end(), row.begin(), row.end());
+    }
+    return clean;
+}
+
 TEST(WarnedRows, SameRowsAsInputWarningsForEveryExport) {
     std::mt19937_64 rng(20261224);
     constexpr std::size_t kRows = 6000;  // several blocks of the bulk check, and a part one
@@ -277,13 +290,7 @@ TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
     for (const ExportInfo &e : exports()) {
         const std::size_t m = e.inputs.size();
         if (m == 0) continue;
-        std::vector<double> clean;
-        for (std::size_t tries = 0; clean.size() < kRows * m && tries < 100000; ++tries) {
-            std::vector<double> row(m);
-            for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
-            if (input_warnings(e, row.data(), 1).empty())
-                clean.insert(clean.end(), row.begin(), row.end());
-        }
+        const std::vector<double> clean = clean_rows(e, kRows, rng);
         ASSERT_EQ(clean.size(), kRows * m) << e.name;
         std::vector<double> rows(kRows * m), columns(kRows * m);
         std::vector<Column> by_row(m), by_column(m);
@@ -322,14 +329,8 @@ TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
     for (const ExportInfo &e : exports()) {
         const std::size_t m = e.inputs.size();
         if (m == 0) continue;
-        // A pool of rows without warnings, drawn as the test above draws.
-        std::vector<double> clean;
-        for (std::size_t tries = 0; clean.size() < 64 * m && tries < 100000; ++tries) {
-            std::vector<double> row(m);
-            for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
-            if (input_warnings(e, row.data(), 1).empty())
-                clean.insert(clean.end(), row.begin(), row.end());
-        }
+        // A pool of rows without warnings.
+        const std::vector<double> clean = clean_rows(e, 64, rng);
         ASSERT_EQ(clean.size(), 64 * m) << e.name;
         std::vector<std::pair<std::size_t, double>> cases;
         for (std::size_t k = 0; k < m; ++k)
@@ -415,13 +416,8 @@ TEST(WarnedRows, PipeKernelsAnswerAsTheChecks) {
         const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(name);
         ASSERT_TRUE(rk && ck);
         const std::size_t m = e.inputs.size(), out_n = static_cast<std::size_t>(rk->outputs);
-        std::vector<double> clean;
-        while (clean.size() < 64 * m) {
-            std::vector<double> row(m);
-            for (std::size_t k = 0; k < m; ++k) row[k] = ordinary(e, k, rng);
-            if (input_warnings(e, row.data(), 1).empty())
-                clean.insert(clean.end(), row.begin(), row.end());
-        }
+        const std::vector<double> clean = clean_rows(e, 64, rng);
+        ASSERT_EQ(clean.size(), 64 * m) << name;
         const auto fill = [&](std::vector<double> &rows, std::size_t n) {
             rows.resize(n * m);
             for (std::size_t i = 0; i < n; ++i)
