@@ -309,19 +309,20 @@ EXT_TUQ_TARGET inline void store(const __m512d (&src)[6], double *out) noexcept 
 }
 }  // namespace twin_out
 
-// MPUK's factors held in registers for a call: the fits mask of the
-// entries of sizes 0 .. 15 in every lane (the others take the generic
-// path), and 1/Rs and 1/Ra of those entries, [series - 3][size / 8], lane
+// MPUK's factors held in registers for a call: the fits masks of series
+// 3 and 4, sizes 0 .. 15, in every lane (the others take the generic path),
+// and 1/Rs and 1/Ra of those entries, [series - 3][size / 8], lane
 // size % 8. A lane's factor is then one two-register permutation by its
 // size per series and a blend, with no loads.
 struct TwinRegs {
-    __m512i fits;
+    __m512i fits3, fits4;
     __m512d inv_Rs[2][2], inv_Ra[2][2];
 };
 EXT_TUQ_TARGET inline TwinRegs twin_regs(const TwinTable &t) noexcept {
     static_assert(ground::kCacheRow == 32);
     TwinRegs g;
-    g.fits = _mm512_set1_epi64(static_cast<long long>(t.fits & 0x0000FFFF0000FFFFu));
+    g.fits3 = _mm512_set1_epi64(static_cast<long long>(t.fits & 0xFFFFu));
+    g.fits4 = _mm512_set1_epi64(static_cast<long long>((t.fits >> 32) & 0xFFFFu));
     for (int s = 0; s < 2; ++s) {
         for (int h = 0; h < 2; ++h) {
             alignas(64) double Rs[8], Ra[8];
@@ -335,39 +336,41 @@ EXT_TUQ_TARGET inline TwinRegs twin_regs(const TwinTable &t) noexcept {
     }
     return g;
 }
-// The lanes' factors from f (one of g's tables) by their entries: the
-// permutation takes the size from the entry's low four bits; series 4
-// where `four`.
-EXT_TUQ_TARGET inline __m512d twin_factor(const __m512d (&f)[2][2], __m512i entry,
+// The lanes' factors from f (one of g's tables) by their sizes (the
+// permutation reads the low four bits); series 4 where `four`.
+EXT_TUQ_TARGET inline __m512d twin_factor(const __m512d (&f)[2][2], __m512i size,
                                           __mmask8 four) noexcept {
-    return _mm512_mask_blend_pd(four, _mm512_permutex2var_pd(f[0][0], entry, f[0][1]),
-                                _mm512_permutex2var_pd(f[1][0], entry, f[1][1]));
+    return _mm512_mask_blend_pd(four, _mm512_permutex2var_pd(f[0][0], size, f[0][1]),
+                                _mm512_permutex2var_pd(f[1][0], size, f[1][1]));
 }
 template <bool Stream>
 EXT_TUQ_TARGET bool twin_block(const TwinTable &t, const TwinRegs &g, const double *in,
                                double *out) noexcept {
     const Block<kernels::PIPE_IN> rows = load_block<kernels::PIPE_IN>(in);
-    const Selectors s = selectors(rows);
-    // twin_selectors_in_table: size <= 16 and series - 3 <= 1, unsigned.
-    const __m256i series0 = _mm256_sub_epi32(s.series, _mm256_set1_epi32(3));
-    const __mmask8 valid = _mm256_cmple_epu32_mask(s.size, _mm256_set1_epi32(16)) &
-                           _mm256_cmple_epu32_mask(series0, _mm256_set1_epi32(1));
-    static_assert(ground::kCacheRow == 32);
-    const __m256i index = _mm256_or_si256(_mm256_slli_epi32(series0, 5), s.size);
-    // And every pair fits: bit `index` of the fits mask in each lane (one
-    // test for both; the index of a pair outside the table is masked).
-    const __m512i entry = _mm512_cvtepu32_epi64(index);
-    const __m512i bit = _mm512_srlv_epi64(g.fits, entry);
-    if (_mm512_mask_test_epi64_mask(valid, bit, _mm512_set1_epi64(1)) != 0xFF)
-        return kernels::twin_block<V>(in, out);
-    // Byte offsets of the entries into S (32 bytes each).
-    std::uint32_t at[8];
-    lanes32(_mm256_slli_epi32(index, 5), at);
-    static_assert(sizeof t.S[0] == 32);
+    // The selectors truncated to 64 bits: a truncation is in 0 .. 15 (or is
+    // 3 or 4) exactly when to_count's 32-bit one is (vcvttpd2qq gives
+    // -2^63 for NaN and every value whose truncation does not fit).
+    const __m512i size = _mm512_cvttpd_epi64(rows.c[kernels::PIPE_SIZE]);
+    const __m512i series = _mm512_cvttpd_epi64(rows.c[kernels::PIPE_SERIES]);
+    const __mmask8 three = _mm512_cmpeq_epi64_mask(series, _mm512_set1_epi64(3));
+    const __mmask8 four = _mm512_cmpeq_epi64_mask(series, _mm512_set1_epi64(4));
+    // twin_selectors_in_table and the pipes fit: bit `size` of the lane's
+    // series' fits mask (a shift by 64 or more, any size outside 0 .. 63
+    // taken unsigned, gives 0; the masks hold sizes 0 .. 15 only).
+    const __m512i one = _mm512_set1_epi64(1);
+    const __mmask8 fit =
+        _mm512_mask_test_epi64_mask(three, _mm512_srlv_epi64(g.fits3, size), one) |
+        _mm512_mask_test_epi64_mask(four, _mm512_srlv_epi64(g.fits4, size), one);
+    if (!_kortestc_mask8_u8(fit, fit)) return kernels::twin_block<V>(in, out);
+    // Byte offsets of the entries into S (32 bytes each, series 3 from 0),
+    // 3072 on: 32 size + 1024 series.
+    static_assert(sizeof t.S[0] == 32 && ground::kCacheRow == 32);
+    alignas(64) std::uint64_t at[8];
+    _mm512_store_si512(at,
+                       _mm512_add_epi64(_mm512_slli_epi64(size, 5), _mm512_slli_epi64(series, 10)));
     const char *S_at = reinterpret_cast<const char *>(t.S);
-    const __mmask8 four = _mm256_test_epi32_mask(series0, series0);
-    const V inv_Rs = lanes_of(twin_factor(g.inv_Rs, entry, four));
-    const V inv_Ra = lanes_of(twin_factor(g.inv_Ra, entry, four));
+    const V inv_Rs = lanes_of(twin_factor(g.inv_Rs, size, four));
+    const V inv_Ra = lanes_of(twin_factor(g.inv_Ra, size, four));
     V q1, q2;
     ground::twin_loss_of(inv_Rs, inv_Ra, lanes_of(rows.c[kernels::PIPE_T1]),
                          lanes_of(rows.c[kernels::PIPE_T2]), lanes_of(rows.c[kernels::PIPE_TG]), q1,
@@ -376,7 +379,7 @@ EXT_TUQ_TARGET bool twin_block(const TwinTable &t, const TwinRegs &g, const doub
     // (Sg, Sp, Sc, -) from its lane's entry.
     const __m512d low = _mm512_unpacklo_pd(pd(q1), pd(q2)), high = _mm512_unpackhi_pd(pd(q1), pd(q2));
     const auto S = [S_at, &at](int r) {
-        return reinterpret_cast<const double *>(S_at + std::size_t{at[lane_of_row(r)]});
+        return reinterpret_cast<const double *>(S_at + (at[lane_of_row(r)] - 3072));
     };
     if constexpr (Stream) {
         const auto two = [&S](int r) EXT_TUQ_TARGET {

@@ -81,14 +81,16 @@ struct Source {
         return uniform(lo, hi);
     }
     // A selector: in its table (sometimes with a fraction, which truncates),
-    // just outside it, far outside the 32-bit range, or an edge value.
+    // just outside it, far outside the 32-bit range (2^32 + 3: a table
+    // selector in its low 32 bits), or an edge value.
     double selector(int lo, int hi) {
         const double u = std::uniform_real_distribution<double>(0, 1)(rng);
         const int k = lo + static_cast<int>(rng() % static_cast<std::uint64_t>(hi - lo + 1));
         if (u < 0.75) return k;
         if (u < 0.85) return k + uniform(0, 0.999);
         const double outside[] = {lo - 1.0, hi + 1.0, lo - 0.5, hi + 0.99, -1e10,
-                                  3e9,      -2147483648.0, 2147483648.0, 1e300};
+                                  3e9,      -2147483648.0, 2147483648.0, 4294967299.0,
+                                  1e300};
         if (u < 0.95) return outside[rng() % std::size(outside)];
         return kEdges[rng() % std::size(kEdges)];
     }
