@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -825,12 +826,6 @@ struct LaneBounds {
     std::uint64_t span[kMostInputs * kScreenPeriodRows];
 };
 
-inline std::uint64_t bits_of(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
 // The form of the closed interval [lo, hi] (the screen's, counts converted);
 // false where it has none.
 bool lane_form(double lo, double hi, std::uint64_t &mask, std::uint64_t &low,
@@ -840,12 +835,13 @@ bool lane_form(double lo, double hi, std::uint64_t &mask, std::uint64_t &low,
     if (lo == -Limits::kNone && hi == Limits::kNone) return true;
     if (!(lo <= hi) || hi < 0) return false;
     if (lo >= 0) {
-        low = bits_of(lo + 0.0), span = bits_of(hi + 0.0) - low;
+        low = std::bit_cast<std::uint64_t>(lo + 0.0);
+        span = std::bit_cast<std::uint64_t>(hi + 0.0) - low;
         return true;
     }
     const double c = -lo < hi ? -lo : hi;
-    if (c + c >= hi) mask = magnitude, span = bits_of(c);
-    else span = bits_of(hi);
+    if (c + c >= hi) mask = magnitude, span = std::bit_cast<std::uint64_t>(c);
+    else span = std::bit_cast<std::uint64_t>(hi);
     return true;
 }
 

@@ -43,11 +43,7 @@ template <std::size_t NIn, std::size_t NOut>
 bool fixed_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kBlock = 64;
     const Layout<NIn, NOut> l(b);
-    const auto &ip = l.ip;
-    const auto &is = l.is;
-    const auto &op = l.op;
-    const auto &os = l.os;
-    const bool in_rows = l.in_rows, out_rows = l.out_rows;
+    const auto &[ip, is, op, os, in_rows, out_rows] = l;
     std::int32_t echo_scratch = 0;
     const std::int32_t word_one = 1;
     double in_buf[kBlock * (NIn > 0 ? NIn : 1)];
@@ -155,11 +151,7 @@ template <std::size_t NIn, std::size_t NOut, ext_tuq::batch::RowsFunction *Kerne
 bool kernel_loop(ExternalFunction *f, const Batch &b) {
     constexpr std::size_t kBlock = 256;
     const Layout<NIn, NOut> l(b);
-    const auto &ip = l.ip;
-    const auto &is = l.is;
-    const auto &op = l.op;
-    const auto &os = l.os;
-    const bool in_rows = l.in_rows, out_rows = l.out_rows;
+    const auto &[ip, is, op, os, in_rows, out_rows] = l;
     // Rows in and rows out, apart, every row active: one call of the kernel
     // (which fetches its factors once per call).
     if (in_rows && out_rows && (!b.active || (b.active_step == 0 && *b.active != 0))) {
