@@ -105,7 +105,7 @@ endif()
 if(WIN32)
   # The export list with ordinals (for an import library of another
   # toolchain) beside the MinGW import library, and the note on using the DLL.
-  install(FILES ${PROJECT_SOURCE_DIR}/src/frame/ext_tuq.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${EXT_TUQ_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-dll.txt DESTINATION . RENAME README-Windows.txt)
 endif()
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "ext_tuq.h"
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
 #include "simd/dispatch.hpp"
@@ -344,6 +345,24 @@ constexpr ExportInfo kExports[] = {
     {"WATER2", 11, "counts of random water-draw events with reduced trials per kind", kWater2In,
      kWater2Out, false, "", 0, kWater2Notes},
 };
+
+// The table is the header's list of exports: the same names in the same
+// order, with the same vectors and active words.
+constexpr bool is_the_export_list() {
+    std::size_t k = 0;
+    bool same = true;
+#define EXT_TUQ_SAME_EXPORT(o, n, ni, no, a)                                                   \
+    same = same && k < std::size(kExports) && kExports[k].ordinal == (o) &&                     \
+           std::string_view(kExports[k].name) == #n &&                                         \
+           kExports[k].inputs.size() == static_cast<std::size_t>(ni) &&                         \
+           kExports[k].outputs.size() == static_cast<std::size_t>(no) &&                        \
+           kExports[k].active == ((a) != 0);                                                    \
+    ++k;
+    EXT_TUQ_FOR_EACH_EXPORT(EXT_TUQ_SAME_EXPORT)
+#undef EXT_TUQ_SAME_EXPORT
+    return same && k == std::size(kExports);
+}
+static_assert(is_the_export_list(), "the metadata table is not the list of exports");
 
 std::string upper(std::string_view s) {
     std::string u(s);
