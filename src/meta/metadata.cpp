@@ -16,6 +16,7 @@
 #include "ground/ground.hpp"
 #include "simd/dispatch.hpp"
 #include "solar/solar.hpp"
+#include "solar/solar_radiation.hpp"
 #include "stochastic/stochastic.hpp"
 #include "text.hpp"
 
@@ -219,17 +220,17 @@ constexpr Slot kSolarIn[] = {
      kHourRange.s, kHour},
     {"lat", "geographic latitude, positive north", "°", kLatitudeRange.s, kLatitude},
 };
+constexpr Text kG0Meaning =
+    cat("extraterrestrial irradiance on a horizontal surface, (", solar::SOLAR_CONSTANT,
+        "/pi) E0 S, clamped at 0 (not the instantaneous irradiance: see the notes)");
+constexpr Text kH0Meaning =
+    cat("daily extraterrestrial radiation on a horizontal surface, (24/pi) ", solar::SOLAR_CONSTANT,
+        " E0 S = 24 G0, clamped at 0; changes with the hour");
 constexpr Slot kSolarOut[] = {
-    {"G0",
-     "extraterrestrial irradiance on a horizontal surface, (1366/pi) E0 S, clamped at 0 "
-     "(not the instantaneous irradiance: see the notes)",
-     "W/m²", "", {}, "model irradiance"},
+    {"G0", kG0Meaning.s, "W/m²", "", {}, "model irradiance"},
     {"E0", "eccentricity factor of the Earth's orbit", "-", "0.967 to 1.033"},
     {"delta", "solar declination", "°", kDeclinationRange.s},
-    {"H0",
-     "daily extraterrestrial radiation on a horizontal surface, (24/pi) 1366 E0 S = 24 G0, "
-     "clamped at 0; changes with the hour",
-     "Wh/m²", "", {}, "model daily radiation"},
+    {"H0", kH0Meaning.s, "Wh/m²", "", {}, "model daily radiation"},
     {"N", "day length, sunrise to sunset", "h", "0 to 24"},
 };
 constexpr const char *kSolarNotes[] = {
