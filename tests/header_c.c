@@ -50,7 +50,8 @@ struct entry {
     ExternalFunction *f;
     int inputs, outputs, active;
 };
-#define ENTRY(ordinal, name, inputs, outputs, active) {ordinal, #name, name, inputs, outputs, active},
+#define ENTRY(ordinal, name, inputs, outputs, active) \
+    {ordinal, #name, name, inputs, outputs, active},
 static const struct entry exports[] = {EXT_TUQ_FOR_EACH_EXPORT(ENTRY)};
 #undef ENTRY
 

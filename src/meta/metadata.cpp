@@ -80,7 +80,7 @@ constexpr std::int32_t first_twin_misfit(std::int32_t series) {
     std::int32_t z = 0;
     while (z <= ground::LARGEST_SIZE && ground::twin_selectors_valid(z, series)) ++z;
     for (std::int32_t y = z; y <= ground::LARGEST_SIZE; ++y)
-        if (ground::twin_selectors_valid(y, series)) text_does_not_fit();
+        if (ground::twin_selectors_valid(y, series)) refused_at_compile_time();
     return z;
 }
 
@@ -111,7 +111,8 @@ constexpr Text twin_misfit_sizes() {
 
 constexpr Slot kPairIn[] = {
     {"size", kSizeMeaning.s, "-", kSizeRange.s, kSizes},
-    {"series", "insulation series, truncated toward zero", "-", kPairSeriesRange.s, kPairSeriesLimits},
+    {"series", "insulation series, truncated toward zero", "-", kPairSeriesRange.s,
+     kPairSeriesLimits},
     {"T1", "fluid temperature in pipe 1", "°C", ""},
     {"T2", "fluid temperature in pipe 2", "°C", ""},
     {"Tg", "ground temperature", "°C", ""},
@@ -132,10 +133,12 @@ constexpr const char *kPairNotes[] = {
     "Exchanging T1 and T2 exchanges q1 and q2 exactly; T1 = T2 gives q1 = q2 bit for bit.",
 };
 
-constexpr Text kTwinSizeRange = cat(kSizeRange, "; the pipes fit the casing ", twin_fitting_sizes());
+constexpr Text kTwinSizeRange =
+    cat(kSizeRange, "; the pipes fit the casing ", twin_fitting_sizes());
 constexpr Slot kTwinIn[] = {
     {"size", kSizeMeaning.s, "-", kTwinSizeRange.s, kSizes},
-    {"series", "insulation series, truncated toward zero", "-", kTwinSeriesRange.s, kTwinSeriesLimits},
+    {"series", "insulation series, truncated toward zero", "-", kTwinSeriesRange.s,
+     kTwinSeriesLimits},
     {"T1", "fluid temperature in pipe 1", "°C", ""},
     {"T2", "fluid temperature in pipe 2", "°C", ""},
     {"Tg", "ground temperature", "°C", ""},
@@ -597,7 +600,7 @@ bool Limits::contains(double x) const {
 
 std::string range_text(const Limits &l) { return std::string(range_of(l).view()); }
 
-void text_does_not_fit() { std::abort(); }
+void refused_at_compile_time() { std::abort(); }
 
 std::string csv_column(const Slot &s) {
     std::string c = s.symbol;

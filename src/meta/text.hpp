@@ -24,12 +24,13 @@ struct Text {
     constexpr void append(double v);
 };
 
-// Reached only from a constant evaluation that would overflow a Text or meets
-// a number it cannot write: a compile-time error there.
-void text_does_not_fit();
+// Reached only where a constant evaluation must fail (a text too long, a
+// number append cannot write, a table that breaks what its text assumes): a
+// compile-time error there.
+void refused_at_compile_time();
 
 constexpr void Text::append(std::string_view v) {
-    if (v.size() > kCapacity - n) text_does_not_fit();
+    if (v.size() > kCapacity - n) refused_at_compile_time();
     for (char c : v) s[n++] = c;
     s[n] = '\0';
 }
@@ -61,7 +62,7 @@ constexpr int digit_count(std::uint64_t m) {
 constexpr void Text::append(double v) {
     using text_detail::digit_count;
     using text_detail::power_of_ten;
-    if (v != v || v - v != 0) text_does_not_fit();  // NaN, infinities
+    if (v != v || v - v != 0) refused_at_compile_time();  // NaN, infinities
     const bool negative = v < 0;
     const double a = negative ? -v : v;
     constexpr std::uint64_t kExact = std::uint64_t{1} << 53;  // every integer below is a double
@@ -82,7 +83,7 @@ constexpr void Text::append(double v) {
                     m = c, q = k, digits = digit_count(c);
             }
         }
-        if (digits == 0) text_does_not_fit();
+        if (digits == 0) refused_at_compile_time();
     }
     char d[24] = {};
     for (int i = digits - 1; i >= 0; --i, m /= 10) d[i] = static_cast<char>('0' + m % 10);

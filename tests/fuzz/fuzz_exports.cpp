@@ -66,7 +66,8 @@ struct Shape {
 
 // Ordinal order, as the header lists them.
 constexpr Shape kShapes[] = {
-#define EXT_TUQ_FUZZ_SHAPE(ordinal, name, inputs, outputs, active) {#name, inputs, outputs, active != 0},
+#define EXT_TUQ_FUZZ_SHAPE(ordinal, name, inputs, outputs, active) \
+    {#name, inputs, outputs, active != 0},
     EXT_TUQ_FOR_EACH_EXPORT(EXT_TUQ_FUZZ_SHAPE)
 #undef EXT_TUQ_FUZZ_SHAPE
 };

@@ -32,7 +32,8 @@ struct ExportShape {
     bool active;
 };
 inline constexpr std::array<ExportShape, EXT_TUQ_EXPORT_COUNT> kExports = {{
-#define EXT_TUQ_HOST_SHAPE(ordinal, name, inputs, outputs, active) {#name, inputs, outputs, active != 0},
+#define EXT_TUQ_HOST_SHAPE(ordinal, name, inputs, outputs, active) \
+    {#name, inputs, outputs, active != 0},
     EXT_TUQ_FOR_EACH_EXPORT(EXT_TUQ_HOST_SHAPE)
 #undef EXT_TUQ_HOST_SHAPE
 }};
