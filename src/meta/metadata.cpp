@@ -223,6 +223,8 @@ constexpr Slot kSolarIn[] = {
      kHourRange.s, kHour},
     {"lat", "geographic latitude, positive north", "°", kLatitudeRange.s, kLatitude},
 };
+constexpr Text kEccentricityRange =
+    cat(1 - solar::ECCENTRICITY_AMPLITUDE, " to ", 1 + solar::ECCENTRICITY_AMPLITUDE);
 constexpr Text kG0Meaning =
     cat("extraterrestrial irradiance on a horizontal surface, (", solar::SOLAR_CONSTANT,
         "/pi) E0 S, clamped at 0 (not the instantaneous irradiance: see the notes)");
@@ -231,7 +233,7 @@ constexpr Text kH0Meaning =
         " E0 S = 24 G0, clamped at 0; changes with the hour");
 constexpr Slot kSolarOut[] = {
     {"G0", kG0Meaning.s, "W/m²", "", {}, "model irradiance"},
-    {"E0", "eccentricity factor of the Earth's orbit", "-", "0.967 to 1.033"},
+    {"E0", "eccentricity factor of the Earth's orbit", "-", kEccentricityRange.s},
     {"delta", "solar declination", "°", kDeclinationRange.s},
     {"H0", kH0Meaning.s, "Wh/m²", "", {}, "model daily radiation"},
     {"N", "day length, sunrise to sunset", "h", "0 to 24"},
