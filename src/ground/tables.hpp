@@ -1,5 +1,6 @@
 // Pipe dimension tables and ground constants shared by the pair and twin
-// pipe functions. Internal to the ground subsystem.
+// pipe functions. Constant data, so that the selector tests of ground.hpp
+// (the twin pipe's fit among them) can run at compile time.
 //
 // The casing tables are stored one row of 17 sizes per insulation series,
 // highest series first: the entry for (series, size) is element
