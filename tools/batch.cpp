@@ -117,7 +117,7 @@ Scan scan(std::string_view text) {
     return s;
 }
 
-// Consecutive rows of one export, evaluated together.
+// Consecutive rows of one export, called and written together.
 struct Block {
     static constexpr std::size_t kRows = 256;
     const ExportInfo *e = nullptr;
@@ -175,7 +175,8 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     auto flush = [&]() {
         Block &b = *block;
         if (b.n == 0) return;
-        caller.call_rows(b.fn, *b.e, b.inputs, b.n, options.active, b.results);
+        for (std::size_t i = 0; i < b.n; ++i)
+            Caller::call(b.fn, *b.e, b.inputs + i * Caller::kRowStride, options.active, b.results[i]);
         row.clear();
         if (!header_written) header(*b.e), header_written = true;
         const std::size_t n_in = b.e->inputs.size(), n_out = b.e->outputs.size();

@@ -1,6 +1,6 @@
 // `ext-tuq batch`: CSV rows of an export name and its inputs in, one CSV (or
-// JSON lines) of outputs out, one library load; consecutive rows of one
-// export computed together (Caller::call_rows).
+// JSON lines) of outputs out, one library load, one call of the loaded
+// library's export per line.
 #ifndef EXT_TUQ_TOOLS_BATCH_HPP
 #define EXT_TUQ_TOOLS_BATCH_HPP
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "batch/rows.hpp"
 #include "host/locate.hpp"
 
 namespace ext_tuq::tool {
@@ -17,53 +16,7 @@ constexpr std::uint64_t kUnwrittenBits = 0x7ff8dead5eedbeefULL;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-}  // namespace
-
-namespace {
-
 enum class Parsed { ok, not_a_number, overflow, underflow };
-
-// Decimal text as most numbers are typed, D[.D][e[+-]D] with at most 19
-// significant digits W < 2^53 and a scale of at most 22 decimal places
-// either way: W and 10^|e| are doubles exactly, so one product or quotient,
-// rounded once, is the nearest double, as std::from_chars finds it. False
-// for anything else, which from_chars reads.
-bool parse_plain(std::string_view s, double &value) {
-    static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    std::uint64_t w = 0;
-    int digits = 0, scale = 0;
-    auto digit = [&](std::size_t at) { return at < n && s[at] >= '0' && s[at] <= '9'; };
-    if (!digit(0)) return false;
-    for (; digit(i); ++i) {
-        if (w != 0 || s[i] != '0') ++digits;
-        w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
-        if (digits > 19) return false;
-    }
-    if (i < n && s[i] == '.') {
-        if (!digit(++i)) return false;
-        for (; digit(i); ++i, --scale) {
-            if (w != 0 || s[i] != '0') ++digits;
-            w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
-            if (digits > 19) return false;
-        }
-    }
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        bool minus = false;
-        if (++i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
-        if (!digit(i)) return false;
-        int e = 0;
-        for (; digit(i) && e < 1000; ++i) e = e * 10 + (s[i] - '0');
-        scale += minus ? -e : e;
-    }
-    if (i != n || w > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
-    const double v = static_cast<double>(w);
-    value = scale >= 0 ? v * kTen[scale] : v / kTen[-scale];
-    return true;
-}
 
 Parsed parse(std::string_view s, double &value) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -74,10 +27,6 @@ Parsed parse(std::string_view s, double &value) {
         s.remove_prefix(1);
     }
     if (s.empty() || s.front() == '+' || s.front() == '-') return Parsed::not_a_number;
-    if (double v = 0; parse_plain(s, v)) {
-        value = negative ? -v : v;
-        return Parsed::ok;
-    }
     std::chars_format format = std::chars_format::general;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s.remove_prefix(2);
@@ -144,7 +93,11 @@ std::string unknown_export_text(const std::string &name) {
            " (ext-tuq list shows all)";
 }
 
-// format_number(char *, double): format_number.cpp.
+// NaN is "nan" whatever its sign and payload, on every platform.
+char *format_number(char *buf, double value) {
+    if (value != value) return std::memcpy(buf, "nan", 3), buf + 3;
+    return std::to_chars(buf, buf + 32, value, std::chars_format::general, 17).ptr;
+}
 
 std::string format_number(double value) {
     char buf[32];
@@ -163,7 +116,6 @@ std::string format_shortest(double value) {
 
 bool Caller::open(const std::string &path, const char *argv0) {
     path_ = path.empty() ? host::default_library_path(argv0) : path;
-    kernels_ = path.empty();
     if (!lib_.open(path_)) {
         error_ = "cannot load the library " + path_ + ": " + lib_.error();
         return false;
@@ -173,7 +125,6 @@ bool Caller::open(const std::string &path, const char *argv0) {
 
 ExternalFunction *Caller::resolve(const ExportInfo &e, bool by_ordinal) {
     if (by_ordinal) {
-        kernels_ = false;  // every row through the export the ordinal names
 #if defined(_WIN32)
         ExternalFunction *fn = lib_.function_by_ordinal(static_cast<unsigned>(e.ordinal));
         if (!fn)
@@ -204,38 +155,6 @@ void Caller::call(ExternalFunction *fn, const ExportInfo &e, const double *input
     fn(nullptr, nullptr, e.inputs.empty() ? nullptr : inputs, &word, r.out.data(), &r.echo);
     for (std::size_t k = 0; k < e.outputs.size(); ++k)
         r.written[k] = std::bit_cast<std::uint64_t>(r.out[k]) != kUnwrittenBits;
-}
-
-void Caller::call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
-                       std::size_t n, std::int32_t active, CallResult *results) {
-    // A kernel evaluates every row as an active call.
-    const batch::RowKernel *k =
-        kernels_ && (!e.active || active != 0) ? batch::find_rows(e.name) : nullptr;
-    if (!k || static_cast<std::size_t>(k->inputs) != e.inputs.size() ||
-        static_cast<std::size_t>(k->outputs) != e.outputs.size()) {
-        for (std::size_t i = 0; i < n; ++i) call(fn, e, inputs + i * kRowStride, active, results[i]);
-        return;
-    }
-    const std::size_t n_in = e.inputs.size(), n_out = e.outputs.size();
-    // Rows packed and unpacked by copies of a fixed kMaxSlots doubles (moves,
-    // not calls), each row's tail overwritten by the next: kMaxSlots more.
-    constexpr std::size_t kRowBytes = kMaxSlots * sizeof(double);
-    rows_in_.resize(n * n_in + kMaxSlots);
-    rows_out_.resize(n * n_out + kMaxSlots);
-    for (std::size_t i = 0; i < n; ++i)
-        std::memcpy(rows_in_.data() + i * n_in, inputs + i * kRowStride, kRowBytes);
-    k->run(rows_in_.data(), n, rows_out_.data(), simd::Path::Best);
-    // As call() leaves them: the export writes every output of an active
-    // call, and the active word to the echo where it reads one.
-    const double marker = std::bit_cast<double>(kUnwrittenBits);
-    for (std::size_t i = 0; i < n; ++i) {
-        CallResult &r = results[i];
-        std::memcpy(r.out.data(), rows_out_.data() + i * n_out, kRowBytes);
-        for (std::size_t j = n_out; j < kMaxSlots; ++j) r.out[j] = marker;
-        r.echo = e.active ? active : 0;
-        for (std::size_t j = 0; j < n_out; ++j)
-            r.written[j] = std::bit_cast<std::uint64_t>(r.out[j]) != kUnwrittenBits;
-    }
 }
 
 void json_string(std::string &j, std::string_view s) {

@@ -55,7 +55,8 @@ std::string echo(std::string_view text);
 // misspelling, and where to see them all.
 std::string unknown_export_text(const std::string &name);
 
-// 17 significant digits (as printf's %.17g), so every double round-trips.
+// 17 significant digits (as printf's %.17g: std::to_chars with the general
+// format and precision 17), so every double round-trips; NaN as "nan".
 // Writes into buf (at least 32 chars) and returns the end.
 char *format_number(char *buf, double value);
 std::string format_number(double value);
@@ -105,26 +106,15 @@ class Caller {
     static void call(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
                      std::int32_t active, CallResult &r);
 
-    // Evaluates n rows in order: row i's inputs at inputs + i * kRowStride,
-    // its results in results[i]. The one place batch and sweep compute rows.
-    //
-    // With the default library resolved by name, the active rows of the
-    // seven stateless exports run through the batch kernels built into the
-    // tool from the same source as that library (batch/rows.hpp): the
-    // export's results, with a NaN output "nan" as the export's. Inactive
-    // rows and the drawing exports call fn once per row, in order, and so
-    // does every row of a library named with --lib or resolved by ordinal.
+    // The step between consecutive rows' inputs where batch and sweep keep
+    // a block of rows.
     static constexpr std::size_t kRowStride = kMaxSlots + 1;
-    void call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
-                   std::size_t n, std::int32_t active, CallResult *results);
 
   private:
     host::Library lib_;
     std::string path_;
     std::string error_;
     std::array<ExternalFunction *, 12> cache_{};
-    bool kernels_ = false;                 // the default library, by name
-    std::vector<double> rows_in_, rows_out_;  // a block of rows for a kernel
 };
 
 }  // namespace ext_tuq::tool

@@ -1,6 +1,7 @@
 // ext-tuq: the user's tool for the ext_tuq library. It loads the library
 // through the platform loader, resolves exports by name and calls them
-// through ExternalFunction, exactly as a simulation host does.
+// through ExternalFunction, exactly as a simulation host does: every call,
+// batch line and sweep point is one call of the loaded library's export.
 //
 //   ext-tuq list                              the eleven exports
 //   ext-tuq describe NAME                     inputs, outputs, units, ranges
@@ -48,10 +49,7 @@ constexpr const char *kUsage =
     "describe them, call one, a batch of CSV rows, or a sweep of inputs.\n"
     "\n"
     "Options (each is refused where it has no meaning):\n"
-    "  --lib PATH     load this library instead of the installed or built one; batch\n"
-    "                 and sweep call it once per row (with the default library they\n"
-    "                 compute the stateless exports' active rows in the batch kernels\n"
-    "                 built into the tool from the same source, the same results)\n"
+    "  --lib PATH     load this library instead of the installed or built one\n"
     "  --active N     the active word (default 1); --inactive sets it to 0; only for\n"
     "                 the exports that read the word\n"
     "  --inactive     the active word 0\n"

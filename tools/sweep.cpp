@@ -632,7 +632,8 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
                 }
             }
         }
-        caller.call_rows(fn, e, in.data(), n, options.active, results.data());
+        for (std::size_t j = 0; j < n; ++j)
+            Caller::call(fn, e, in.data() + j * Caller::kRowStride, options.active, results[j]);
         // The CSV rows written in place: a number takes at most 24 chars
         // and its separator one more; the formatters may write 32.
         char *w = nullptr;

@@ -489,122 +489,12 @@ TEST(Tool, SweepSaysClearlyWhenGnuplotIsMissing) {
     EXPECT_FALSE(fs::exists(plot));
 }
 
-// ---- the batch kernels and --lib ---------------------------------------------------------
+// ---- the library called: --lib and the default ---------------------------------------------
 //
-// With the default library, batch and sweep run the active rows of the
-// stateless exports through batch kernels built into the tool; a library
-// named with --lib is called once per row.
+// Every call, batch line and sweep point is one call of the loaded library's
+// export, in order; the tool computes nothing itself.
 
-// Lines of a batch: runs of one stateless export, short and longer than a
-// block of rows, over ordinary values, edges, NaNs (signs, a payload),
-// infinities, subnormals and selectors outside the tables or the 32-bit
-// range, with drawing exports between the runs. `active_only`: the exports
-// that read the active word, for --inactive and --active.
-std::string mixed_batch(bool active_only) {
-    std::mt19937_64 rng(17);
-    auto u = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    const char *special[] = {"0", "-0", "nan", "-nan", "nan(0x123)", "inf", "-inf", "5e-324",
-                             "2.2250738585072014e-308", "1.7976931348623157e308",
-                             "-1.7976931348623157e308", "1e-7", "1.0000000000000002e-7",
-                             "9.9999999999999995e-8", "2147483648", "-2147483649", "4294967296.5",
-                             "-1", "-0.5", "16.999999999999996", "17", "4.9999999999999991", "1e-13"};
-    const std::vector<std::string> all = {"MPUK_", "MPUK", "BOREHOLE", "SOLAR_RADIATION",
-                                          "TUQ_TRANSM_IRRAD_CALC", "TRANSMRAD_4WALLDISTRIB",
-                                          "TUQ_RADIATOR_CALC"};
-    const std::vector<std::string> active = {"SOLAR_RADIATION", "TUQ_TRANSM_IRRAD_CALC",
-                                             "TRANSMRAD_4WALLDISTRIB", "TUQ_RADIATOR_CALC"};
-    const std::vector<std::string> &names = active_only ? active : all;
-    const std::vector<std::string> draws =
-        active_only ? std::vector<std::string>{"EXT_TUQ1", "RANDOM_UNIFORM"}
-                    : std::vector<std::string>{"EXT_TUQ1", "RANDOM_UNIFORM", "WATER,20,0,0.3,0.6",
-                                               "WATER2,15,0.4,0.2,1,2"};
-    std::string input;
-    char buf[40];
-    for (int run = 0; run < 60; ++run) {
-        const std::string &name = names[pick(names.size())];
-        const std::size_t length = run % 10 == 3 ? 300 + pick(300) : 1 + pick(40);
-        std::size_t n_in = 0;
-        for (const auto &s : ext_tuq::test::kShapes)
-            if (name == s.name) n_in = s.inputs;
-        for (std::size_t row = 0; row < length; ++row) {
-            std::vector<double> in(n_in);
-            for (double &v : in) v = u(-20, 120);
-            if (name == "MPUK_" || name == "MPUK") in[0] = u(-1, 18), in[1] = u(0, 5.5);
-            if (name == "BOREHOLE")
-                in = {u(0, 15), u(-5, 20), u(-5, 20), u(0.2, 0.6), u(0.5, 3), u(0.5, 4),
-                      u(0.02, 0.03), 0.032, u(0.1, 0.16), u(0.04, 0.09), u(200, 3000)};
-            if (name == "SOLAR_RADIATION") in = {u(1, 365), u(-30, 60), u(-95, 95)};
-            std::vector<std::string> text;
-            for (double v : in) {
-                std::snprintf(buf, sizeof buf, "%.17g", v);
-                text.push_back(buf);
-            }
-            // A third of the rows with one or two edge values.
-            if (pick(3) == 0)
-                for (std::size_t k = 0, edges = 1 + pick(2); k < edges; ++k)
-                    text[pick(n_in)] = special[pick(std::size(special))];
-            input += name;
-            for (const std::string &t : text) (input += ',') += t;
-            input += '\n';
-        }
-        if (run % 3 == 0) input += draws[pick(draws.size())] + "\n";
-    }
-    return input;
-}
-
-// The first line where two outputs differ, for a failure message.
-std::string first_difference(const std::string &a, const std::string &b) {
-    const auto la = lines(a), lb = lines(b);
-    for (std::size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
-        const std::string x = i < la.size() ? la[i] : "(none)", y = i < lb.size() ? lb[i] : "(none)";
-        if (x != y) return "line " + std::to_string(i + 1) + ":\n  " + x + "\n  " + y;
-    }
-    return "";
-}
-
-TEST(ToolKernels, BatchAndSweepGiveTheSameWithAndWithoutLib) {
-    const std::string all = mixed_batch(false), active = mixed_batch(true);
-    const std::string lib = "--lib \"" + ext_tuq::test::library_path() + "\" ";
-    struct Case {
-        const char *regime;
-        std::string args;
-        const std::string &input;
-    };
-    const std::string none;
-    const Case cases[] = {
-        {"batch, every export", "--quiet batch -", all},
-        {"batch, JSON lines with warnings", "--json batch -", all},
-        {"batch, inputs echoed", "--quiet --echo-inputs batch -", all},
-        {"batch, inactive", "--quiet --inactive batch -", active},
-        {"batch, a negative active word", "--json --active -7 batch -", active},
-        {"sweep, pipe pair over selectors and the whole double range",
-         "--quiet sweep MPUK_ --vary size=-1:17:37 --vary T1=-1.7976931348623157e308:inf:41 _ 3 _ 50 8",
-         none},
-        {"sweep, twin pipe over series, NaN and inf among the values",
-         "--json sweep MPUK --vary series=0:5:11 --each size=-1,0,nan,16,17 --each Tg=inf,8 _ _ 80 50 _",
-         none},
-        {"sweep, sun beyond the poles", "--quiet sweep SOLAR_RADIATION --vary lat=-100:100:2001 --each hour=-1,12,nan 172 _ _", none},
-        {"sweep, sun inactive", "--inactive sweep SOLAR_RADIATION --vary lat=-90:90:5 172 12 _", none},
-        {"sweep, radiator at the nominal difference's guard",
-         "--quiet sweep TUQ_RADIATOR_CALC --vary dT_n=0:1e-12:1500 --each n=1.3,nan,-inf 45 20 1000 _ _", none},
-        {"sweep, transmitted at the area guard", "--quiet sweep TUQ_TRANSM_IRRAD_CALC --vary A0=0:2e-7:1200 100 200 300 400 _ 2 3 4 0.6", none},
-        {"sweep, distributed at the area guard", "--quiet sweep TRANSMRAD_4WALLDISTRIB --vary Af=-1e-7:3e-7:1100 100 200 300 400 10 11 12 13 _ 0.6", none},
-        {"sweep, borehole", "--quiet sweep BOREHOLE --vary h=0:3000:1100 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 _", none},
-        {"sweep, a drawing export", "sweep WATER --vary N=0:100:21 _ 0 0.3 0.2", none},
-    };
-    for (const Case &c : cases) {
-        const ToolRun kernels = tool(c.args, c.input), per_row = tool(lib + c.args, c.input);
-        ASSERT_EQ(kernels.status, 0) << c.regime << ": " << kernels.err;
-        ASSERT_EQ(per_row.status, 0) << c.regime << ": " << per_row.err;
-        EXPECT_GT(lines(kernels.out).size(), 5u) << c.regime;
-        EXPECT_TRUE(kernels.out == per_row.out)
-            << c.regime << ": " << first_difference(kernels.out, per_row.out);
-        EXPECT_EQ(kernels.err, per_row.err) << c.regime;
-    }
-}
-
-TEST(ToolKernels, LibIsCalledOncePerRowInOrder) {
+TEST(ToolCalls, LibIsCalledOncePerRowInOrder) {
     // The fake library marks the n-th call's outputs 1000 n + k: every row,
     // stateless or drawing, active or not, is one call of the named library.
     const std::string fake = "--lib \"" EXT_TUQ_FAKE_LIBRARY "\" ";
@@ -632,12 +522,12 @@ TEST(ToolKernels, LibIsCalledOncePerRowInOrder) {
         ASSERT_EQ(fields(l[i])[3], std::to_string(1000 * i)) << l[i];
 }
 
-TEST(ToolKernels, WithTheDefaultLibraryOnlyTheDrawsAndInactiveRowsCallIt) {
+TEST(ToolCalls, TheDefaultLibraryIsCalledForEveryRow) {
     // The tool copied beside the fake library under the library's own file
-    // name: the stateless exports' active rows are the kernels' physics, the
-    // drawing exports and inactive rows the fake's marks, in call order.
+    // name: every row of every export, and every sweep point, is the fake's
+    // mark, in call order.
     const fs::path dir = fs::path(EXT_TUQ_TOOL).parent_path() /
-                         ("kernel-test-" + std::to_string(getpid()));
+                         ("default-library-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path program = dir / "ext-tuq";
     fs::copy_file(EXT_TUQ_TOOL, program, fs::copy_options::overwrite_existing);
@@ -645,19 +535,15 @@ TEST(ToolKernels, WithTheDefaultLibraryOnlyTheDrawsAndInactiveRowsCallIt) {
                   fs::copy_options::overwrite_existing);
     const std::string rows = "MPUK_,5,3,80,50,8\nEXT_TUQ1\nSOLAR_RADIATION,172,12,50\nWATER,10,0,0.5,0.5\n"
                              "MPUK,5,3,80,50,8\n";
-    const ToolRun real = tool("--quiet batch -", rows);
     const ToolRun seen = tool("--quiet batch -", rows, "", program.string());
     ASSERT_EQ(seen.status, 0) << seen.err;
-    const auto r = lines(real.out), s = lines(seen.out);
-    ASSERT_EQ(s.size(), 6u) << seen.out;
-    EXPECT_EQ(s[1], r[1]);
-    EXPECT_EQ(s[2], "2,EXT_TUQ1,1000,,,,");
-    EXPECT_EQ(s[3], r[3]);
-    EXPECT_EQ(s[4], "4,WATER,2000,2001,2002,,");
-    EXPECT_EQ(s[5], r[5]);
-    const ToolRun inactive =
-        tool("--inactive batch -", "SOLAR_RADIATION,172,12,50\n", "", program.string());
-    EXPECT_EQ(lines(inactive.out).back(), "SOLAR_RADIATION,1000,1001,1002,1003,1004");
+    EXPECT_EQ(seen.out, "line,export,y0,y1,y2,y3,y4\n1,MPUK_,1000,1001,,,\n2,EXT_TUQ1,2000,,,,\n"
+                        "3,SOLAR_RADIATION,3000,3001,3002,3003,3004\n4,WATER,4000,4001,4002,,\n"
+                        "5,MPUK,5000,5001,5002,5003,5004\n");
+    const ToolRun sweep = tool("--quiet sweep MPUK_ --vary T1=40:80:3 5 3 _ 50 8", "", "", program.string());
+    EXPECT_EQ(sweep.out, "size,series,T1,T2,Tg,q1,q2\n5,3,40,50,8,1000,1001\n5,3,60,50,8,2000,2001\n"
+                         "5,3,80,50,8,3000,3001\n");
+    EXPECT_NE(tool("MPUK_ 5 3 80 50 8", "", "", program.string()).out.find("= 1000 "), std::string::npos);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
