@@ -166,7 +166,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             row += "export";
             if (options.echo_inputs)
                 for (const Slot &s : e.inputs) (row += ',') += s.symbol;
-            for (const Slot &s : e.outputs) (row += ',') += csv_column(s);
+            for (std::size_t k = 0; k < e.outputs.size(); ++k) (row += ',') += output_column(e, k);
         }
         row += '\n';
     };

@@ -157,6 +157,13 @@ void Caller::call(ExternalFunction *fn, const ExportInfo &e, const double *input
         r.written[k] = std::bit_cast<std::uint64_t>(r.out[k]) != kUnwrittenBits;
 }
 
+std::string output_column(const ExportInfo &e, std::size_t k) {
+    const std::string_view symbol = e.outputs[k].symbol;
+    for (const Slot &in : e.inputs)
+        if (symbol == in.symbol) return std::string(symbol) + "_out";
+    return std::string(symbol);
+}
+
 void json_string(std::string &j, std::string_view s) {
     j += '"';
     for (char c : s) {

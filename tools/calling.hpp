@@ -76,6 +76,12 @@ struct CallResult {
     std::int32_t echo = 0;
 };
 
+// The CSV column of output k: its symbol, or the symbol and "_out" where
+// one of the export's inputs has that symbol too (WATER's N_out), so every
+// column of a table of inputs and outputs has its own name, and an
+// output's column has that name whether or not the inputs are beside it.
+std::string output_column(const ExportInfo &e, std::size_t k);
+
 // JSON text of a string and of a number (NaN and infinities, which JSON
 // lacks, as null), appended to j.
 void json_string(std::string &j, std::string_view s);

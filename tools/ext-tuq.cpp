@@ -257,6 +257,17 @@ int cmd_list(const Options &o) {
 
 // ---- describe --------------------------------------------------------------
 
+// What describe adds to an output's meaning: its caveat, and its CSV
+// column where that is not its symbol.
+std::string output_remarks(const ExportInfo &e, std::size_t k) {
+    const Slot &s = e.outputs[k];
+    std::string r;
+    if (*s.caveat) (r += "; caveat: ") += s.caveat;
+    if (const std::string column = output_column(e, k); column != s.symbol)
+        r += "; CSV column " + column;
+    return r;
+}
+
 std::string md_cell(const char *text) {
     std::string s;
     for (const char *p = text; *p; ++p) {
@@ -277,8 +288,9 @@ void describe_markdown(const ExportInfo &e) {
     std::printf("\n| Output | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
     for (std::size_t k = 0; k < e.outputs.size(); ++k) {
         const Slot &s = e.outputs[k];
-        std::printf("| `outputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
-                    md_cell(s.meaning).c_str(), s.unit, md_cell(s.range).c_str());
+        std::printf("| `outputs[%zu]` | %s | %s%s | %s | %s |\n", k, s.symbol,
+                    md_cell(s.meaning).c_str(), md_cell(output_remarks(e, k).c_str()).c_str(),
+                    s.unit, md_cell(s.range).c_str());
     }
     std::printf("\nActive word: %s\n", active_text(e).c_str());
     std::printf("\nAt the edges:\n\n");
@@ -288,7 +300,7 @@ void describe_markdown(const ExportInfo &e) {
 void describe_text(const ExportInfo &e) {
     std::printf("%s (ordinal %d): %s\n", e.name, e.ordinal, e.purpose);
     std::printf("active word: %s\n", active_text(e).c_str());
-    auto table = [](const char *title, const char *vec, std::span<const Slot> slots) {
+    auto table = [&e](const char *title, const char *vec, std::span<const Slot> slots) {
         std::printf("\n%s (%zu):\n", title, slots.size());
         std::size_t wsym = 0, wunit = 0;
         for (const Slot &s : slots) {
@@ -301,6 +313,7 @@ void describe_text(const ExportInfo &e) {
             std::printf("  %s%s%s%s", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
                         pad(std::string("[") + s.unit + "]", wunit).c_str(), s.meaning);
             if (*s.range) std::printf("; range: %s", s.range);
+            if (slots.data() == e.outputs.data()) std::printf("%s", output_remarks(e, k).c_str());
             std::printf("\n");
         }
     };

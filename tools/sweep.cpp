@@ -580,7 +580,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::array<Last, 2 * kMaxSlots> last;
     if (!options.json) {
         for (std::size_t k = 0; k < n_in; ++k) (text += k ? "," : "") += e.inputs[k].symbol;
-        for (const Slot &o : e.outputs) (text += ',') += csv_column(o);
+        for (std::size_t k = 0; k < n_out; ++k) (text += ',') += output_column(e, k);
         text += '\n';
     }
 

@@ -395,7 +395,7 @@ TEST(Tool, BatchDrawsFromOneLoadOfTheLibrary) {
               "EXT_TUQ1,0.70927272909752681\n");
     // An inactive SOLAR_RADIATION leaves outputs 1 to 4 empty.
     EXPECT_EQ(tool("--inactive batch -", "SOLAR_RADIATION,172,12,50\n").out,
-              "export,G0 (model irradiance),E0,delta,H0 (model daily radiation),N\nSOLAR_RADIATION,0,,,,\n");
+              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,0,,,,\n");
 }
 
 TEST(Tool, BatchStopsAtABadLineWithoutAPartialRow) {
@@ -647,7 +647,7 @@ TEST(ToolAsMet, GridsOfTwoVaryAndRepeatedEach) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto l = lines(slurp(csv));
     ASSERT_EQ(l.size(), 16u);
-    EXPECT_EQ(l[0], "n,hour,lat,G0 (model irradiance),E0,delta,H0 (model daily radiation),N");
+    EXPECT_EQ(l[0], "n,hour,lat,G0,E0,delta,H0,N");
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 3; ++j) {
             const auto f = fields(l[static_cast<std::size_t>(1 + i * 3 + j)]);
@@ -740,6 +740,67 @@ TEST(ToolAsMet, MixedBatchIsOneLoadableCsv) {
     // One export: as simple as before; --echo-inputs adds its symbols.
     EXPECT_EQ(tool("--echo-inputs batch -", "MPUK_,5,3,80,50,8\n").out,
               "export,size,series,T1,T2,Tg,q1,q2\nMPUK_,5,3,80,50,8,11.415523941453877,6.5075742899770992\n");
+}
+
+// Every table's columns have names of their own, the symbols: an output
+// whose symbol an input has too is SYMBOL_out, in every table of its export.
+TEST(ToolAsMet, CsvColumnsAreTheSymbolsEachNameOnce) {
+    struct Case {
+        const char *regime;
+        const char *args;
+        const char *input;
+        const char *header;
+    };
+    const Case cases[] = {
+        {"sweep of WATER", "sweep WATER --vary N=0:100:3 _ 0 0.5 0.5", "", "N,unused,p1,p2,N_out,c1,c2"},
+        {"sweep of WATER2", "sweep WATER2 --vary N=0:100:3 _ 0.5 0.5 0 0", "", "N,p1,p2,k1,k2,N_out,c1,c2"},
+        {"batch of WATER with its inputs", "--echo-inputs batch -", "WATER,100,0,0.1,0.2\n",
+         "export,N,unused,p1,p2,N_out,c1,c2"},
+        {"batch of WATER", "batch -", "WATER,100,0,0.1,0.2\n", "export,N_out,c1,c2"},
+        {"batch of SOLAR_RADIATION: n and N differ", "--echo-inputs batch -", "SOLAR_RADIATION,172,12,50\n",
+         "export,n,hour,lat,G0,E0,delta,H0,N"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args, c.input);
+        ASSERT_EQ(r.status, 0) << c.regime << ": " << r.err;
+        EXPECT_EQ(lines(r.out)[0], c.header) << c.regime;
+    }
+    // Every export's sweep header names each column once; pandas keeps the names.
+    for (const auto &shape : ext_tuq::test::kShapes) {
+        if (shape.inputs == 0) continue;
+        std::string args = std::string("--quiet sweep ") + shape.name + " --vary 0=1:2:2 _";
+        for (std::size_t k = 1; k < static_cast<std::size_t>(shape.inputs); ++k) args += " 1";
+        const ToolRun r = tool(args);
+        ASSERT_EQ(r.status, 0) << shape.name << ": " << r.err;
+        auto names = fields(lines(r.out)[0]);
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(shape.inputs + shape.outputs)) << shape.name;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << shape.name << ": " << lines(r.out)[0];
+    }
+    const fs::path csv = scratch() / "columns.csv";
+    std::ofstream(csv) << tool("sweep WATER --vary N=0:100:3 _ 0 0.5 0.5").out;
+    const std::string loaded = python(R"(import sys
+try:
+    import pandas
+except ImportError:
+    print('skip: no pandas'); sys.exit(0)
+df = pandas.read_csv(sys.argv[1])
+print(','.join(df.columns), df['N_out'].tolist())
+)", "\"" + csv.string() + "\"");
+    if (loaded.rfind("skip", 0) != 0) {
+        EXPECT_EQ(loaded, "N,unused,p1,p2,N_out,c1,c2 [0, 50, 100]\n");
+    }
+    std::ofstream(csv) << tool("sweep SOLAR_RADIATION --vary hour=11:13:3 172 _ 50").out;
+    const std::string sun = python(R"(import sys
+try:
+    import pandas
+except ImportError:
+    print('skip: no pandas'); sys.exit(0)
+print(len(pandas.read_csv(sys.argv[1])['G0']))
+)", "\"" + csv.string() + "\"");
+    if (sun.rfind("skip", 0) != 0) {
+        EXPECT_EQ(sun, "3\n");
+    }
 }
 
 TEST(ToolAsMet, JsonWhereItMeansSomethingAndOptionsRefusedWhereItDoesNot) {
@@ -906,7 +967,7 @@ TEST(ToolAsMet, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
     EXPECT_NE(text.out.find("G0    = nan "), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("-nan"), std::string::npos) << text.out;
     EXPECT_EQ(tool("--quiet batch -", "SOLAR_RADIATION,inf,12,50\nSOLAR_RADIATION,-nan,12,50\n").out,
-              "export,G0 (model irradiance),E0,delta,H0 (model daily radiation),N\nSOLAR_RADIATION,nan,nan,nan,nan,nan\n"
+              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,nan,nan,nan,nan,nan\n"
               "SOLAR_RADIATION,nan,nan,nan,nan,nan\n");
     EXPECT_NE(tool("--quiet --json SOLAR_RADIATION inf 12 50").out.find("\"symbol\": \"G0\", \"value\": null"),
               std::string::npos);
@@ -994,12 +1055,15 @@ TEST(ToolAsMet, ModelValuesCarryTheirCaveatWhereTheNumbersAre) {
     EXPECT_NE(tool("--json SOLAR_RADIATION 172 12 50").out.find("\"symbol\": \"G0\", \"value\": 519.20757105422297, "
                                                                "\"unit\": \"W/m²\", \"caveat\": \"model irradiance\""),
               std::string::npos);
-    // The CSV header names them too, still one header line a CSV reader loads.
+    // The CSV header is the symbols, as JSON and Python name them; describe
+    // names the caveat and keeps the full explanation.
     const std::string csv = tool("sweep SOLAR_RADIATION --vary hour=11:13:3 172 _ 50").out;
-    EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "n,hour,lat,G0 (model irradiance),E0,delta,H0 (model daily radiation),N");
-    // describe keeps the full explanation.
-    EXPECT_NE(tool("describe SOLAR_RADIATION").out.find("is not the textbook instantaneous irradiance"),
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "n,hour,lat,G0,E0,delta,H0,N");
+    const std::string described = tool("describe SOLAR_RADIATION").out;
+    EXPECT_NE(described.find("is not the textbook instantaneous irradiance"), std::string::npos);
+    EXPECT_NE(described.find("; caveat: model irradiance"), std::string::npos) << described;
+    EXPECT_NE(described.find("; caveat: model daily radiation"), std::string::npos);
+    EXPECT_NE(tool("describe --markdown SOLAR_RADIATION").out.find("; caveat: model irradiance |"),
               std::string::npos);
     // An area that is not divided by makes the value W, in the line itself.
     const ToolRun w = tool("--quiet TRANSMRAD_4WALLDISTRIB 100 200 300 400 0 11 12 13 20 0.6");
