@@ -66,23 +66,55 @@ std::string number_problem(std::string_view s) {
     return "is not a number";
 }
 
-std::string echo(std::string_view s) {
-    constexpr std::size_t kShown = 40;
-    std::string e;
-    std::size_t shown = 0, at = 0;
-    for (; at < s.size() && shown < kShown; ++at) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[at] (no overlong
+// forms, no surrogates, nothing above U+10FFFF), or 0.
+std::size_t utf8_length(std::string_view s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = byte(at);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+    if (n == 0 || at + n > s.size() || byte(at + 1) < lo || byte(at + 1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((byte(at + i) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+// Characters of s from `at`, escaped, until `limit` characters are shown;
+// returns where it stopped.
+std::size_t escape_into(std::string &e, std::string_view s, std::size_t at, std::size_t limit) {
+    for (std::size_t shown = 0; at < s.size() && shown < limit; ++shown) {
         const unsigned char c = static_cast<unsigned char>(s[at]);
-        if (c < 0x20 || c == 0x7f) {
+        const std::size_t n = c < 0x80 ? 1 : utf8_length(s, at);
+        if (c < 0x20 || c == 0x7f || n == 0) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             e += buf;
+            ++at;
         } else {
-            e += static_cast<char>(c);
+            e.append(s, at, n);
+            at += n;
         }
-        // A character is counted at its first byte; continuation bytes follow it.
-        if (at + 1 >= s.size() || (static_cast<unsigned char>(s[at + 1]) & 0xc0) != 0x80) ++shown;
     }
-    if (at < s.size()) e += "... (" + std::to_string(s.size()) + " bytes)";
+    return at;
+}
+
+}  // namespace
+
+std::string escape(std::string_view s) {
+    std::string e;
+    escape_into(e, s, 0, s.size());
+    return e;
+}
+
+std::string echo(std::string_view s) {
+    constexpr std::size_t kShown = 40;
+    std::string e;
+    if (escape_into(e, s, 0, kShown) < s.size()) e += "... (" + std::to_string(s.size()) + " bytes)";
     return e;
 }
 

@@ -29,6 +29,7 @@ struct Options {
     bool by_ordinal = false;   // --by-ordinal: resolve through the export ordinal (Windows)
     bool active_given = false; // --active or --inactive was given
     bool echo_inputs = false;  // --echo-inputs (batch)
+    bool keep_going = false;   // --keep-going (batch)
 };
 
 // The longest vectors of any export.
@@ -46,9 +47,13 @@ bool parse_number(std::string_view text, double &value);
 // ..." for overflow and underflow. For messages: "'" + echo(t) + "' " + ...
 std::string number_problem(std::string_view text);
 
-// User input as a message repeats it: at most about 40 characters (the rest
-// replaced by its length), control bytes escaped as \xNN, so a huge token or
-// a NUL byte cannot flood or cut the message.
+// Text from outside (a file name, a token) as a message shows it: control
+// bytes and bytes that are not well-formed UTF-8 escaped as \xNN, so a NUL
+// byte cannot cut the message nor invalid UTF-8 reach the terminal.
+std::string escape(std::string_view text);
+
+// User input as a message repeats it: escaped, and at most 40 characters
+// (the rest replaced by its length), so a huge token cannot flood it.
 std::string echo(std::string_view text);
 
 // "unknown export 'NAME'", with the nearest name when it is a likely

@@ -58,6 +58,9 @@ constexpr const char *kUsage =
     "  --quiet        no domain warnings on standard error\n"
     "  --markdown     list and describe as Markdown tables (describe without NAME: all)\n"
     "  --echo-inputs  batch: the inputs in the CSV too\n"
+    "  --keep-going   batch: a bad line gives a row of its line number and export\n"
+    "                 with empty outputs, and a message; the rest is computed (exit\n"
+    "                 status 1 if a line was bad)\n"
     "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
     "  --version      the version, and the path of the library the tool loads\n"
     "  -h, --help     this text\n"
@@ -131,6 +134,8 @@ int command_option_error(const std::string &command, const Options &o) {
 #endif
     if (o.echo_inputs && command != "batch")
         return refuse("--echo-inputs", " (only batch leaves its inputs out)");
+    if (o.keep_going && command != "batch")
+        return refuse("--keep-going", " (only batch reads lines that can be bad)");
     if (o.echo_inputs && o.json)
         return refuse("--echo-inputs with --json", " (each JSON line carries its inputs)");
     return 0;
@@ -427,11 +432,12 @@ int cmd_batch(const std::vector<std::string> &args, const Options &o, const char
     }
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    const BatchOptions bo{o.active, o.active_given, o.quiet, o.json, o.echo_inputs, o.by_ordinal};
+    const BatchOptions bo{o.active,      o.active_given, o.quiet,     o.json,
+                          o.echo_inputs, o.by_ordinal,   o.keep_going};
     if (args[0] == "-") return run_batch(caller, stdin, "<stdin>", stdout, bo);
     std::FILE *file = std::fopen(args[0].c_str(), "rb");
     if (!file) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot open %s: %s\n", args[0].c_str(),
+        std::fprintf(stderr, "ext-tuq: batch: cannot open %s: %s\n", escape(args[0]).c_str(),
                      std::strerror(errno));
         return kExitFailure;
     }
@@ -495,6 +501,8 @@ int run(int argc, char **argv) {
             o.active_given = true;
         } else if (a == "--echo-inputs") {
             o.echo_inputs = true;
+        } else if (a == "--keep-going") {
+            o.keep_going = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--quiet") {

@@ -241,7 +241,7 @@ bool run_gnuplot(const std::string &gnuplot, const std::string &script, const st
 #else
     const int plot_fd = open(plot.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (plot_fd < 0) {
-        why = "cannot open " + echo(plot) + ": " + std::strerror(errno);
+        why = "cannot open " + escape(plot) + ": " + std::strerror(errno);
         fs::remove(script_file, ec);
         return false;
     }
@@ -521,7 +521,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     const bool grid = s.vary.size() == 2;
     if (!s.plot_file.empty()) {
         if (const std::string why = plot_path_problem(s.plot_file); !why.empty())
-            return bad("--plot " + echo(s.plot_file) + ": " + why);
+            return bad("--plot " + escape(s.plot_file) + ": " + why);
         if (grid && !s.each.empty())
             return bad("a grid's plot is one heat map per output: --each has no place in it "
                        "(leave out --each or --plot)");
@@ -541,7 +541,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::FILE *csv = stdout;
     if (!s.csv_file.empty()) {
         csv = std::fopen(s.csv_file.c_str(), "wb");
-        if (!csv) return failed("cannot write " + echo(s.csv_file) + ": " + std::strerror(errno));
+        if (!csv) return failed("cannot write " + escape(s.csv_file) + ": " + std::strerror(errno));
     }
     std::string data_file;
     std::FILE *data = nullptr;
@@ -690,7 +690,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::string why;
     const bool drawn = run_gnuplot(gnuplot, plot_script(s, data_file, curves), s.plot_file, why);
     progress.finish();
-    if (!drawn) return failed("no plot written to " + echo(s.plot_file) + ": " + why);
+    if (!drawn) return failed("no plot written to " + escape(s.plot_file) + ": " + why);
     return kExitOk;
 }
 

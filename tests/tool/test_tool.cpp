@@ -112,6 +112,21 @@ std::string gnuplot_on_path() {
     return "";
 }
 
+// Runs /usr/bin/python3 on a script with arguments; its standard output, or
+// "skip: ..." when Python (or a module the script needs) is not there.
+std::string python(const std::string &script, const std::string &args) {
+    if (access("/usr/bin/python3", X_OK) != 0) return "skip: no /usr/bin/python3";
+    const fs::path file = scratch() / "check.py";
+    std::ofstream(file) << script;
+    std::string out;
+    std::FILE *p = popen(("/usr/bin/python3 \"" + file.string() + "\" " + args + " 2>&1").c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 // ---- list, describe, call ----------------------------------------------------------------
 
 TEST(Tool, ListShowsTheElevenExportsInOrdinalOrder) {
@@ -430,6 +445,101 @@ TEST(Tool, BatchStopsAtABadLineWithoutAPartialRow) {
     EXPECT_NE(missing.err.find("cannot open /nonexistent/rows.csv"), std::string::npos);
 }
 
+TEST(Tool, BatchReadsTrailingEmptyFieldsAsAbsent) {
+    // Padded as the tool's mixed output and pandas' to_csv pad shorter rows.
+    const ToolRun padded = tool("batch -", "SOLAR_RADIATION,172,12,50,,\nEXT_TUQ1,,,,,\n");
+    ASSERT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(tool("batch -", "SOLAR_RADIATION,172,12,50\nEXT_TUQ1\n").out, padded.out);
+    // An empty field among the inputs is still not a number, and a value
+    // beyond the inputs still too many.
+    EXPECT_NE(tool("batch -", "MPUK_,5,3,80,50,\n").err.find("column 6 (Tg of MPUK_): '' is not a number"),
+              std::string::npos);
+    EXPECT_NE(tool("batch -", "MPUK_,5,3,80,50,8,,9,\n").err.find("MPUK_ takes 5 inputs, 7 given"),
+              std::string::npos);
+
+    // The tool's own mixed CSV, cut to its export and inputs, reads back to
+    // the same CSV; so does what pandas writes from it.
+    std::string input = "export,x0,x1,x2,x3,x4\n";
+    for (int i = 0; i < 30; ++i)
+        input += i % 3 ? "MPUK_,5,3," + std::to_string(40 + i) + ",50,8\n"
+                       : "SOLAR_RADIATION,172," + std::to_string(i % 24) + ".25,50\n";
+    const ToolRun first = tool("--echo-inputs batch -", input);
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::string cut;
+    for (const std::string &line : lines(first.out)) {
+        const auto f = fields(line);
+        for (std::size_t k = 1; k < 7; ++k) (cut += f[k]) += k < 6 ? "," : "\n";
+    }
+    EXPECT_EQ(cut.substr(0, cut.find('\n')), "export,x0,x1,x2,x3,x4");
+    EXPECT_NE(cut.find("\nSOLAR_RADIATION,172,0.25,50,,\n"), std::string::npos) << cut;
+    const ToolRun again = tool("--echo-inputs batch -", cut);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    const fs::path csv = scratch() / "roundtrip.csv", written = scratch() / "pandas.csv";
+    std::ofstream(csv) << first.out;
+    const std::string to_csv = python(R"(import sys
+try:
+    import pandas
+except ImportError:
+    print('skip: no pandas'); sys.exit(0)
+df = pandas.read_csv(sys.argv[1])
+df[['export', 'x0', 'x1', 'x2', 'x3', 'x4']].to_csv(sys.argv[2], index=False)
+print('written')
+)", "\"" + csv.string() + "\" \"" + written.string() + "\"");
+    if (to_csv.rfind("skip", 0) == 0) GTEST_SKIP() << to_csv;
+    ASSERT_EQ(to_csv, "written\n");
+    EXPECT_NE(slurp(written).find("\nMPUK_,5,3.0,41,50.0,8.0\n"), std::string::npos) << slurp(written);
+    const ToolRun from_pandas = tool("--echo-inputs batch \"" + written.string() + "\"");
+    ASSERT_EQ(from_pandas.status, 0) << from_pandas.err;
+    EXPECT_EQ(from_pandas.out, first.out);
+}
+
+TEST(Tool, BatchKeepGoingWritesARowForEachBadLine) {
+    const std::string input = "MPUK_,5,3,80,50,8\nMPUK_,5,x,80,50,8\nNOPE,1\nMPUK_,5,3,80,50\n"
+                              "# a comment\nMPUK_,5,3,80,50,8\n";
+    const std::string ok = "11.415523941453877,6.5075742899770992";
+    const std::string messages = "ext-tuq: <stdin>:2: column 3 (series of MPUK_): 'x' is not a number\n"
+                                 "ext-tuq: <stdin>:3: column 1: unknown export 'NOPE' (ext-tuq list shows all)\n"
+                                 "ext-tuq: <stdin>:4: MPUK_ takes 5 inputs, 4 given\n";
+    struct Case {
+        const char *regime;
+        const char *args;
+        std::string input, out, err;
+    };
+    const Case cases[] = {
+        {"one export: its columns, with the line numbers", "--keep-going batch -", input,
+         "line,export,q1,q2\n1,MPUK_," + ok + "\n2,MPUK_,,\n3,,,\n4,MPUK_,,\n6,MPUK_," + ok + "\n", messages},
+        {"inputs echoed: empty too", "--keep-going --echo-inputs batch -", "MPUK_,5,3,80,50,x\n",
+         "line,export,size,series,T1,T2,Tg,q1,q2\n1,MPUK_,,,,,,,\n",
+         "ext-tuq: <stdin>:1: column 6 (Tg of MPUK_): 'x' is not a number\n"},
+        {"mixed exports", "--keep-going batch -", "WATER,1,0,2\nMPUK_,5,3,80,50,8\n",
+         "line,export,y0,y1,y2\n1,WATER,,,\n2,MPUK_," + ok + ",\n", "ext-tuq: <stdin>:1: WATER takes 4 inputs, 3 given\n"},
+        {"an option the line's export refuses", "--keep-going --inactive batch -",
+         "WATER,1,0,0.5,0.5\nSOLAR_RADIATION,172,12,50\n", "line,export,y0,y1,y2,y3,y4\n1,WATER,,,,,\n2,SOLAR_RADIATION,0,,,,\n",
+         "ext-tuq: <stdin>:1: --active/--inactive has no meaning for WATER: it does not read the active word\n"},
+        {"JSON lines: an error object", "--keep-going --json batch -", "NOPE\nMPUK_,5,3,80,50\n",
+         "{\"line\": 1, \"export\": null, \"error\": \"column 1: unknown export 'NOPE' (ext-tuq list shows all)\"}\n"
+         "{\"line\": 2, \"export\": \"MPUK_\", \"error\": \"MPUK_ takes 5 inputs, 4 given\"}\n",
+         "ext-tuq: <stdin>:1: column 1: unknown export 'NOPE' (ext-tuq list shows all)\n"
+         "ext-tuq: <stdin>:2: MPUK_ takes 5 inputs, 4 given\n"},
+        {"every line good: status 0", "--keep-going batch -", "MPUK_,5,3,80,50,8\n",
+         "line,export,q1,q2\n1,MPUK_," + ok + "\n", ""},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args, c.input);
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.regime;
+        EXPECT_EQ(r.out, c.out) << c.regime;
+        EXPECT_EQ(r.err, c.err) << c.regime;
+    }
+    // Without it the batch stops at the first bad line, status 2.
+    const ToolRun stop = tool("batch -", input);
+    EXPECT_EQ(stop.status, 2);
+    EXPECT_EQ(stop.out, "export,q1,q2\nMPUK_," + ok + "\n");
+    const ToolRun elsewhere = tool("--keep-going MPUK_ 5 3 80 50 8");
+    EXPECT_EQ(elsewhere.status, 2);
+    EXPECT_NE(elsewhere.err.find("--keep-going has no meaning for call"), std::string::npos) << elsewhere.err;
+}
+
 // ---- sweep -------------------------------------------------------------------------------
 
 TEST(Tool, SweepWritesOneCsvRowPerPoint) {
@@ -549,21 +659,6 @@ TEST(ToolCalls, TheDefaultLibraryIsCalledForEveryRow) {
 }
 
 // ---- as a user meets it ------------------------------------------------------------------
-
-// Runs /usr/bin/python3 on a script with arguments; its standard output, or
-// "skip: ..." when Python (or a module the script needs) is not there.
-std::string python(const std::string &script, const std::string &args) {
-    if (access("/usr/bin/python3", X_OK) != 0) return "skip: no /usr/bin/python3";
-    const fs::path file = scratch() / "check.py";
-    std::ofstream(file) << script;
-    std::string out;
-    std::FILE *p = popen(("/usr/bin/python3 \"" + file.string() + "\" " + args + " 2>&1").c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // Loads a CSV in one call with the csv module and, where present, pandas;
 // prints "rows columns" of each and the header.
@@ -921,6 +1016,36 @@ TEST(ToolAsMet, NumbersAndHostileInputAreNamed) {
     EXPECT_EQ(tool("batch -", "\xEF\xBB\xBFMPUK_,5,3,80,50,8\r\nMPUK_,5,3,80,50,8\r\n").out,
               "export,q1,q2\nMPUK_,11.415523941453877,6.5075742899770992\n"
               "MPUK_,11.415523941453877,6.5075742899770992\n");
+}
+
+// Messages show text from outside as text: well-formed UTF-8 as it is,
+// control bytes and anything not well-formed UTF-8 as \xNN.
+TEST(ToolAsMet, MessagesEscapeWhatIsNotUtf8) {
+    struct Case {
+        const char *regime;
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"a stray byte", "MP\xffUK", "'MP\\xffUK'"},
+        {"a degree sign and a Greek letter", "T\xc2\xb0\xce\xbb", "'T\xc2\xb0\xce\xbb'"},
+        {"an overlong slash", "A\xc0\xaf", "'A\\xc0\\xaf'"},
+        {"a surrogate", "A\xed\xa0\x80", "'A\\xed\\xa0\\x80'"},
+        {"beyond U+10FFFF", "A\xf4\x90\x80\x80", "'A\\xf4\\x90\\x80\\x80'"},
+        {"a sequence cut short", "A\xe2\x82", "'A\\xe2\\x82'"},
+        {"a four-byte character", "A\xf0\x9f\x8c\x9e", "'A\xf0\x9f\x8c\x9e'"},
+        {"a lone continuation byte", "A\x80", "'A\\x80'"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool("describe \"" + c.name + "\"");
+        EXPECT_EQ(r.status, 2) << c.regime;
+        EXPECT_NE(r.err.find("unknown export " + c.shown), std::string::npos) << c.regime << ": " << r.err;
+        const ToolRun line = tool("batch -", c.name + ",1\n");
+        EXPECT_NE(line.err.find("unknown export " + c.shown), std::string::npos) << c.regime << ": " << line.err;
+    }
+    // A file name too.
+    const ToolRun file = tool("batch \"/nonexistent/\xff.csv\"");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_NE(file.err.find("/nonexistent/\\xff.csv"), std::string::npos) << file.err;
 }
 
 // What the machine does to the tool (unreadable input, a full disk) is a
