@@ -155,6 +155,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     auto block = std::make_unique<Block>();
     bool header_written = false;
     long line_no = 0, done = 0, bad_lines = 0;
+    int write_errno = 0;  // the first failed write's reason
     Progress progress("batch", "lines", static_cast<double>(shape.lines));
     // Rows start with their line number where the exports are mixed, and
     // under --keep-going, where a bad line's row says which line it was.
@@ -221,7 +222,9 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             }
             row.resize(static_cast<std::size_t>(w - row.data()));
         }
-        std::fwrite(row.data(), 1, row.size(), out);
+        errno = 0;
+        if (std::fwrite(row.data(), 1, row.size(), out) != row.size() && write_errno == 0)
+            write_errno = errno ? errno : EIO;
         done += static_cast<long>(b.n);
         b.n = 0;
         progress.update(static_cast<double>(done));
@@ -250,7 +253,9 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             header();
             row += std::to_string(line_no) + "," + (e ? e->name : "") + std::string(width, ',') + "\n";
         }
-        std::fwrite(row.data(), 1, row.size(), out);
+        errno = 0;
+        if (std::fwrite(row.data(), 1, row.size(), out) != row.size() && write_errno == 0)
+            write_errno = errno ? errno : EIO;
         std::fflush(out);
         std::fprintf(stderr, "ext-tuq: %s:%ld: %s\n", escape(source).c_str(), line_no, message.c_str());
         ++bad_lines;
@@ -335,8 +340,8 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     progress.finish();
     errno = 0;
     if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot write the output: %s\n",
-                     errno ? std::strerror(errno) : "write error");
+        std::fprintf(stderr, "ext-tuq: batch: cannot write standard output: %s\n",
+                     std::strerror(write_errno ? write_errno : errno ? errno : EIO));
         return kExitFailure;
     }
     return bad_lines > 0 ? kExitFailure : kExitOk;

@@ -53,6 +53,11 @@ Parsed parse(std::string_view s, double &value) {
 
 bool parse_number(std::string_view s, double &value) { return parse(s, value) == Parsed::ok; }
 
+bool looks_like_option(std::string_view word) {
+    double v = 0;
+    return word.size() > 1 && word[0] == '-' && !parse_number(word, v);
+}
+
 std::string number_problem(std::string_view s) {
     double v = 0;
     switch (parse(s, v)) {

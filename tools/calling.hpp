@@ -43,6 +43,10 @@ inline constexpr std::size_t kMaxSlots = 11;
 // (1e-400) is not accepted.
 bool parse_number(std::string_view text, double &value);
 
+// A word given as an option: "-" and more, and not a number ("-80",
+// "-inf" and "-" itself are not options).
+bool looks_like_option(std::string_view word);
+
 // Why parse_number refuses `text`: "is not a number", or "is out of range:
 // ..." for overflow and underflow. For messages: "'" + echo(t) + "' " + ...
 std::string number_problem(std::string_view text);

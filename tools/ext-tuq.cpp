@@ -12,14 +12,17 @@
 //                 [--output FILE] x0 x1 ...
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
-// --markdown, --echo-inputs, --by-ordinal (Windows); --version; -- ends the
-// options. Each is refused by a command or export for which it means
-// nothing. Exit status 0 on success, 1 when the library, gnuplot, a file or
-// standard output fails (read and write errors are statuses, never
-// exceptions), 2 on bad input (the message names the argument, or the line
-// and column).
+// --markdown, --echo-inputs, --keep-going, --by-ordinal (Windows);
+// --version; -- ends the options. Each is refused by a command or export for
+// which it means nothing; a word that looks like an option and is none is
+// refused too. Exit status 0 on success, 1 when the library, gnuplot, a file
+// or standard output fails (read and write errors are statuses, never
+// exceptions, with the system's reason) or a batch under --keep-going had a
+// bad line, 2 on bad input (the message names the argument, or the line and
+// column; a usage error adds a pointer to --help).
 #include <cerrno>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +37,28 @@
 namespace {
 
 using namespace ext_tuq::tool;
+
+// The reason of the first write to standard output that failed (0: none),
+// kept for the one message at the end: a later flush that has nothing
+// left to write no longer knows it.
+int write_errno = 0;
+
+void note_write(bool failed) {
+    if (failed && write_errno == 0) write_errno = errno ? errno : EIO;
+}
+
+[[gnu::format(printf, 1, 2)]] void say(const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    errno = 0;
+    note_write(std::vfprintf(stdout, format, args) < 0);
+    va_end(args);
+}
+
+void put(const std::string &text) {
+    errno = 0;
+    note_write(std::fwrite(text.data(), 1, text.size(), stdout) != text.size());
+}
 
 // The layout help2man reads into the man page: a "Usage:" line and "  or:"
 // lines, paragraphs under headings that end in ':', option lines that start
@@ -53,10 +78,10 @@ constexpr const char *kUsage =
     "  --active N     the active word (default 1); --inactive sets it to 0; only for\n"
     "                 the exports that read the word\n"
     "  --inactive     the active word 0\n"
-    "  --json         JSON: list and describe (describe without NAME: all), a call's\n"
+    "  --json         JSON: list and describe (without NAME: every export), a call's\n"
     "                 object, batch and sweep as JSON lines (one object per row)\n"
     "  --quiet        no domain warnings on standard error\n"
-    "  --markdown     list and describe as Markdown tables (describe without NAME: all)\n"
+    "  --markdown     list and describe as Markdown tables\n"
     "  --echo-inputs  batch: the inputs in the CSV too\n"
     "  --keep-going   batch: a bad line gives a row of its line number and export\n"
     "                 with empty outputs, and a message; the rest is computed (exit\n"
@@ -69,7 +94,8 @@ constexpr const char *kUsage =
     "Sweep options:\n"
     "  --vary K=FROM:TO:STEPS\n"
     "                 input K (symbol or position) over STEPS points, FROM and TO\n"
-    "                 included, \"_\" at its position; a second --vary makes a grid\n"
+    "                 (finite) included, \"_\" at its position; a second --vary makes\n"
+    "                 a grid\n"
     "  --each K=V1,V2,...\n"
     "                 the sweep once per value (may be repeated)\n"
     "  --plot FILE    draw the outputs with gnuplot into FILE.png or FILE.svg: curves,\n"
@@ -97,14 +123,15 @@ constexpr const char *kUsage =
     "\n"
     "Exit status:\n"
     "  0  success\n"
-    "  1  the library, gnuplot or a file failed\n"
+    "  1  the library, gnuplot, a file or standard output failed, or a batch line\n"
+    "     was bad under --keep-going\n"
     "  2  bad input (the message names the argument, or the line and column)\n"
     "\n"
     "Environment:\n"
     "  EXT_TUQ_PROGRESS_DELAY  seconds before progress shows (default 1)\n";
 
 int usage_error(const std::string &message) {
-    std::fprintf(stderr, "ext-tuq: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "ext-tuq: %s\nTry 'ext-tuq --help' for more information.\n", message.c_str());
     return kExitBadInput;
 }
 
@@ -244,19 +271,19 @@ int cmd_list(const Options &o) {
     if (o.json) {
         std::string j = "[";
         for (const ExportInfo &e : exports()) (j += j.size() > 1 ? ",\n " : "") += json_export(e, false);
-        std::fputs((j + "]\n").c_str(), stdout);
+        put(j + "]\n");
         return kExitOk;
     }
     if (o.markdown) {
-        std::printf("| Ordinal | Export | What it computes | Inputs | Outputs | Active word |\n"
+        say("| Ordinal | Export | What it computes | Inputs | Outputs | Active word |\n"
                     "|---|---|---|---|---|---|\n");
         for (const ExportInfo &e : exports())
-            std::printf("| %d | `%s` | %s | %zu | %zu | %s |\n", e.ordinal, e.name, e.purpose,
+            say("| %d | `%s` | %s | %zu | %zu | %s |\n", e.ordinal, e.name, e.purpose,
                         e.inputs.size(), e.outputs.size(), e.active ? "yes" : "no");
         return kExitOk;
     }
     for (const ExportInfo &e : exports())
-        std::printf("%-23s %s\n", e.name, e.purpose);
+        say("%-23s %s\n", e.name, e.purpose);
     return kExitOk;
 }
 
@@ -283,30 +310,30 @@ std::string md_cell(const char *text) {
 }
 
 void describe_markdown(const ExportInfo &e) {
-    std::printf("| Input | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
-    if (e.inputs.empty()) std::printf("| none | | | | |\n");
+    say("| Input | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
+    if (e.inputs.empty()) say("| none | | | | |\n");
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
         const Slot &s = e.inputs[k];
-        std::printf("| `inputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
+        say("| `inputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
                     md_cell(s.meaning).c_str(), s.unit, md_cell(s.range).c_str());
     }
-    std::printf("\n| Output | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
+    say("\n| Output | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
     for (std::size_t k = 0; k < e.outputs.size(); ++k) {
         const Slot &s = e.outputs[k];
-        std::printf("| `outputs[%zu]` | %s | %s%s | %s | %s |\n", k, s.symbol,
+        say("| `outputs[%zu]` | %s | %s%s | %s | %s |\n", k, s.symbol,
                     md_cell(s.meaning).c_str(), md_cell(output_remarks(e, k).c_str()).c_str(),
                     s.unit, md_cell(s.range).c_str());
     }
-    std::printf("\nActive word: %s\n", active_text(e).c_str());
-    std::printf("\nAt the edges:\n\n");
-    for (const char *note : e.notes) std::printf("- %s\n", note);
+    say("\nActive word: %s\n", active_text(e).c_str());
+    say("\nAt the edges:\n\n");
+    for (const char *note : e.notes) say("- %s\n", note);
 }
 
 void describe_text(const ExportInfo &e) {
-    std::printf("%s (ordinal %d): %s\n", e.name, e.ordinal, e.purpose);
-    std::printf("active word: %s\n", active_text(e).c_str());
+    say("%s (ordinal %d): %s\n", e.name, e.ordinal, e.purpose);
+    say("active word: %s\n", active_text(e).c_str());
     auto table = [&e](const char *title, const char *vec, std::span<const Slot> slots) {
-        std::printf("\n%s (%zu):\n", title, slots.size());
+        say("\n%s (%zu):\n", title, slots.size());
         std::size_t wsym = 0, wunit = 0;
         for (const Slot &s : slots) {
             wsym = std::max(wsym, width(s.symbol));
@@ -315,39 +342,46 @@ void describe_text(const ExportInfo &e) {
         for (std::size_t k = 0; k < slots.size(); ++k) {
             const Slot &s = slots[k];
             const std::string pos = std::string(vec) + "[" + std::to_string(k) + "]";
-            std::printf("  %s%s%s%s", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
+            say("  %s%s%s%s", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
                         pad(std::string("[") + s.unit + "]", wunit).c_str(), s.meaning);
-            if (*s.range) std::printf("; range: %s", s.range);
-            if (slots.data() == e.outputs.data()) std::printf("%s", output_remarks(e, k).c_str());
-            std::printf("\n");
+            if (*s.range) say("; range: %s", s.range);
+            if (slots.data() == e.outputs.data()) say("%s", output_remarks(e, k).c_str());
+            say("\n");
         }
     };
-    if (e.inputs.empty()) std::printf("\ninputs: none (inputs is never read)\n");
+    if (e.inputs.empty()) say("\ninputs: none (inputs is never read)\n");
     else table("inputs", "inputs", e.inputs);
     table("outputs", "outputs", e.outputs);
-    std::printf("\nat the edges:\n");
-    for (const char *note : e.notes) std::printf("  - %s\n", note);
+    say("\nat the edges:\n");
+    for (const char *note : e.notes) say("  - %s\n", note);
 }
 
 int cmd_describe(const std::vector<std::string> &args, const Options &o) {
     if (args.empty() && o.json) {
         std::string j = "[";
         for (const ExportInfo &e : exports()) (j += j.size() > 1 ? ",\n " : "") += json_export(e, true);
-        std::fputs((j + "]\n").c_str(), stdout);
+        put(j + "]\n");
         return kExitOk;
     }
     if (args.empty() && o.markdown) {
         for (const ExportInfo &e : exports()) {
-            std::printf("### %s\n\n", e.name);
+            say("### %s\n\n", e.name);
             describe_markdown(e);
-            std::printf("\n");
+            say("\n");
         }
         return kExitOk;
     }
-    if (args.size() != 1) return usage_error("describe takes one export name");
+    if (args.empty()) {
+        for (const ExportInfo &e : exports()) {
+            if (e.ordinal != exports().front().ordinal) say("\n");
+            describe_text(e);
+        }
+        return kExitOk;
+    }
+    if (args.size() != 1) return usage_error("describe takes at most one export name");
     const ExportInfo *e = find_export(args[0]);
     if (!e) return unknown_export(args[0]);
-    if (o.json) std::fputs((json_export(*e, true) + "\n").c_str(), stdout);
+    if (o.json) put(json_export(*e, true) + "\n");
     else if (o.markdown) describe_markdown(*e);
     else describe_text(*e);
     return kExitOk;
@@ -394,7 +428,7 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     Caller::call(fn, *e, in, o.active, r);
 
     if (o.json) {
-        std::fputs((json_call(*e, in, o.active, r, warnings) + "\n").c_str(), stdout);
+        put(json_call(*e, in, o.active, r, warnings) + "\n");
         return kExitOk;
     }
 
@@ -413,11 +447,11 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
         if (*s.caveat) meaning += std::string(" (") + s.caveat + ")";
         if (std::string_view(output_unit(*e, k, in)) != s.unit)
             meaning += " (its area is at or below 1e-7 m² and not divided by)";
-        std::printf("%s%s= %s%s%s\n", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
+        say("%s%s= %s%s%s\n", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
                     pad(values[k], wval + 1).c_str(), pad(output_unit(*e, k, in), wunit + 1).c_str(),
                     meaning.c_str());
     }
-    if (e->active) std::printf("active_echo = %" PRId32 "\n", r.echo);
+    if (e->active) say("active_echo = %" PRId32 "\n", r.echo);
     return kExitOk;
 }
 
@@ -459,7 +493,7 @@ bool parse_active(const std::string &text, std::int32_t &word) {
 // the file a link such as libext_tuq.so resolves to.
 int print_version(const Options &o, const char *argv0) {
     namespace fs = std::filesystem;
-    std::printf("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
+    say("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
         std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
@@ -472,10 +506,10 @@ int print_version(const Options &o, const char *argv0) {
     if (!ec) shown = dir / loaded.filename();
     shown.make_preferred();
     const fs::path file = fs::canonical(loaded, ec);
-    std::printf("library: %s", shown.string().c_str());
+    say("library: %s", shown.string().c_str());
     if (!ec && file.filename() != loaded.filename())
-        std::printf(" (%s)", file.filename().string().c_str());
-    std::printf("\n");
+        say(" (%s)", file.filename().string().c_str());
+    say("\n");
     return kExitOk;
 }
 
@@ -483,9 +517,11 @@ int run(int argc, char **argv) {
     Options o;
     bool version = false;
     std::vector<std::string> rest;
+    std::size_t options_end = static_cast<std::size_t>(argc);  // words of rest before "--"
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--") {  // the end of the options: every word after it is taken as it is
+            options_end = rest.size();
             rest.insert(rest.end(), argv + i + 1, argv + argc);
             break;
         }
@@ -514,7 +550,7 @@ int run(int argc, char **argv) {
         } else if (a == "--version") {
             version = true;
         } else if (a == "--help" || a == "-h" || a == "help") {
-            std::fputs(kUsage, stdout);
+            put(kUsage);
             return kExitOk;
         } else {
             rest.push_back(a);
@@ -527,8 +563,11 @@ int run(int argc, char **argv) {
     const std::vector<std::string> args(rest.begin() + 1, rest.end());
     const bool known = command == "list" || command == "describe" || command == "call" ||
                        command == "batch" || command == "sweep";
-    if (command.size() > 2 && command[0] == '-' && command[1] == '-')
-        return usage_error("unknown option " + echo(command));
+    // A word like an option that none is: short or long, the same message
+    // (the sweep names its own, which take values).
+    for (std::size_t k = 0; k < rest.size() && k < options_end; ++k)
+        if (looks_like_option(rest[k]) && (k == 0 || command != "sweep"))
+            return usage_error("unknown option " + echo(rest[k]));
     if (const int bad = command_option_error(known ? command : "call", o)) return bad;
     if (command == "list") return args.empty() ? cmd_list(o) : usage_error("list takes no arguments");
     if (command == "describe") return cmd_describe(args, o);
@@ -545,9 +584,10 @@ int run(int argc, char **argv) {
 int main(int argc, char **argv) {
     const int status = run(argc, argv);
     errno = 0;
-    if (status == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+    note_write(std::fflush(stdout) != 0);
+    if (status == kExitOk && (write_errno != 0 || std::ferror(stdout))) {
         std::fprintf(stderr, "ext-tuq: cannot write standard output: %s\n",
-                     errno ? std::strerror(errno) : "write error");
+                     std::strerror(write_errno ? write_errno : EIO));
         return kExitFailure;
     }
     return status;

@@ -370,6 +370,11 @@ bool parse_axis(const ExportInfo &e, const std::string &arg, Axis &a, std::strin
             return why = "--vary " + echo(arg) + ": '" + echo(range[static_cast<std::size_t>(k)]) +
                          "' " + number_problem(range[static_cast<std::size_t>(k)]),
                    false;
+    for (const auto &[bound, value] : {std::pair{"FROM", a.from}, std::pair{"TO", a.to}})
+        if (!(value - value == 0))
+            return why = "--vary " + echo(arg) + ": " + bound + " must be a finite number, not " +
+                         format_shortest(value),
+                   false;
     if (!(steps >= 1 && steps <= 1e6) || steps != static_cast<double>(static_cast<long>(steps)))
         return why = "--vary " + echo(arg) + ": STEPS must be a whole number from 1 to 1000000", false;
     a.steps = static_cast<long>(steps);
@@ -422,7 +427,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
         else if (a == "--plot") ok = value(s.plot_file);
         else if (a == "--plot-outputs") ok = value(plot_outputs_arg);
         else if (a == "--output" || a == "-o") ok = value(s.csv_file);
-        else if (a.size() > 2 && a[0] == '-' && a[1] == '-') return bad("unknown option " + echo(a));
+        else if (looks_like_option(a)) return bad("unknown option " + echo(a));
         else positional.push_back(a);
         if (!ok) return bad(a + " needs a value");
     }
@@ -602,7 +607,11 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     const long per_curve = s.vary[0].steps * inner;
     const long total = static_cast<long>(points);
     Progress progress("sweep", "points", points);
-    bool wrote = true;
+    // The first failed write of each stream and its reason, for one message.
+    int csv_errno = 0, data_errno = 0;
+    auto written = [](bool ok, int &reason) {
+        if (!ok && reason == 0) reason = errno ? errno : EIO;
+    };
     for (long start = 0; start < total; start += static_cast<long>(kBlock)) {
         const std::size_t n = static_cast<std::size_t>(std::min<long>(static_cast<long>(kBlock), total - start));
         for (std::size_t j = 0; j < n; ++j) {
@@ -671,19 +680,28 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
             }
         }
         if (w) text.resize(static_cast<std::size_t>(w - text.data()));
-        wrote = wrote && std::fwrite(text.data(), 1, text.size(), csv) == text.size();
-        if (data) wrote = wrote && std::fwrite(plot_text.data(), 1, plot_text.size(), data) == plot_text.size();
+        errno = 0;
+        if (csv_errno == 0) written(std::fwrite(text.data(), 1, text.size(), csv) == text.size(), csv_errno);
+        errno = 0;
+        if (data && data_errno == 0)
+            written(std::fwrite(plot_text.data(), 1, plot_text.size(), data) == plot_text.size(), data_errno);
         text.clear();
         plot_text.clear();
         progress.update(static_cast<double>(start + static_cast<long>(n)));
     }
-    const bool closed = csv == stdout ? std::fflush(csv) == 0 : std::fclose(csv) == 0;
-    const bool data_closed = data ? std::fclose(data) == 0 : true;
+    errno = 0;
+    written(csv == stdout ? std::fflush(csv) == 0 : std::fclose(csv) == 0, csv_errno);
+    errno = 0;
+    if (data) written(std::fclose(data) == 0, data_errno);
     progress.finish();
     for (const Seen &sn : seen)
         std::fprintf(stderr, "ext-tuq: warning: %s: %s%s\n", e.name, sn.text.c_str(),
-                     sn.more ? (" (and at " + std::to_string(sn.more) + " more points)").c_str() : "");
-    if (!wrote || !closed || !data_closed) return failed("writing the rows failed");
+                     sn.more ? (" (and at " + std::to_string(sn.more) + (sn.more == 1 ? " more point)" : " more points)")).c_str() : "");
+    if (csv_errno)
+        return failed("cannot write " + (s.csv_file.empty() ? std::string("standard output") : escape(s.csv_file)) +
+                      ": " + std::strerror(csv_errno));
+    if (data_errno)
+        return failed("cannot write the temporary file " + data_file + ": " + std::strerror(data_errno));
     if (gnuplot.empty()) return kExitOk;
 
     progress.phase("drawing " + s.plot_file + " with gnuplot");

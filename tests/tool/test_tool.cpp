@@ -158,6 +158,31 @@ TEST(Tool, DescribeGivesPositionsSymbolsUnitsRangesAndTheActiveWord) {
     EXPECT_NE(md.out.find("| `outputs[3]` | R12 |"), std::string::npos);
 }
 
+TEST(Tool, DescribeWithoutANameDescribesEveryExport) {
+    const ToolRun all = tool("describe");
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string each;
+    for (const auto &shape : ext_tuq::test::kShapes) {
+        each += each.empty() ? "" : "\n";
+        each += tool(std::string("describe ") + shape.name).out;
+    }
+    EXPECT_EQ(all.out, each);
+}
+
+TEST(Tool, SweepCountsEachKindOfWarningOnce) {
+    const struct {
+        const char *args, *tail;
+    } cases[] = {{"sweep WATER --vary N=0:1:2 _ 0 2 0.5", "(and at 1 more point)\n"},
+                 {"sweep WATER --vary N=0:1:3 _ 0 2 0.5", "(and at 2 more points)\n"},
+                 {"sweep WATER --vary N=0:1:1 _ 0 2 0.5", "above 1 all do\n"}};
+    for (const auto &c : cases) {
+        const ToolRun r = tool(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - std::string(c.tail).size()), c.tail) << r.err;
+    }
+}
+
 TEST(Tool, CallPrintsEveryOutputAsTheLibraryComputesIt) {
     const ToolRun r = tool("MPUK_ 5 3 80 50 8");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -249,13 +274,31 @@ TEST(Tool, BadInputIsNamedAndFailsWithStatus2) {
          "has no output 'q3'"},
         {"sweep plot format", "sweep MPUK_ --vary T1=0:1:2 --plot x.pdf 5 3 _ 50 8",
          "must end in .png or .svg"},
+        {"sweep from NaN", "sweep SOLAR_RADIATION --vary hour=nan:1:3 172 _ 50",
+         "ext-tuq: sweep: --vary hour=nan:1:3: FROM must be a finite number, not nan\n"},
+        {"sweep to infinity", "sweep SOLAR_RADIATION --vary hour=0:inf:3 172 _ 50",
+         "ext-tuq: sweep: --vary hour=0:inf:3: TO must be a finite number, not inf\n"},
+        {"sweep from minus infinity", "sweep MPUK_ --vary T1=-inf:0:3 5 3 _ 50 8", "FROM must be a finite number, not -inf"},
+        {"unknown short option", "-j MPUK_", "ext-tuq: unknown option -j\n"},
+        {"unknown long option", "--bogus MPUK_", "ext-tuq: unknown option --bogus\n"},
+        {"unknown short option among the inputs", "MPUK_ 5 3 -x 50 8", "ext-tuq: unknown option -x\n"},
+        {"unknown short option in a sweep", "sweep MPUK_ -x --vary T1=0:1:2 5 3 _ 50 8",
+         "ext-tuq: sweep: unknown option -x\n"},
+        {"describe of two names", "describe MPUK_ MPUK", "describe takes at most one export name"},
     };
     for (const Case &c : cases) {
         const ToolRun r = tool(c.args);
         EXPECT_EQ(r.status, 2) << c.regime;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.regime << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.regime << ": " << r.out;
+        // One line, and for a usage error a pointer to --help, never the whole help.
+        const auto said = lines(r.err);
+        EXPECT_TRUE(said.size() == 1 || (said.size() == 2 && said[1] == "Try 'ext-tuq --help' for more information."))
+            << c.regime << ": " << r.err;
     }
+    // Numbers that start with a minus are inputs, not options.
+    EXPECT_EQ(tool("--quiet MPUK_ -1 3 -80 -inf -nan").status, 0);
+    EXPECT_EQ(tool("--quiet sweep MPUK_ --vary T1=-80:-40:3 5 3 _ -50 -8").status, 0);
 }
 
 TEST(Tool, LibraryThatCannotBeLoadedFailsWithStatus1) {
@@ -1067,7 +1110,11 @@ TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
         {"list as JSON to a full disk", "--json list >/dev/full", "ext-tuq: cannot write standard output: "},
         {"describe to a full disk", "describe MPUK_ >/dev/full", "ext-tuq: cannot write standard output: "},
         {"describe all as JSON to a full disk", "--json describe >/dev/full", "ext-tuq: cannot write standard output: "},
-        {"batch to a full disk", "batch - >/dev/full", "ext-tuq: batch: cannot write the output: "},
+        {"batch to a full disk", "batch - >/dev/full", "ext-tuq: batch: cannot write standard output: "},
+        {"sweep to a full disk", "sweep MPUK_ --vary T1=0:1:3 5 3 _ 50 8 >/dev/full",
+         "ext-tuq: sweep: cannot write standard output: "},
+        {"sweep into a full file", "sweep MPUK_ --vary T1=0:1:3 --output /dev/full 5 3 _ 50 8",
+         "ext-tuq: sweep: cannot write /dev/full: "},
     };
     for (const Case &c : cases) {
         // The tool's own redirections come last, so "0<&-" is not undone by tool()'s input.
@@ -1076,6 +1123,10 @@ TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
         EXPECT_EQ(r.status, 1) << c.regime << ": " << r.err;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.regime << ": " << r.err;
         EXPECT_EQ(lines(r.err).size(), 1u) << c.regime << ": " << r.err;
+        // The write errors say the OS's reason.
+        if (std::string_view(c.regime).find("full") != std::string_view::npos) {
+            EXPECT_EQ(r.err, c.message + std::string("No space left on device\n")) << c.regime;
+        }
     }
     // A plot with no temporary directory for gnuplot's data.
     if (gnuplot_on_path().empty()) return;
