@@ -218,6 +218,7 @@ void json_string(std::string &j, std::string_view s) {
 
 void json_number(std::string &j, double v) {
     if (v == v && v - v == 0) j += format_number(v);
+    else if (v == v) j += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
     else j += "null";
 }
 

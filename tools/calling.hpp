@@ -91,8 +91,10 @@ struct CallResult {
 // output's column has that name whether or not the inputs are beside it.
 std::string output_column(const ExportInfo &e, std::size_t k);
 
-// JSON text of a string and of a number (NaN and infinities, which JSON
-// lacks, as null), appended to j.
+// JSON text of a string and of a number, appended to j. JSON has no NaN
+// nor infinities: NaN is null, and the infinities are the strings
+// "Infinity" and "-Infinity", which every JSON reader takes and Python's
+// float() and JavaScript's Number() turn back into the infinities.
 void json_string(std::string &j, std::string_view s);
 void json_number(std::string &j, double v);
 

@@ -194,10 +194,15 @@ void json_slots(std::string &j, std::span<const Slot> slots, bool inputs) {
         j += ", \"range\": ";
         json_string(j, s.range);
         if (inputs && s.limits.bounded()) {
+            // A side without a bound is null.
+            auto bound = [&j](double b) {
+                if (b - b == 0) json_number(j, b);
+                else j += "null";
+            };
             j += ", \"min\": ";
-            json_number(j, s.limits.lo);
+            bound(s.limits.lo);
             j += ", \"max\": ";
-            json_number(j, s.limits.hi);
+            bound(s.limits.hi);
             j += std::string(", \"min_open\": ") + (s.limits.lo_open ? "true" : "false");
             j += std::string(", \"max_open\": ") + (s.limits.hi_open ? "true" : "false");
             j += std::string(", \"truncated\": ") + (s.limits.count ? "true" : "false");

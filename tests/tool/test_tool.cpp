@@ -235,6 +235,33 @@ TEST(Tool, JsonOutput) {
     EXPECT_NE(nan.out.find("\"value\": null"), std::string::npos) << nan.out;
 }
 
+TEST(Tool, JsonKeepsNanAndTheInfinitiesApart) {
+    // Q0 = +inf, Q1 = -inf, Q2 = NaN, in the inputs and the outputs.
+    const ToolRun r = tool("--json --quiet TUQ_TRANSM_IRRAD_CALC inf -inf nan 1 1 1 1 1 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"inputs\": {\"I0\": \"Infinity\", \"I1\": \"-Infinity\", \"I2\": null, \"I3\": 1"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"symbol\": \"Q0\", \"value\": \"Infinity\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"symbol\": \"Q1\", \"value\": \"-Infinity\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"symbol\": \"Q2\", \"value\": null"), std::string::npos) << r.out;
+    // Strict JSON (no bare NaN or Infinity), read back by Python as the docs say.
+    const fs::path file = scratch() / "inf.json";
+    std::ofstream(file) << r.out;
+    const std::string read = python(R"(import json, math, sys
+def strict(name):
+    raise ValueError('not JSON: ' + name)
+doc = json.loads(open(sys.argv[1]).read(), parse_constant=strict)
+values = [o['value'] for o in doc['outputs']]
+back = [None if v is None else float(v) for v in values]
+print(values[:3], back[0] == math.inf, back[1] == -math.inf, back[2] is None)
+)", "\"" + file.string() + "\"");
+    if (read.rfind("skip", 0) == 0) GTEST_SKIP() << read;
+    EXPECT_EQ(read, "['Infinity', '-Infinity', None] True True True\n");
+    // describe: a side of a range without a bound is null.
+    EXPECT_NE(tool("--json describe BOREHOLE").out.find("\"min\": 0, \"max\": null, \"min_open\": true"),
+              std::string::npos);
+}
+
 // ---- bad input ---------------------------------------------------------------------------
 
 TEST(Tool, BadInputIsNamedAndFailsWithStatus2) {
