@@ -111,6 +111,27 @@ std::string gp_string(const std::string &s) {
     return q + '"';
 }
 
+// Characters of UTF-8 text (units carry ° and ²).
+std::size_t characters(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xc0) != 0x80;
+    return n;
+}
+
+// `parts` joined by `sep` into lines of at most `limit` characters (a part
+// longer than that is a line of its own).
+std::vector<std::string> wrap(const std::vector<std::string> &parts, std::string_view sep,
+                              std::size_t limit) {
+    std::vector<std::string> lines;
+    for (const std::string &part : parts) {
+        if (!lines.empty() && characters(lines.back()) + characters(sep) + characters(part) <= limit)
+            (lines.back() += sep) += part;
+        else
+            lines.push_back(part);
+    }
+    return lines;
+}
+
 std::string gnuplot_number(double v) {
     // gnuplot reads NaN as an undefined point (a gap in the curve).
     return v == v && v - v == 0 ? format_number(v) : std::string("NaN");
@@ -285,26 +306,41 @@ std::string plot_script(const Sweep &s, const std::string &data, std::size_t cur
     const bool svg = ends_with(s.plot_file, ".svg");
     const bool grid = s.vary.size() == 2;
     const int panels = static_cast<int>(s.plotted.size());
-    const int height = grid ? 40 + 420 * panels : 60 + 280 * panels;
 
-    std::string script = "set encoding utf8\n";
-    script += svg ? "set terminal svg noenhanced dynamic font \"sans,11\" size 900,"
-                  : "set terminal pngcairo noenhanced font \"sans,10\" size 900,";
-    script += std::to_string(height) + "\n";
-
-    std::string fixed;
+    // The title: the export and its purpose, then the fixed inputs, wrapped
+    // to lines that fit the 900 pixels of the image (about 110 characters
+    // of the font), each line a few pixels more of height.
+    std::vector<std::string> words{std::string(e.name) + ":"}, fixed;
+    for (std::string_view rest = e.purpose; !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        words.emplace_back(rest.substr(0, space));
+        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+    }
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
         bool varied = false;
         for (const Axis &a : s.vary) varied = varied || a.input == static_cast<int>(k);
         for (const Each &x : s.each) varied = varied || x.input == static_cast<int>(k);
         if (varied) continue;
-        fixed += fixed.empty() ? "" : ", ";
-        fixed += std::string(e.inputs[k].symbol) + " = " + format_shortest(s.base[k]);
-        if (std::string_view(e.inputs[k].unit) != "-") fixed += std::string(" ") + e.inputs[k].unit;
+        std::string one = std::string(e.inputs[k].symbol) + " = " + format_shortest(s.base[k]);
+        if (std::string_view(e.inputs[k].unit) != "-") one += std::string(" ") + e.inputs[k].unit;
+        fixed.push_back(one);
     }
-    std::string title = std::string(e.name) + ": " + e.purpose;
-    if (!fixed.empty()) title += "\\n" + fixed;
-    script += "set multiplot layout " + std::to_string(panels) + ",1 title \"" + title + "\"\n";
+    constexpr std::size_t kTitleCharacters = 110;
+    std::vector<std::string> title = wrap(words, " ", kTitleCharacters);
+    for (std::string &line : wrap(fixed, ", ", kTitleCharacters)) title.push_back(line);
+    const int height = (grid ? 40 + 420 * panels : 60 + 280 * panels) +
+                       16 * (static_cast<int>(title.size()) - 2);
+
+    std::string script = "set encoding utf8\n";
+    script += svg ? "set terminal svg noenhanced dynamic font \"sans,11\" size 900,"
+                  : "set terminal pngcairo noenhanced font \"sans,10\" size 900,";
+    script += std::to_string(height) + "\n";
+    std::string joined;
+    for (const std::string &line : title) {
+        const std::string quoted = gp_string(line);
+        (joined += joined.empty() ? "" : "\\n") += quoted.substr(1, quoted.size() - 2);
+    }
+    script += "set multiplot layout " + std::to_string(panels) + ",1 title \"" + joined + "\"\n";
     script += "set datafile missing \"NaN\"\n";
     script += "set xlabel " + gp_string(axis_label(e.inputs[static_cast<std::size_t>(s.vary[0].input)])) + "\n";
     const std::string source = gp_string(data);

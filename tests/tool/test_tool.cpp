@@ -863,6 +863,78 @@ TEST(ToolAsMet, GridsOfTwoVaryAndRepeatedEach) {
     }
 }
 
+// Every text of a plot inside the image, by the font's own advance widths
+// (gnuplot's SVG places each line of text at a point with an anchor; its
+// "sans" is the font fontconfig picks for that name).
+constexpr const char *kTextFits = R"py(import html, re, subprocess, sys
+try:
+    from PIL import ImageFont
+    path = subprocess.run(['fc-match', '--format=%{file}', 'sans'], capture_output=True, text=True).stdout
+    fonts = {}
+except Exception as e:
+    print('skip:', e); sys.exit(0)
+svg = open(sys.argv[1], encoding='utf-8').read()
+width = float(re.search(r'<svg[^>]*viewBox="0 0 ([0-9.]+) ', svg).group(1))
+placed = re.findall(r'<g transform="translate\(([0-9.-]+),([0-9.-]+)\)( rotate\([^)]*\))?"[^>]*'
+                    r'font-size="([0-9.]+)"\s*text-anchor="(\w+)">\s*<text>(.*?)</text>', svg, re.S)
+lines, cut = 0, []
+for x, y, rotated, size, anchor, text in placed:
+    if rotated:
+        continue
+    size = float(size)
+    font = fonts.setdefault(size, ImageFont.truetype(path, round(size)))
+    text = html.unescape(text)
+    w = font.getlength(text)
+    left = float(x) - {'start': 0, 'middle': w / 2, 'end': w}[anchor]
+    lines += 1
+    if left < 0 or left + w > width:
+        cut.append('%s (%.0f to %.0f of %.0f)' % (text, left, left + w, width))
+print('texts', lines, 'cut', len(cut))
+for c in cut:
+    print(c)
+)py";
+
+TEST(ToolAsMet, PlotTextFitsTheImageForEveryExport) {
+    if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
+    // Every fixed input at the double next to a typical value, whose
+    // shortest text has 17 digits, the longest a number has.
+    const std::pair<const char *, std::vector<double>> typical[] = {
+        {"TUQ_RADIATOR_CALC", {20, 1000, 50, 1.3}},
+        {"TUQ_TRANSM_IRRAD_CALC", {200, 300, 400, 2, 3, 4, 5, 0.6}},
+        {"BOREHOLE", {4, 6, 0.42, 1.5, 2.5, 0.026, 0.032, 0.11, 0.06, 1000}},
+        {"MPUK", {3, 80, 50, 8}},
+        {"MPUK_", {3, 80, 50, 8}},
+        {"SOLAR_RADIATION", {12, 50}},
+        {"TRANSMRAD_4WALLDISTRIB", {200, 300, 400, 10, 11, 12, 13, 20, 0.6}},
+        {"WATER", {0, 0.5, 0.5}},
+        {"WATER2", {0.5, 0.5, 0, 0}},
+    };
+    for (const auto &[name, values] : typical) {
+        const fs::path plot = scratch() / (std::string(name) + ".svg");
+        std::string args = std::string("--quiet sweep ") + name + " --vary 0=1:2:5 --plot \"" +
+                           plot.string() + "\" _";
+        char text[40];
+        for (double v : values) {
+            std::snprintf(text, sizeof text, " %.17g", std::nextafter(v, INFINITY));
+            args += text;
+        }
+        const ToolRun r = tool(args);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        const std::string fits = python(kTextFits, "\"" + plot.string() + "\"");
+        if (fits.rfind("skip", 0) == 0) GTEST_SKIP() << fits;
+        EXPECT_NE(fits.find(" cut 0\n"), std::string::npos) << name << ": " << fits;
+        EXPECT_EQ(fits.rfind("texts ", 0), 0u) << fits;
+    }
+    // The fixed inputs of BOREHOLE take two lines under the purpose.
+    const fs::path bh = scratch() / "bh.svg";
+    ASSERT_EQ(tool("sweep BOREHOLE --vary E=0.032:0.078:24 --plot \"" + bh.string() +
+                   "\" 10 4 6 0.42 1.5 2.5 0.026 0.032 0.11 _ 1000").status, 0);
+    const std::string svg = slurp(bh);
+    EXPECT_NE(svg.find("<text>Tb = 10 °C, T1 = 4 °C, T2 = 6 °C, lambda_p = 0.42 W/(m·K), lambda_f = 1.5 W/(m·K), "
+                       "lambda_g = 2.5 W/(m·K)</text>"), std::string::npos) << svg.substr(0, 3000);
+    EXPECT_NE(svg.find("<text>Di = 0.026 m, Dp = 0.032 m, Db = 0.11 m, h = 1000 W/(m²·K)</text>"), std::string::npos);
+}
+
 TEST(ToolAsMet, GridPlotIsAHeatMapWithLabelledAxesAndColourBar) {
     if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
     const fs::path plot = scratch() / "grid.svg";
