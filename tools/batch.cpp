@@ -142,7 +142,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     errno = 0;
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) data.append(chunk, n);
     if (std::ferror(in)) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot read %s: %s\n", escape(source).c_str(),
+        print_to(stderr, "ext-tuq: batch: cannot read %s: %s\n", escape(source).c_str(),
                      errno ? std::strerror(errno) : "read error");
         return kExitFailure;
     }
@@ -223,7 +223,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             row.resize(static_cast<std::size_t>(w - row.data()));
         }
         errno = 0;
-        if (std::fwrite(row.data(), 1, row.size(), out) != row.size() && write_errno == 0)
+        if (!write_text(out, row) && write_errno == 0)
             write_errno = errno ? errno : EIO;
         done += static_cast<long>(b.n);
         b.n = 0;
@@ -238,7 +238,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
         progress.finish();
         if (!options.keep_going) {
             std::fflush(out);
-            std::fprintf(stderr, "ext-tuq: %s:%ld: %s\n", escape(source).c_str(), line_no, message.c_str());
+            print_to(stderr, "ext-tuq: %s:%ld: %s\n", escape(source).c_str(), line_no, message.c_str());
             return true;
         }
         row.clear();
@@ -254,10 +254,10 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             row += std::to_string(line_no) + "," + (e ? e->name : "") + std::string(width, ',') + "\n";
         }
         errno = 0;
-        if (std::fwrite(row.data(), 1, row.size(), out) != row.size() && write_errno == 0)
+        if (!write_text(out, row) && write_errno == 0)
             write_errno = errno ? errno : EIO;
         std::fflush(out);
-        std::fprintf(stderr, "ext-tuq: %s:%ld: %s\n", escape(source).c_str(), line_no, message.c_str());
+        print_to(stderr, "ext-tuq: %s:%ld: %s\n", escape(source).c_str(), line_no, message.c_str());
         ++bad_lines;
         return false;
     };
@@ -320,7 +320,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             if (!b.fn) {
                 flush();
                 std::fflush(out);
-                std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+                print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
                 return kExitFailure;
             }
             b.e = e;
@@ -330,7 +330,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             b.warnings[b.n] = domain_warnings(*e, x, options.active);
             if (!options.quiet)
                 for (const std::string &w : b.warnings[b.n])
-                    std::fprintf(stderr, "ext-tuq: %s:%ld: warning: %s: %s\n", escape(source).c_str(),
+                    print_to(stderr, "ext-tuq: %s:%ld: warning: %s: %s\n", escape(source).c_str(),
                                  line_no, e->name, w.c_str());
         }
         b.line[b.n] = line_no;
@@ -340,7 +340,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     progress.finish();
     errno = 0;
     if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot write standard output: %s\n",
+        print_to(stderr, "ext-tuq: batch: cannot write standard output: %s\n",
                      std::strerror(write_errno ? write_errno : errno ? errno : EIO));
         return kExitFailure;
     }

@@ -1,9 +1,16 @@
 #include "calling.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#endif
 
 #include "host/locate.hpp"
 
@@ -199,6 +206,57 @@ std::string output_column(const ExportInfo &e, std::size_t k) {
     for (const Slot &in : e.inputs)
         if (symbol == in.symbol) return std::string(symbol) + "_out";
     return std::string(symbol);
+}
+
+bool write_text(std::FILE *stream, std::string_view text) {
+#if defined(_WIN32)
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        if (std::fflush(stream) != 0) return false;
+        // In pieces of at most 32 KiB: a console takes a bounded write.
+        std::wstring wide;
+        while (!text.empty()) {
+            std::size_t n = std::min<std::size_t>(text.size(), 1 << 15);
+            // Whole characters only: back off the continuation bytes.
+            while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
+            if (n == 0) n = std::min<std::size_t>(text.size(), 1 << 15);
+            const int chars = static_cast<int>(n);
+            const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), chars, nullptr, 0);
+            wide.resize(static_cast<std::size_t>(count));
+            MultiByteToWideChar(CP_UTF8, 0, text.data(), chars, wide.data(), count);
+            DWORD written = 0;
+            if (count > 0 && !WriteConsoleW(console, wide.data(), static_cast<DWORD>(count), &written, nullptr)) {
+                errno = EIO;
+                return false;
+            }
+            text.remove_prefix(n);
+        }
+        return true;
+    }
+#endif
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+bool print_to(std::FILE *stream, const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    char small[512];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    bool ok = n >= 0;
+    if (ok && static_cast<std::size_t>(n) < sizeof small) {
+        ok = write_text(stream, std::string_view(small, static_cast<std::size_t>(n)));
+    } else if (ok) {
+        std::string text(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+        ok = write_text(stream, text);
+    }
+    va_end(again);
+    return ok;
 }
 
 void json_string(std::string &j, std::string_view s) {

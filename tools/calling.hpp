@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,20 @@ struct CallResult {
 // column of a table of inputs and outputs has its own name, and an
 // output's column has that name whether or not the inputs are beside it.
 std::string output_column(const ExportInfo &e, std::size_t k);
+
+// Text to one of the tool's streams; false if the write failed (errno
+// says why). A Windows console is written through its wide API, the UTF-8
+// text converted, so units (° and ²) show right whatever the console's
+// code page and C runtime; a file or pipe gets the bytes.
+bool write_text(std::FILE *stream, std::string_view text);
+
+// printf through write_text (MinGW's C99 format, which knows %zu).
+#if defined(__MINGW_PRINTF_FORMAT)
+[[gnu::format(__MINGW_PRINTF_FORMAT, 2, 3)]]
+#else
+[[gnu::format(printf, 2, 3)]]
+#endif
+bool print_to(std::FILE *stream, const char *format, ...);
 
 // JSON text of a string and of a number, appended to j. JSON has no NaN
 // nor infinities: NaN is null, and the infinities are the strings

@@ -47,17 +47,31 @@ void note_write(bool failed) {
     if (failed && write_errno == 0) write_errno = errno ? errno : EIO;
 }
 
-[[gnu::format(printf, 1, 2)]] void say(const char *format, ...) {
-    std::va_list args;
-    va_start(args, format);
+void put(std::string_view text) {
     errno = 0;
-    note_write(std::vfprintf(stdout, format, args) < 0);
-    va_end(args);
+    note_write(!write_text(stdout, text));
 }
 
-void put(const std::string &text) {
-    errno = 0;
-    note_write(std::fwrite(text.data(), 1, text.size(), stdout) != text.size());
+// printf to standard output.
+#if defined(__MINGW_PRINTF_FORMAT)
+[[gnu::format(__MINGW_PRINTF_FORMAT, 1, 2)]]
+#else
+[[gnu::format(printf, 1, 2)]]
+#endif
+void say(const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    char small[512];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) return note_write(true);
+    if (static_cast<std::size_t>(n) < sizeof small) return put(std::string_view(small, static_cast<std::size_t>(n)));
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    text.pop_back();
+    put(text);
 }
 
 // The layout help2man reads into the man page: a "Usage:" line and "  or:"
@@ -131,19 +145,19 @@ constexpr const char *kUsage =
     "  EXT_TUQ_PROGRESS_DELAY  seconds before progress shows (default 1)\n";
 
 int usage_error(const std::string &message) {
-    std::fprintf(stderr, "ext-tuq: %s\nTry 'ext-tuq --help' for more information.\n", message.c_str());
+    print_to(stderr, "ext-tuq: %s\nTry 'ext-tuq --help' for more information.\n", message.c_str());
     return kExitBadInput;
 }
 
 int unknown_export(const std::string &name) {
-    std::fprintf(stderr, "ext-tuq: %s\n", unknown_export_text(name).c_str());
+    print_to(stderr, "ext-tuq: %s\n", unknown_export_text(name).c_str());
     return kExitBadInput;
 }
 
 // The options that mean nothing for a command, named before any work.
 int command_option_error(const std::string &command, const Options &o) {
     auto refuse = [&](const char *option, const char *why = "") {
-        std::fprintf(stderr, "ext-tuq: %s has no meaning for %s%s\n", option, command.c_str(), why);
+        print_to(stderr, "ext-tuq: %s has no meaning for %s%s\n", option, command.c_str(), why);
         return kExitBadInput;
     };
     const bool tables = command == "list" || command == "describe";
@@ -171,7 +185,7 @@ int command_option_error(const std::string &command, const Options &o) {
 // --active/--inactive for an export without the active word.
 int option_error(const ExportInfo &e, const Options &o) {
     if (o.active_given && !e.active) {
-        std::fprintf(stderr,
+        print_to(stderr,
                      "ext-tuq: --active/--inactive has no meaning for %s: it does not read the "
                      "active word\n",
                      e.name);
@@ -401,7 +415,7 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     if (const int bad = option_error(*e, o)) return bad;
     const std::size_t n_in = e->inputs.size();
     if (args.size() - 1 != n_in) {
-        std::fprintf(stderr, "ext-tuq: %s takes %zu inputs%s%s%s, %zu given\n", e->name, n_in,
+        print_to(stderr, "ext-tuq: %s takes %zu inputs%s%s%s, %zu given\n", e->name, n_in,
                      n_in ? " (" : "", symbols(e->inputs).c_str(), n_in ? ")" : "",
                      args.size() - 1);
         return kExitBadInput;
@@ -409,7 +423,7 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     double in[kMaxSlots + 1] = {};
     for (std::size_t k = 0; k < n_in; ++k) {
         if (!parse_number(args[k + 1], in[k])) {
-            std::fprintf(stderr, "ext-tuq: argument %zu (%s of %s): '%s' %s\n", k + 1,
+            print_to(stderr, "ext-tuq: argument %zu (%s of %s): '%s' %s\n", k + 1,
                          e->inputs[k].symbol, e->name, echo(args[k + 1]).c_str(),
                          number_problem(args[k + 1]).c_str());
             return kExitBadInput;
@@ -417,18 +431,18 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     }
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     ExternalFunction *fn = caller.resolve(*e, o.by_ordinal);
     if (!fn) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     const std::vector<std::string> warnings = domain_warnings(*e, in, o.active);
     if (!o.quiet)
         for (const std::string &w : warnings)
-            std::fprintf(stderr, "ext-tuq: warning: %s: %s\n", e->name, w.c_str());
+            print_to(stderr, "ext-tuq: warning: %s: %s\n", e->name, w.c_str());
     CallResult r;
     Caller::call(fn, *e, in, o.active, r);
 
@@ -466,7 +480,7 @@ int cmd_batch(const std::vector<std::string> &args, const Options &o, const char
     if (args.size() != 1) return usage_error("batch takes one file name, or - for standard input");
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     static char out_buffer[1 << 16];
@@ -476,7 +490,7 @@ int cmd_batch(const std::vector<std::string> &args, const Options &o, const char
     if (args[0] == "-") return run_batch(caller, stdin, "<stdin>", stdout, bo);
     std::FILE *file = std::fopen(args[0].c_str(), "rb");
     if (!file) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot open %s: %s\n", escape(args[0]).c_str(),
+        print_to(stderr, "ext-tuq: batch: cannot open %s: %s\n", escape(args[0]).c_str(),
                      std::strerror(errno));
         return kExitFailure;
     }
@@ -501,7 +515,7 @@ int print_version(const Options &o, const char *argv0) {
     say("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     const fs::path loaded(caller.path());
@@ -591,7 +605,7 @@ int main(int argc, char **argv) {
     errno = 0;
     note_write(std::fflush(stdout) != 0);
     if (status == kExitOk && (write_errno != 0 || std::ferror(stdout))) {
-        std::fprintf(stderr, "ext-tuq: cannot write standard output: %s\n",
+        print_to(stderr, "ext-tuq: cannot write standard output: %s\n",
                      std::strerror(write_errno ? write_errno : EIO));
         return kExitFailure;
     }

@@ -61,12 +61,12 @@ namespace fs = std::filesystem;
 constexpr double kMaxPoints = 1e7;
 
 int bad(const std::string &message) {
-    std::fprintf(stderr, "ext-tuq: sweep: %s\n", message.c_str());
+    print_to(stderr, "ext-tuq: sweep: %s\n", message.c_str());
     return kExitBadInput;
 }
 
 int failed(const std::string &message) {
-    std::fprintf(stderr, "ext-tuq: sweep: %s\n", message.c_str());
+    print_to(stderr, "ext-tuq: sweep: %s\n", message.c_str());
     return kExitFailure;
 }
 
@@ -717,7 +717,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
         }
         if (w) text.resize(static_cast<std::size_t>(w - text.data()));
         errno = 0;
-        if (csv_errno == 0) written(std::fwrite(text.data(), 1, text.size(), csv) == text.size(), csv_errno);
+        if (csv_errno == 0) written(write_text(csv, text), csv_errno);
         errno = 0;
         if (data && data_errno == 0)
             written(std::fwrite(plot_text.data(), 1, plot_text.size(), data) == plot_text.size(), data_errno);
@@ -731,7 +731,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     if (data) written(std::fclose(data) == 0, data_errno);
     progress.finish();
     for (const Seen &sn : seen)
-        std::fprintf(stderr, "ext-tuq: warning: %s: %s%s\n", e.name, sn.text.c_str(),
+        print_to(stderr, "ext-tuq: warning: %s: %s%s\n", e.name, sn.text.c_str(),
                      sn.more ? (" (and at " + std::to_string(sn.more) + (sn.more == 1 ? " more point)" : " more points)")).c_str() : "");
     if (csv_errno)
         return failed("cannot write " + (s.csv_file.empty() ? std::string("standard output") : escape(s.csv_file)) +
