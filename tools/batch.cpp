@@ -5,10 +5,11 @@
 // Blank lines and lines starting with '#' are skipped, and so are a UTF-8
 // byte-order mark at the start and a first row whose first field is
 // "export" (a header). Lines end in LF or CR LF; a CR inside a line (CR-only
-// line ends) is an error.
+// line ends) is an error. Empty fields after a line's last input are
+// absent, as a CSV writer pads the shorter rows of a table.
 //
 // Output, one CSV with one header line and one row per input line:
-// - every line names one export: "export,<output symbols>" then
+// - every line names one export: "export,<output columns>" then
 //   "NAME,y0,y1,..."; --echo-inputs puts the input symbols and values
 //   between the name and the outputs;
 // - several exports: "line,export,y0,...,y{m-1}" with m the most outputs of
@@ -21,7 +22,10 @@
 // The input is read whole first, to know the exports before the header. A
 // row is written only when its line has been understood, so a bad line
 // never leaves a partial row: the rows before it are written, the message
-// names the line and column, and the batch stops with a nonzero status.
+// names the line and column, and the batch stops with status 2. With
+// --keep-going a bad line is a row of its line number, its export and empty
+// fields instead (every row then starts with its line number), and the
+// batch goes on to its end, status 1.
 #include "batch.hpp"
 
 #include <algorithm>
@@ -339,7 +343,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     flush();
     progress.finish();
     errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out)) {
+    if (std::fflush(out) != 0 || std::ferror(out) || write_errno != 0) {
         print_to(stderr, "ext-tuq: batch: cannot write standard output: %s\n",
                      std::strerror(write_errno ? write_errno : errno ? errno : EIO));
         return kExitFailure;

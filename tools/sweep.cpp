@@ -2,9 +2,10 @@
 //                    [--each K=V1,V2,...]... [--plot FILE.png|FILE.svg]
 //                    [--plot-outputs LIST] [--output FILE] x0 x1 ...
 //
-// K is an input's symbol (as `describe` lists it) or its position. STEPS is
-// the number of points, both ends included: point i is
-// FROM + ((TO - FROM) * i) / (STEPS - 1), so integer grids stay exact; where
+// K is an input's symbol (as `describe` lists it) or its position; FROM and
+// TO are finite numbers. STEPS is the number of points, both ends included:
+// point i is FROM + ((TO - FROM) * i) / (STEPS - 1), so integer grids stay
+// exact; where
 // TO - FROM overflows, FROM (1 - t) + TO t with t = i / (STEPS - 1), whose
 // terms have opposite signs, so every point of finite ends is finite. Two
 // --vary options sweep their grid. The inputs x0 ... give every position; at
@@ -24,6 +25,7 @@
 // itself, so nothing it writes reaches the tool's standard output.
 #include "sweep.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -329,7 +331,7 @@ std::string plot_script(const Sweep &s, const std::string &data, std::size_t cur
     std::vector<std::string> title = wrap(words, " ", kTitleCharacters);
     for (std::string &line : wrap(fixed, ", ", kTitleCharacters)) title.push_back(line);
     const int height = (grid ? 40 + 420 * panels : 60 + 280 * panels) +
-                       16 * (static_cast<int>(title.size()) - 2);
+                       16 * std::max(static_cast<int>(title.size()) - 2, 0);
 
     std::string script = "set encoding utf8\n";
     script += svg ? "set terminal svg noenhanced dynamic font \"sans,11\" size 900,"
