@@ -636,6 +636,10 @@ TEST(ToolKernels, WithTheDefaultLibraryOnlyTheDrawsAndInactiveRowsCallIt) {
     // The tool copied beside the fake library under the library's own file
     // name: the stateless exports' active rows are the kernels' physics, the
     // drawing exports and inactive rows the fake's marks, in call order.
+#if defined(EXT_TUQ_TOOL_EMULATED)
+    GTEST_SKIP() << "the tool is a script that starts the built one under the emulator: "
+                    "a copy of it still finds the library beside the original";
+#endif
     const fs::path dir = fs::path(EXT_TUQ_TOOL).parent_path() /
                          ("kernel-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
