@@ -5,7 +5,8 @@
 # functions, call() on rows, errors and warnings, the batch command's bytes
 # against the native tool of build/dev, and the corpus hashes against
 # tests/repro/portable.hashes (EXT_TUQ1 and RANDOM_UNIFORM excepted: their
-# inactive and runtime draws are the C runtime's rand, as on Windows).
+# inactive and runtime draws are the C runtime's rand, as on Windows); and
+# the page docs/web/index.html in headless Chromium against the native tool.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -18,6 +19,7 @@ command -v wasm-ld >/dev/null || need+=(lld)
 ls /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a >/dev/null 2>&1 \
   || need+=(libclang-rt-14-dev-wasm32)
 command -v node >/dev/null || need+=(nodejs)
+command -v chromium >/dev/null || need+=(chromium)
 if [ ${#need[@]} -gt 0 ]; then
   echo "== installing: ${need[*]}"
   apt-get update -qq
