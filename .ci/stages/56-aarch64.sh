@@ -31,3 +31,31 @@ qemu-aarch64 -L /usr/aarch64-linux-gnu $b/ext_tuq_corpus $b/libext_tuq.so --valu
 diff tests/repro/portable.hashes $b/corpus.txt
 echo "same hashes as tests/repro/portable.hashes: aarch64 under qemu (every export)"
 echo "== aarch64 stage: $(( $(date +%s) - start )) s"
+
+# The packages: ext_tuq-VERSION-Linux-aarch64.tar.gz and the arm64 .deb
+# (without the man page and completion, which are made by running the tool
+# at build time, as for the Windows zip).
+tools/make-packages.sh tgz-aarch64 deb-aarch64 >/dev/null
+version="$(sed -n 's/^project(ext_tuq VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+deb=build/packages/ext-tuq_${version}_arm64.deb
+tgz=build/packages/ext_tuq-$version-Linux-aarch64.tar.gz
+[ "$(dpkg-deb -f "$deb" Architecture)" = arm64 ] || { echo "$deb: not arm64" >&2; exit 1; }
+# The stated dependencies cover the newest symbol versions the binaries use.
+depends=$(dpkg-deb -f "$deb" Depends)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg -x "$deb" "$work/deb"
+glibc=$(aarch64-linux-gnu-objdump -T "$work"/deb/usr/lib/aarch64-linux-gnu/libext_tuq.so.1 \
+          "$work/deb/usr/bin/ext-tuq" | grep -oE 'GLIBC_[0-9.]+' | sed 's/GLIBC_//' | sort -V | tail -1)
+grep -q "libc6 (>= $glibc)" <<<"$depends" || { echo "Depends '$depends' lacks libc6 (>= $glibc)" >&2; exit 1; }
+for lib in libstdc++6 libgcc-s1; do
+  grep -q "$lib " <<<"$depends" || { echo "Depends '$depends' lacks $lib" >&2; exit 1; }
+done
+q=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+"${q[@]}" "$work/deb/usr/bin/ext-tuq" --version | grep -q "^library: $work/deb/usr/lib/aarch64-linux-gnu/libext_tuq.so"
+tar -C "$work" -xzf "$tgz"
+tool="$work/ext_tuq-$version-Linux-aarch64/bin/ext-tuq"
+"${q[@]}" "$tool" --version | grep -q "^library: $work/ext_tuq-$version-Linux-aarch64/lib/libext_tuq.so"
+"${q[@]}" "$tool" batch docs/examples/pipes.csv | cmp - <(build/dev/ext-tuq batch docs/examples/pipes.csv)
+echo "aarch64 packages: $deb ($depends), $tgz; the unpacked tools load their own library"
+echo "== aarch64 stage with packages: $(( $(date +%s) - start )) s"
