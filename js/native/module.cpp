@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,16 +120,33 @@ __attribute__((export_name("tuq_function"))) ExternalFunction *tuq_function(int 
 
 // n rows of one export in order: row i's inputs at in + i * n_in, its active
 // word active[i * active_step], its outputs at out + i * n_out, its echo at
-// echo[i] (echo may be null).
+// echo[i] (echo may be null). written (may be null): written[i * n_out + k]
+// = 1 when the call wrote output k, else 0 and the output is NaN (each
+// output starts as a quiet NaN with a payload no export writes).
 __attribute__((export_name("tuq_call_rows"))) void tuq_call_rows(
     int ordinal, std::size_t rows, const double *in, std::size_t n_in, const std::int32_t *active,
-    std::size_t active_step, double *out, std::size_t n_out, std::int32_t *echo) {
+    std::size_t active_step, double *out, std::size_t n_out, std::int32_t *echo,
+    unsigned char *written) {
     ExternalFunction *f = tuq_function(ordinal);
     if (!f) return;
+    constexpr std::uint64_t kUnwritten = 0x7ff8dead5eedbeefULL;
+    double mark;
+    std::memcpy(&mark, &kUnwritten, sizeof mark);
     std::int32_t spare = 0;
-    for (std::size_t i = 0; i < rows; ++i)
-        f(nullptr, nullptr, in + i * n_in, active + i * active_step, out + i * n_out,
-          echo ? echo + i : &spare);
+    for (std::size_t i = 0; i < rows; ++i) {
+        double *o = out + i * n_out;
+        if (written)
+            for (std::size_t k = 0; k < n_out; ++k) o[k] = mark;
+        f(nullptr, nullptr, in + i * n_in, active + i * active_step, o, echo ? echo + i : &spare);
+        if (!written) continue;
+        for (std::size_t k = 0; k < n_out; ++k) {
+            std::uint64_t b;
+            std::memcpy(&b, &o[k], sizeof b);
+            const bool left = b == kUnwritten;
+            written[i * n_out + k] = left ? 0 : 1;
+            if (left) o[k] = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
 }
 
 // The whole table as JSON: {"version": ..., "exports": [...]} in ordinal order.
@@ -218,6 +236,19 @@ __attribute__((export_name("tuq_output_unit"))) const char *tuq_output_unit(
     const ExportInfo *e = info(ordinal);
     if (!e || k < 0 || static_cast<std::size_t>(k) >= e->outputs.size()) return "";
     return ext_tuq::tool::output_unit(*e, static_cast<std::size_t>(k), inputs);
+}
+
+// The units of all outputs for these inputs, separated by tabs.
+__attribute__((export_name("tuq_output_units"))) const char *tuq_output_units(
+    int ordinal, const double *inputs) {
+    g_text.clear();
+    if (const ExportInfo *e = info(ordinal)) {
+        for (std::size_t k = 0; k < e->outputs.size(); ++k) {
+            if (k) g_text += '\t';
+            g_text += ext_tuq::tool::output_unit(*e, k, inputs);
+        }
+    }
+    return g_text.c_str();
 }
 
 // The export name nearest to a misspelt one, or "".

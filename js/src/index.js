@@ -54,6 +54,7 @@ function wasiImports(memory) {
   };
 }
 
+const utf8 = new TextDecoder(), toUtf8 = new TextEncoder();
 const byName = new Map(metadata.exports.map((e) => [e.name, e]));
 // A quiet NaN with a payload no export writes: an output still holding it
 // was left alone.
@@ -87,7 +88,7 @@ export class ExtTuq {
     if (e) return e;
     let nearest = "";
     if (typeof name === "string") {
-      const bytes = new TextEncoder().encode(name + "\0");
+      const bytes = toUtf8.encode(name + "\0");
       const p = this.#scratch(bytes.length);
       new Uint8Array(this.#x.memory.buffer, p, bytes.length).set(bytes);
       nearest = this.#string(this.#x.tuq_closest_export(p));
@@ -110,7 +111,7 @@ export class ExtTuq {
 
   #string(p) {
     const bytes = new Uint8Array(this.#x.memory.buffer, p);
-    return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+    return utf8.decode(bytes.subarray(0, bytes.indexOf(0)));
   }
 
   // Calls export `name`: on one row, inputs an array of numbers (as many as
@@ -167,7 +168,7 @@ export class ExtTuq {
     words[0] = word;
     words[1] = 0x5a5a5a5a;
     this.#x.tuq_call_rows(e.ordinal, 1, p, nIn, p + 8 * (nIn + nOut), 0, p + 8 * nIn, nOut,
-                          p + 8 * (nIn + nOut) + 4);
+                          p + 8 * (nIn + nOut) + 4, 0);
     const outputs = [], written = [];
     for (let k = 0; k < nOut; k++) {
       const left = w[2 * (nIn + k)] === UNWRITTEN_LO && w[2 * (nIn + k) + 1] === UNWRITTEN_HI;
@@ -176,7 +177,7 @@ export class ExtTuq {
     }
     const result = { outputs, written, echo: e.active ? words[1] : undefined };
     result.warnings = check ? this.warnings(e.name, inputs, word).map((x) => x.text) : [];
-    result.units = e.outputs.map((_, k) => this.outputUnit(e.name, k, inputs));
+    result.units = e.outputs.some((s) => s.per_area_of >= 0) ? this.#units(e, f) : e.outputs.map((s) => s.unit);
     return result;
   }
 
@@ -186,28 +187,18 @@ export class ExtTuq {
     const inBytes = 8 * rows * nIn, outBytes = 8 * rows * nOut;
     const actBytes = 4 * (perRow ? rows : 1), echoBytes = 4 * rows;
     const pad = (n) => (n + 15) & ~15;
-    const pIn = this.#scratch(pad(inBytes) + pad(outBytes) + pad(actBytes) + pad(echoBytes) + pad(rows));
+    const pIn = this.#scratch(pad(inBytes) + pad(outBytes) + pad(actBytes) + pad(echoBytes) + pad(rows) +
+                              pad(rows * nOut));
     const pOut = pIn + pad(inBytes), pAct = pOut + pad(outBytes);
-    const pEcho = pAct + pad(actBytes), pFlags = pEcho + pad(echoBytes);
+    const pEcho = pAct + pad(actBytes), pFlags = pEcho + pad(echoBytes), pWritten = pFlags + pad(rows);
     const mem = this.#x.memory.buffer;
     new Float64Array(mem, pIn, rows * nIn).set(inputs);
     if (perRow) new Int32Array(mem, pAct, rows).set(active);
     else new Int32Array(mem, pAct, 1)[0] = toInt32(active, e.name);
-    const marks = new Uint32Array(mem, pOut, 2 * rows * nOut);
-    for (let i = 0; i < marks.length; i += 2) {
-      marks[i] = UNWRITTEN_LO;
-      marks[i + 1] = UNWRITTEN_HI;
-    }
-    this.#x.tuq_call_rows(e.ordinal, rows, pIn, nIn, pAct, perRow ? 1 : 0, pOut, nOut, pEcho);
-    // An output still marked was left alone: NaN, and written[j] = 0.
+    // An output the export left alone: NaN, and written[j] = 0.
+    this.#x.tuq_call_rows(e.ordinal, rows, pIn, nIn, pAct, perRow ? 1 : 0, pOut, nOut, pEcho, pWritten);
     const outputs = new Float64Array(mem, pOut, rows * nOut).slice();
-    const bits = new Uint32Array(outputs.buffer);
-    const written = new Uint8Array(rows * nOut);
-    for (let j = 0; j < written.length; j++) {
-      const left = bits[2 * j] === UNWRITTEN_LO && bits[2 * j + 1] === UNWRITTEN_HI;
-      written[j] = left ? 0 : 1;
-      if (left) outputs[j] = NaN;
-    }
+    const written = new Uint8Array(mem, pWritten, rows * nOut).slice();
     const result = { rows, outputs, written };
     if (e.active) result.echo = new Int32Array(mem, pEcho, rows).slice();
     if (check) {
@@ -239,6 +230,12 @@ export class ExtTuq {
     return this.#string(this.#x.tuq_output_unit(e.ordinal, k, p));
   }
 
+  // The units of every output for the inputs at the start of `view` (a
+  // view of the module's memory).
+  #units(e, view) {
+    return this.#string(this.#x.tuq_output_units(e.ordinal, view.byteOffset)).split("\t");
+  }
+
   // The tool's number texts: 17 significant digits (printf's %.17g), and
   // the shortest text that reads back; NaN as "nan".
   formatNumber(v) {
@@ -259,7 +256,7 @@ export class ExtTuq {
   // A number as the tool reads one (decimal, scientific, hexadecimal
   // floating point, nan, inf, blanks around): {value} or {problem}.
   parseNumber(text) {
-    const bytes = new TextEncoder().encode(text);
+    const bytes = toUtf8.encode(text);
     const p = this.#scratch(bytes.length + 16);
     const q = (p + bytes.length + 7) & ~7;
     new Uint8Array(this.#x.memory.buffer, p, bytes.length).set(bytes);
