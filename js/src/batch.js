@@ -47,9 +47,40 @@ function lines(text) {
 // tuq: a module instance (instantiate()); text: the input as a latin1
 // string; source: its name in messages. Returns {status, out, err}, out
 // and err as latin1 strings.
+// The tool's JSON text of a string (bytes as they are, `"` and `\`
+// escaped, control bytes as \u00XX) and of a number (17 digits; NaN and
+// infinities, which JSON lacks, as null).
+function jsonString(s) {
+  let j = '"';
+  for (const c of s) {
+    const u = c.charCodeAt(0);
+    if (c === '"' || c === "\\") j += "\\";
+    j += u < 0x20 ? `\\u${u.toString(16).padStart(4, "0")}` : c;
+  }
+  return j + '"';
+}
+const jsonNumber = (tuq, v) => (Number.isFinite(v) ? tuq.formatNumber(v) : "null");
+
+// One row as the tool's JSON object (a line of --json).
+function jsonRow(tuq, e, x, active, outputs, written, echoWord, warnings, line) {
+  let j = `{"line": ${line}, "export": ${jsonString(e.name)}, "inputs": {`;
+  j += e.inputs.map((s, k) => `${jsonString(bytes(s.symbol))}: ${jsonNumber(tuq, x[k])}`).join(", ") + "}";
+  if (e.active) j += `, "active": ${active}`;
+  const units = e.outputs.map((_, k) => tuq.outputUnit(e.name, k, x));
+  j += ", \"outputs\": [" + e.outputs.map((s, k) => {
+    let o = `{"position": ${k}, "symbol": ${jsonString(bytes(s.symbol))}, "value": `;
+    o += written[k] ? jsonNumber(tuq, outputs[k]) : 'null, "written": false';
+    o += `, "unit": ${jsonString(bytes(units[k]))}`;
+    if (s.caveat) o += `, "caveat": ${jsonString(bytes(s.caveat))}`;
+    return o + "}";
+  }).join(", ") + "]";
+  if (e.active) j += `, "active_echo": ${echoWord}`;
+  return j + ', "warnings": [' + warnings.map((w) => jsonString(bytes(w))).join(", ") + "]}";
+}
+
 export function runBatch(tuq, text, source, options = {}) {
   const active = options.active ?? 1;
-  const echoInputs = !!options.echoInputs, quiet = !!options.quiet;
+  const echoInputs = !!options.echoInputs, quiet = !!options.quiet, json = !!options.json;
   const byName = new Map(tuq.metadata.exports.map((e) => [e.name, e]));
   if (text.startsWith("\xEF\xBB\xBF")) text = text.slice(3);
   const all = lines(text);
@@ -79,6 +110,7 @@ export function runBatch(tuq, text, source, options = {}) {
 
   let out = "", err = "", headerWritten = false, lineNo = 0;
   const header = (e) => {
+    if (json) return;
     if (mixed) {
       out += "line,export";
       if (echoInputs) for (let k = 0; k < maxIn; k++) out += `,x${k}`;
@@ -92,7 +124,7 @@ export function runBatch(tuq, text, source, options = {}) {
   };
 
   // Consecutive rows of one export, evaluated together in line order.
-  let block = { e: null, rows: [], lines: [] };
+  let block = { e: null, rows: [], lines: [], warnings: [] };
   const flush = () => {
     const { e, rows } = block;
     if (!e || rows.length === 0) return;
@@ -101,6 +133,12 @@ export function runBatch(tuq, text, source, options = {}) {
     const r = tuq.call(e.name, Float64Array.from(rows.flat()), e.active ? active : undefined,
                        { rows: rows.length, check: false });
     for (let i = 0; i < rows.length; i++) {
+      if (json) {
+        out += jsonRow(tuq, e, rows[i], active, r.outputs.subarray(i * nOut, i * nOut + nOut),
+                       r.written.subarray(i * nOut, i * nOut + nOut), r.echo?.[i],
+                       block.warnings[i], block.lines[i]) + "\n";
+        continue;
+      }
       let row = mixed ? `${block.lines[i]},${e.name}` : e.name;
       if (echoInputs) {
         for (let k = 0; k < nIn; k++) row += "," + tuq.formatShortest(rows[i][k]);
@@ -113,7 +151,7 @@ export function runBatch(tuq, text, source, options = {}) {
       if (mixed) row += ",".repeat(maxOut - nOut);
       out += row + "\n";
     }
-    block = { e: null, rows: [], lines: [] };
+    block = { e: null, rows: [], lines: [], warnings: [] };
   };
   const fail = (message) => {
     flush();
@@ -161,9 +199,11 @@ export function runBatch(tuq, text, source, options = {}) {
     block.e = e;
     block.rows.push(x);
     block.lines.push(lineNo);
+    const warnings = quiet && !json ? [] : tuq.warnings(e.name, x, active).map((w) => w.text);
+    block.warnings.push(warnings);
     if (!quiet)
-      for (const w of tuq.warnings(e.name, x, active))
-        err += `ext-tuq: ${source}:${lineNo}: warning: ${e.name}: ${bytes(w.text)}\n`;
+      for (const w of warnings)
+        err += `ext-tuq: ${source}:${lineNo}: warning: ${e.name}: ${bytes(w)}\n`;
   }
   flush();
   return { status: EXIT_OK, out, err };

@@ -134,7 +134,8 @@ const batches = [
   ...(source ? readdirSync(join(source, "docs/examples")).filter((f) => f.endsWith(".csv")).map((f) => join(source, "docs/examples", f)) : []),
   ...readdirSync(join(here, "batches")).map((f) => join(here, "batches", f)),
 ];
-const optionSets = [[], ["--echo-inputs"], ["--quiet"], ["--inactive"], ["--active", "3", "--echo-inputs"]];
+const optionSets = [[], ["--echo-inputs"], ["--quiet"], ["--inactive"], ["--active", "3", "--echo-inputs"],
+                    ["--json"], ["--json", "--inactive", "--quiet"], ["--json", "--echo-inputs"]];
 
 test("npx ext-tuq batch writes the native tool's bytes", { skip: !native && "EXT_TUQ_NATIVE_TOOL not set" }, () => {
   const bin = join(here, "node_modules", ".bin", "ext-tuq");

@@ -15,6 +15,7 @@ Options:
   --inactive     the active word 0
   --quiet        no domain warnings on standard error
   --echo-inputs  the inputs in the CSV too
+  --json         JSON lines (one object per row) instead of the CSV
   --version      the version
   -h, --help     this text
 `;
@@ -34,6 +35,7 @@ for (let i = 0; i < args.length; i++) {
   else if (a === "--version") { process.stdout.write(`ext-tuq ${version} (WebAssembly)\n`); process.exit(0); }
   else if (a === "--quiet") options.quiet = true;
   else if (a === "--echo-inputs") options.echoInputs = true;
+  else if (a === "--json") options.json = true;
   else if (a === "--inactive") { options.active = 0; options.activeGiven = true; }
   else if (a === "--active") {
     const v = args[++i];
@@ -43,6 +45,10 @@ for (let i = 0; i < args.length; i++) {
     options.activeGiven = true;
   } else if (a.startsWith("-") && a !== "-") bad(`unknown option '${a}'`);
   else rest.push(a);
+}
+if (options.json && options.echoInputs) {
+  process.stderr.write("ext-tuq: --echo-inputs with --json has no meaning for batch (each JSON line carries its inputs)\n");
+  process.exit(EXIT_BAD_INPUT);
 }
 if (rest[0] !== "batch") bad(rest.length ? `this front end runs only 'batch', not '${rest[0]}'` : "no command: batch FILE|-");
 if (rest.length !== 2) bad("batch takes one FILE (or - for standard input)");
