@@ -15,7 +15,7 @@ import { extname, join, normalize } from "node:path";
 import { chromium } from "playwright-core";
 
 const pageDir = process.env.EXT_TUQ_PAGE_DIR, pkg = process.env.EXT_TUQ_PACKAGE;
-const native = process.env.EXT_TUQ_NATIVE_TOOL;
+const native = process.env.EXT_TUQ_NATIVE_TOOL || "";
 const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json" };
 
 // The page's directory, with the package at ext-tuq/.

@@ -2,10 +2,12 @@
 # The page's test: the npm tarball installed offline, playwright-core from
 # the npm registry (no browser download: Debian's chromium is used), node's
 # test runner.   run.sh TARBALL NATIVE_TOOL [SCREENSHOT]
+# (Without a built NATIVE_TOOL the comparison is skipped.)
 set -eu
 tarball=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-native=$(readlink -f "$2")
+native=
+[ -x "$2" ] && native=$(readlink -f "$2")
 shot=
 [ $# -ge 3 ] && shot=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 command -v chromium >/dev/null || { echo "run.sh: chromium not found (Debian: chromium)" >&2; exit 1; }
