@@ -113,6 +113,16 @@ test("the generator's state lives in the instance", async () => {
   assert.equal(radiator_output.export, "TUQ_RADIATOR_CALC");
 });
 
+test("the module exports the eleven functions; the package each by its C name", async () => {
+  const pkg = await import("ext-tuq");
+  const wasm = readFileSync(join(here, "node_modules", "ext-tuq", "ext_tuq.wasm"));
+  const names = WebAssembly.Module.exports(new WebAssembly.Module(wasm)).map((x) => x.name);
+  for (const e of metadata.exports) {
+    assert.ok(names.includes(e.name), e.name);
+    assert.equal(typeof pkg[e.name], "function", e.name);
+  }
+});
+
 test("metadata: eleven exports in ordinal order; the named functions as in Python", () => {
   assert.deepEqual(metadata.exports.map((e) => e.ordinal), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
   for (const e of metadata.exports)
