@@ -183,6 +183,7 @@ EXT_TUQ_LEVEL void distribution_avx2(const double *in, std::size_t rows, double 
     kernels::distribution_rows<V>(in, rows, out);
 }
 
+#if defined(EXT_TUQ_X86_LANES) && defined(EXT_TUQ_VECTOR_LANES)
 EXT_TUQ_LEVEL void borehole_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::borehole_lane_rows<V>(in, rows, out);
 }
@@ -194,5 +195,16 @@ EXT_TUQ_LEVEL void solar_avx2(const double *in, std::size_t rows, double *out) n
 EXT_TUQ_LEVEL void radiator_avx2(const double *in, std::size_t rows, double *out) noexcept {
     kernels::radiator_lane_rows<V>(in, rows, out);
 }
+#else
+void borehole_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::borehole_rows(in, rows, out);
+}
+void solar_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::solar_rows(in, rows, out);
+}
+void radiator_avx2(const double *in, std::size_t rows, double *out) noexcept {
+    kernels::radiator_rows(in, rows, out);
+}
+#endif
 
 }  // namespace ext_tuq::batch::lanes

@@ -706,6 +706,10 @@ TEST(ToolCalls, TheDefaultLibraryIsCalledForEveryRow) {
     // The tool copied beside the fake library under the library's own file
     // name: every row of every export, and every sweep point, is the fake's
     // mark, in call order.
+#if defined(EXT_TUQ_TOOL_EMULATED)
+    GTEST_SKIP() << "the tool is a script that starts the built one under the emulator: "
+                    "a copy of it still finds the library beside the original";
+#endif
     const fs::path dir = fs::path(EXT_TUQ_TOOL).parent_path() /
                          ("default-library-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
