@@ -17,7 +17,10 @@ Inputs outside the meaningful range give the library's result and an
 """
 from ._core import (DomainWarning, Export, Limits, Slot, call, domain_warnings, exports,
                     library_path)
-from ._named import (borehole, pipe_pair_loss, radiator_output, room_distribution,
+from ._named import (BoreholeResult, PipePairLossResult, RadiatorOutputResult,
+                     RoomDistributionResult, SolarRadiationResult, TwinPipeLossResult,
+                     WaterDrawsReducedResult, WaterDrawsResult, WindowTransmissionResult,
+                     borehole, pipe_pair_loss, radiator_output, room_distribution,
                      runtime_uniform, solar_radiation, twin_pipe_loss, uniform,
                      water_draws, water_draws_reduced, window_transmission,
                      NAMED_FUNCTIONS)
@@ -29,4 +32,7 @@ __all__ = [
     "borehole", "pipe_pair_loss", "radiator_output", "room_distribution",
     "runtime_uniform", "solar_radiation", "twin_pipe_loss", "uniform",
     "water_draws", "water_draws_reduced", "window_transmission",
+    "BoreholeResult", "PipePairLossResult", "RadiatorOutputResult", "RoomDistributionResult",
+    "SolarRadiationResult", "TwinPipeLossResult", "WaterDrawsReducedResult",
+    "WaterDrawsResult", "WindowTransmissionResult",
 ]

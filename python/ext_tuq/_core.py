@@ -98,14 +98,17 @@ def _export(name):
 
 
 def _as_float(x, what):
-    """x as a float64 array (no copy where it already is one)."""
+    """x as an aligned, native float64 array: no copy where it already is one
+    (strided and read-only views included); a copy of the same values where
+    the loops cannot read it as it lies (misaligned, other byte order, another
+    type)."""
     try:
         a = np.asarray(x)
     except (TypeError, ValueError) as exc:
         raise ValueError(f"{what}: not an array of one shape ({exc})") from None
     kind = a.dtype.kind
-    if kind == "f" and a.dtype == np.float64:
-        return a
+    if a.dtype == np.float64:  # native byte order only: '>f8' is not equal
+        return a if a.flags.aligned else a.copy()
     if kind in "biuf":
         return a.astype(np.float64)
     if kind == "O":
@@ -236,8 +239,8 @@ def _check_out(out, shape, inputs, active):
         raise TypeError(f"out: must be a native float64 array, got dtype {out.dtype}")
     if out.shape != shape:
         raise ValueError(f"out: must have shape {shape}, got {out.shape}")
-    if not out.flags.c_contiguous or not out.flags.writeable:
-        raise ValueError("out: must be C-contiguous and writable")
+    if not out.flags.c_contiguous or not out.flags.writeable or not out.flags.aligned:
+        raise ValueError("out: must be C-contiguous, aligned and writable")
     if np.may_share_memory(out, inputs) or (active is not None
                                             and np.may_share_memory(out, active)):
         raise ValueError("out: must not share memory with the inputs or the active words")

@@ -1,6 +1,7 @@
 """The named layer: one function per export, keyword arguments named by the
 input symbols, numpy broadcasting, named tuples of arrays out."""
 import collections
+import difflib
 import inspect
 import math
 import operator
@@ -76,6 +77,37 @@ def _column(a, shape):
     return np.broadcast_to(a, shape).reshape(-1)
 
 
+def _nearest(word, names):
+    """The name that `word` most likely meant: the same letters in another
+    case, else one that begins the other (Tground for Tg), else the closest
+    by spelling; None if nothing is close."""
+    low = {n.lower(): n for n in names}
+    if word.lower() in low:
+        return low[word.lower()]
+    w = word.lower()
+    starts = [n for n in names if w.startswith(n.lower()) or n.lower().startswith(w)]
+    if starts:
+        return max(starts, key=len)
+    near = difflib.get_close_matches(w, list(low), n=1, cutoff=0.5)
+    return low[near[0]] if near else None
+
+
+def _bind(pyname, signature, pargs, kwargs):
+    """The arguments bound as Python binds them, with an unknown keyword named
+    (and the nearest parameter suggested) before a missing argument."""
+    for k in kwargs:
+        if k not in signature.parameters:
+            near = _nearest(k, list(signature.parameters))
+            hint = f"; did you mean {near!r}?" if near else ""
+            raise TypeError(f"{pyname}() got an unexpected keyword argument {k!r}{hint}")
+    try:
+        bound = signature.bind(*pargs, **kwargs)
+    except TypeError as exc:
+        raise TypeError(f"{pyname}(): {exc}") from None
+    bound.apply_defaults()
+    return bound
+
+
 def _make(pyname, e, skip):
     args = [s for k, s in enumerate(e.inputs) if k not in skip]
     params = [inspect.Parameter(s.symbol, inspect.Parameter.POSITIONAL_OR_KEYWORD)
@@ -86,15 +118,14 @@ def _make(pyname, e, skip):
     signature = inspect.Signature(params)
     result = collections.namedtuple(_camel(pyname) + "Result",
                                     [s.symbol for s in e.outputs])
+    # A class of the package's namespace (ext_tuq.PipePairLossResult), so
+    # that pickle finds it by name: results cross process pools.
     result.__module__ = "ext_tuq"
+    result.__doc__ = f"The outputs of {pyname}: {', '.join(result._fields)}."
     positions = [k for k in range(e.n_inputs) if k not in skip]
 
     def function(*pargs, **kwargs):
-        try:
-            bound = signature.bind(*pargs, **kwargs)
-        except TypeError as exc:
-            raise TypeError(f"{pyname}(): {exc}") from None
-        bound.apply_defaults()
+        bound = _bind(pyname, signature, pargs, kwargs)
         named = [(s.symbol, _as_float(bound.arguments[s.symbol], s.symbol)) for s in args]
         if e.active:
             named.append(("active", _as_active(bound.arguments["active"])))
@@ -171,6 +202,16 @@ room_distribution = _made["room_distribution"]
 radiator_output = _made["radiator_output"]
 water_draws = _made["water_draws"]
 water_draws_reduced = _made["water_draws_reduced"]
+
+PipePairLossResult = pipe_pair_loss.Result
+TwinPipeLossResult = twin_pipe_loss.Result
+BoreholeResult = borehole.Result
+SolarRadiationResult = solar_radiation.Result
+WindowTransmissionResult = window_transmission.Result
+RoomDistributionResult = room_distribution.Result
+RadiatorOutputResult = radiator_output.Result
+WaterDrawsResult = water_draws.Result
+WaterDrawsReducedResult = water_draws_reduced.Result
 
 #: Python function name -> export name, for all eleven exports.
 NAMED_FUNCTIONS = {"uniform": "EXT_TUQ1", "runtime_uniform": "RANDOM_UNIFORM",
