@@ -1,15 +1,18 @@
 """The raw layer: exports, call(), the conversions and the domain warnings."""
+import concurrent.futures
 import math
 import numbers
+import operator
 import os
 import sys
+import threading
 import types
 import warnings
 from typing import NamedTuple, Tuple
 
 import numpy as np
 
-from . import _ext_tuq
+from . import _ext_tuq, _frames
 
 _LIBRARY_FILE = "ext_tuq.dll" if sys.platform == "win32" else "libext_tuq.so"
 
@@ -163,13 +166,90 @@ def _active_column(active, shape, rows, what_shape):
                          f"{what_shape} {shape}") from None
 
 
-def _run(e, in_columns, out_columns, active_column, echo, check, label, shape):
+def _cores():
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not on every platform
+        return os.cpu_count() or 1
+
+
+#: The rows of one part with threads=None, by export: a thread is worth its
+#: hand-over only for a part of this many rows or more (measured, see
+#: docs/python.md). The exports of a few nanoseconds a row are bound by memory
+#: and the first touch of fresh result pages, and gain only on large calls.
+ROWS_PER_THREAD = types.MappingProxyType({
+    "SOLAR_RADIATION": 1 << 14, "BOREHOLE": 1 << 15, "TUQ_RADIATOR_CALC": 1 << 16,
+    "MPUK_": 1 << 20, "MPUK": 1 << 20, "TUQ_TRANSM_IRRAD_CALC": 1 << 20,
+    "TRANSMRAD_4WALLDISTRIB": 1 << 20})
+
+
+def _thread_count(threads, rows, e):
+    """The number of threads for `rows` rows of e: threads=None takes one per
+    ROWS_PER_THREAD[e.name] rows, up to the usable cores; the drawing exports
+    always run on one, so that their draws stay in row order."""
+    if threads is None:
+        t = min(_cores(), rows // ROWS_PER_THREAD.get(e.name, rows + 1))
+    else:
+        if isinstance(threads, bool):
+            raise TypeError("threads: the number of threads must be an integer, got bool")
+        try:
+            t = operator.index(threads)
+        except TypeError:
+            raise TypeError("threads: the number of threads must be an integer or None, got "
+                            f"{type(threads).__name__}") from None
+        if t < 1:
+            raise ValueError(f"threads: the number of threads must be >= 1, got {t}")
+    if e.draws:
+        return 1
+    return max(1, min(t, rows))
+
+
+_pool = None            # (pid, size, executor): the threads of the row parts
+_pool_lock = threading.Lock()
+
+
+def _executor(size):
+    """A thread pool of at least `size` threads, made once per process (a
+    pool inherited through fork has no threads in the child)."""
+    global _pool
+    with _pool_lock:
+        if _pool is None or _pool[0] != os.getpid() or _pool[1] < size:
+            _pool = (os.getpid(), size, concurrent.futures.ThreadPoolExecutor(
+                size, thread_name_prefix="ext_tuq"))
+        return _pool[2]
+
+
+def _run(e, in_columns, out_columns, active_column, echo, check, label, shape, threads=1):
     """One call of e per row: inputs from n_in float64 columns, outputs to
-    n_out; the echo words to `echo` unless it is None."""
-    n, first, messages = _ext_tuq.run(e.ordinal, in_columns, out_columns,
-                                      active_column, echo, check)
+    n_out; the echo words to `echo` unless it is None. With several threads
+    the rows are cut into that many consecutive parts, each run by the same
+    loop on its own thread (the extension releases the GIL), so every row
+    gets the bits it gets on one thread."""
+    rows = math.prod(shape)
+    t = _thread_count(threads, rows, e)
+    if t <= 1:
+        n, first, messages = _ext_tuq.run(e.ordinal, in_columns, out_columns,
+                                          active_column, echo, check)
+    else:
+        cuts = [rows * k // t for k in range(t + 1)]
+        one_word = active_column is not None and len(active_column) == 1
+
+        def part(k):
+            lo, hi = cuts[k], cuts[k + 1]
+            act = active_column if active_column is None or one_word else active_column[lo:hi]
+            return _ext_tuq.run(e.ordinal, [c[lo:hi] for c in in_columns],
+                                [c[lo:hi] for c in out_columns], act,
+                                None if echo is None else echo[lo:hi], check)
+
+        parts = list(_executor(t).map(part, range(t)))
+        n = sum(p[0] for p in parts)
+        first, messages = 0, []
+        for k, p in enumerate(parts):
+            if p[0]:
+                first, messages = cuts[k] + p[1], p[2]
+                break
     if n:
-        _warn(label, n, math.prod(shape), first, messages, shape)
+        _warn(label, n, rows, first, messages, shape)
 
 
 def _warn(label, n, rows, first, messages, shape):
@@ -185,25 +265,48 @@ def _warn(label, n, rows, first, messages, shape):
     warnings.warn(DomainWarning(msg), stacklevel=4)
 
 
-def call(name, inputs, active=1, *, return_echo=False, check=True, out=None):
+def call(name, inputs, active=1, *, return_echo=False, check=True, out=None, threads=None):
     """Call the export `name` once per row of `inputs`.
 
     inputs: array-like of shape (..., n_in), n_in the export's number of
-    inputs (0 for EXT_TUQ1 and RANDOM_UNIFORM: shape (rows, 0)).
+    inputs (0 for EXT_TUQ1 and RANDOM_UNIFORM: shape (rows, 0)); or a pandas
+    DataFrame, one row per call, its columns taken by the input symbols
+    where it has them all (else by position).
     active: the active word, a 32-bit integer or an array of them that
     broadcasts to the rows' shape (...); read only by the active exports.
     return_echo: also return the echo words, an int32 array of shape (...)
     (active exports only).
     check: emit a DomainWarning for rows outside the meaningful range.
-    out: a C-contiguous, writable float64 array of shape (..., n_out) to
-    write the outputs into, sharing no memory with the inputs; it is also
-    the result. Reusing one saves the cost of fresh memory on every call.
+    out: a C-contiguous, aligned, writable float64 array of shape
+    (..., n_out) to write the outputs into, sharing no memory with the
+    inputs; it is also the result. Reusing one saves the cost of fresh
+    memory on every call.
+    threads: the rows cut into this many consecutive parts, run at once
+    (None: one thread per ROWS_PER_THREAD[name] rows, up to the usable
+    cores); every row's bits are those of one thread. The drawing exports
+    run on one.
 
     Returns a float64 array of shape (..., n_out): row i holds the outputs of
     the i-th call, made in row order. Outputs that an inactive call leaves
-    unwritten (SOLAR_RADIATION's 1 to 4) are NaN.
+    unwritten (SOLAR_RADIATION's 1 to 4) are NaN. For a DataFrame, a
+    DataFrame over its index with the output symbols as columns (an output
+    that shares an input's symbol gets "_out": WATER's N_out), the echo a
+    Series.
     """
     e = _export(name)
+    pd = _frames.pandas()
+    index = row_labels = None
+    if pd is not None and isinstance(inputs, pd.DataFrame):
+        index = inputs.index
+        symbols = [s.symbol for s in e.inputs]
+        if inputs.columns.is_unique and set(symbols) <= set(inputs.columns):
+            inputs = inputs[symbols]
+        inputs = inputs.to_numpy()
+        if isinstance(active, pd.Series):
+            active = _frames.conform(active, "active", index, "inputs")
+    elif pd is not None and isinstance(inputs, pd.Series):
+        row_labels = _frames.output_columns(e)   # one row: a Series of the outputs
+        inputs = inputs.to_numpy()
     a = _as_float(inputs, "inputs")
     if a.ndim == 0 or a.shape[-1] != e.n_inputs:
         got = "a scalar" if a.ndim == 0 else f"shape {a.shape}, last dimension {a.shape[-1]}"
@@ -224,10 +327,18 @@ def call(name, inputs, active=1, *, return_echo=False, check=True, out=None):
         result = out.reshape(rows, e.n_outputs)
     echo = np.empty(rows, dtype=np.int32) if return_echo else None
     _run(e, [a[:, k] for k in range(e.n_inputs)], [result[:, k] for k in range(e.n_outputs)],
-         act, echo, check, e.name, shape)
+         act, echo, check, e.name, shape, threads)
     result = out if out is not None else result.reshape(shape + (e.n_outputs,))
+    if echo is not None:
+        echo = echo.reshape(shape)
+    if index is not None and out is None:
+        result = pd.DataFrame(result, index=index, columns=_frames.output_columns(e))
+        if echo is not None:
+            echo = pd.Series(echo, index=index, name="echo")
+    elif row_labels is not None and out is None:
+        result = pd.Series(result, index=row_labels)
     if return_echo:
-        return result, echo.reshape(shape)
+        return result, echo
     return result
 
 

@@ -8,6 +8,7 @@ import operator
 
 import numpy as np
 
+from . import _frames
 from ._core import _as_active, _as_float, _run, exports
 
 # Python name of each export, and the input positions the export never
@@ -110,11 +111,18 @@ def _bind(pyname, signature, pargs, kwargs):
 
 def _make(pyname, e, skip):
     args = [s for k, s in enumerate(e.inputs) if k not in skip]
-    params = [inspect.Parameter(s.symbol, inspect.Parameter.POSITIONAL_OR_KEYWORD)
+    # solar_radiation also takes times= in place of n and hour: its inputs
+    # default to None and the checks for missing ones are made here
+    timed = e.name == "SOLAR_RADIATION"
+    P = inspect.Parameter
+    params = [P(s.symbol, P.POSITIONAL_OR_KEYWORD, **({"default": None} if timed else {}))
               for s in args]
+    if timed:
+        params.append(P("times", P.KEYWORD_ONLY, default=None))
     if e.active:
-        params.append(inspect.Parameter("active", inspect.Parameter.KEYWORD_ONLY, default=1))
-    params.append(inspect.Parameter("check", inspect.Parameter.KEYWORD_ONLY, default=True))
+        params.append(P("active", P.KEYWORD_ONLY, default=1))
+    params.append(P("check", P.KEYWORD_ONLY, default=True))
+    params.append(P("threads", P.KEYWORD_ONLY, default=None))
     signature = inspect.Signature(params)
     result = collections.namedtuple(_camel(pyname) + "Result",
                                     [s.symbol for s in e.outputs])
@@ -123,13 +131,32 @@ def _make(pyname, e, skip):
     result.__module__ = "ext_tuq"
     result.__doc__ = f"The outputs of {pyname}: {', '.join(result._fields)}."
     positions = [k for k in range(e.n_inputs) if k not in skip]
+    columns_out = _frames.output_columns(e)
 
     def function(*pargs, **kwargs):
         bound = _bind(pyname, signature, pargs, kwargs)
-        named = [(s.symbol, _as_float(bound.arguments[s.symbol], s.symbol)) for s in args]
+        values = {s.symbol: bound.arguments[s.symbol] for s in args}
+        index = first = None
+        if timed:
+            times = bound.arguments["times"]
+            if times is not None:
+                given = [k for k in ("n", "hour") if values[k] is not None]
+                if given:
+                    raise TypeError(f"{pyname}(): times gives n and hour; pass times or "
+                                    f"{' and '.join(given)}, not both")
+                values["n"], values["hour"], index = _frames.day_and_hour(times)
+                first = "times"
+            for k, v in values.items():
+                if v is None:
+                    raise TypeError(f"{pyname}(): missing a required argument: {k!r}")
+        named = list(values.items())
         if e.active:
-            named.append(("active", _as_active(bound.arguments["active"])))
+            named.append(("active", bound.arguments["active"]))
+        named, index, first = _frames.align(named, index, first)
+        named = [(n, _as_active(v) if n == "active" else _as_float(v, n)) for n, v in named]
         shape = _broadcast(named)
+        if index is not None:
+            _frames.check_rows(index, shape, first)
         rows = math.prod(shape)
         columns = [None] * e.n_inputs
         for k, (_, a) in zip(positions, named):
@@ -141,7 +168,10 @@ def _make(pyname, e, skip):
             w = named[-1][1]
             active = w.reshape(1) if w.ndim == 0 else np.ascontiguousarray(_column(w, shape))
         out = [np.empty(rows) for _ in e.outputs]
-        _run(e, columns, out, active, None, bool(bound.arguments["check"]), pyname, shape)
+        _run(e, columns, out, active, None, bool(bound.arguments["check"]), pyname, shape,
+             bound.arguments["threads"])
+        if index is not None:
+            return _frames.frame(index, columns_out, out)
         if shape == ():
             return result(*(float(o[0]) for o in out))
         return result(*(o.reshape(shape) for o in out))

@@ -1,5 +1,5 @@
 """Shapes: broadcasting in the named layer, (..., n_in) rows in the raw layer,
-strided and empty inputs, pandas Series."""
+strided and empty inputs, any layout numpy takes."""
 import numpy as np
 import pytest
 
@@ -67,16 +67,6 @@ def test_empty_rows():
     r = ext_tuq.solar_radiation([], 12, 50)
     assert r.G0.shape == (0,)
     assert ext_tuq.uniform(0).shape == (0,)
-
-
-def test_pandas_series():
-    pd = pytest.importorskip("pandas")
-    days = pd.Series(np.arange(1, 366, 30), name="day")
-    r = ext_tuq.solar_radiation(n=days, hour=12, lat=50)
-    assert r.H0.shape == (len(days),)
-    assert_bits_equal(r.H0, [ref_call("SOLAR_RADIATION", (d, 12, 50))[0][3] for d in days])
-    frame = pd.DataFrame({"n": days, "hour": 12.0, "lat": 50.0})
-    assert_bits_equal(ext_tuq.call("SOLAR_RADIATION", frame)[:, 3], r.H0)
 
 
 @pytest.mark.parametrize("name, rows", [
