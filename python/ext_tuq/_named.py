@@ -70,6 +70,18 @@ def _broadcast(named):
         raise ValueError(f"shapes do not broadcast: {shapes}") from None
 
 
+def _prepare(named, index=None, first=None):
+    """(name, value) pairs as (name, array) pairs (int32 for "active", float64
+    for the rest), their broadcast shape and the index of their Series (or of
+    `first`'s index, given), aligned or refused; None without Series."""
+    named, index, first = _frames.align(named, index, first)
+    named = [(n, _as_active(v) if n == "active" else _as_float(v, n)) for n, v in named]
+    shape = _broadcast(named)
+    if index is not None:
+        _frames.check_rows(index, shape, first)
+    return named, shape, index
+
+
 def _column(a, shape):
     """A as one float64 (or int32) column over the rows of `shape`, without a
     copy where broadcasting allows it (a scalar becomes a column of step 0)."""
@@ -152,11 +164,7 @@ def _make(pyname, e, skip):
         named = list(values.items())
         if e.active:
             named.append(("active", bound.arguments["active"]))
-        named, index, first = _frames.align(named, index, first)
-        named = [(n, _as_active(v) if n == "active" else _as_float(v, n)) for n, v in named]
-        shape = _broadcast(named)
-        if index is not None:
-            _frames.check_rows(index, shape, first)
+        named, shape, index = _prepare(named, index, first)
         rows = math.prod(shape)
         columns = [None] * e.n_inputs
         for k, (_, a) in zip(positions, named):
