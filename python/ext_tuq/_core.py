@@ -22,13 +22,30 @@ _ext_tuq.load(library_path)
 
 
 class DomainWarning(UserWarning):
-    """Inputs outside the range in which the export's result means anything.
+    """
+    Inputs outside the range in which the export's result means anything.
 
-    The result is still the library's (often NaN); the message says why."""
+    The result is still the library's (often NaN); the message says why.
+    """
 
 
 class Limits(NamedTuple):
-    """The checked bounds of an input's range (infinite: no bound)."""
+    """
+    The checked bounds of an input's range (infinite: no bound).
+
+    Parameters
+    ----------
+    lo : float
+        The lower bound.
+    hi : float
+        The upper bound.
+    lo_open : bool
+        Whether lo itself is outside.
+    hi_open : bool
+        Whether hi itself is outside.
+    count : bool
+        Whether the bounds apply after the library's 32-bit selector conversion.
+    """
     lo: float
     hi: float
     lo_open: bool   # lo itself is outside
@@ -37,7 +54,24 @@ class Limits(NamedTuple):
 
 
 class Slot(NamedTuple):
-    """One position of an export's input or output vector."""
+    """
+    One position of an export's input or output vector.
+
+    Parameters
+    ----------
+    symbol : str
+        Its symbol, the named functions' argument or field name.
+    meaning : str
+        What it is.
+    unit : str
+        Its unit, "-" for a pure number.
+    range : str
+        Its meaningful range as text, "" where none is stated.
+    limits : Limits
+        For inputs, the bounds of `range` that the domain checks use.
+    caveat : str
+        For outputs, what the value is not, "" if nothing.
+    """
     symbol: str
     meaning: str
     unit: str
@@ -47,7 +81,32 @@ class Slot(NamedTuple):
 
 
 class Export(NamedTuple):
-    """What one export reads and writes (from the library's metadata table)."""
+    """
+    What one export reads and writes (from the library's metadata table).
+
+    Parameters
+    ----------
+    name : str
+        The export's name in the library.
+    ordinal : int
+        Its ordinal, 1 to 11.
+    purpose : str
+        What it computes.
+    inputs : tuple of Slot
+        The positions of its input vector.
+    outputs : tuple of Slot
+        The positions of its output vector.
+    active : bool
+        Whether it reads the active word and echoes it.
+    when_inactive : str
+        What it writes with the word 0.
+    inactive_writes : tuple of int
+        The output positions written with the word 0.
+    notes : tuple of str
+        What else to know of its results.
+    draws : bool
+        Whether it draws from the generator or the runtime's rand.
+    """
     name: str
     ordinal: int
     purpose: str
@@ -266,32 +325,66 @@ def _warn(label, n, rows, first, messages, shape):
 
 
 def call(name, inputs, active=1, *, return_echo=False, check=True, out=None, threads=None):
-    """Call the export `name` once per row of `inputs`.
+    """
+    Call the export `name` once per row of `inputs`.
 
-    inputs: array-like of shape (..., n_in), n_in the export's number of
-    inputs (0 for EXT_TUQ1 and RANDOM_UNIFORM: shape (rows, 0)); or a pandas
-    DataFrame, one row per call, its columns taken by the input symbols
-    where it has them all (else by position).
-    active: the active word, a 32-bit integer or an array of them that
-    broadcasts to the rows' shape (...); read only by the active exports.
-    return_echo: also return the echo words, an int32 array of shape (...)
-    (active exports only).
-    check: emit a DomainWarning for rows outside the meaningful range.
-    out: a C-contiguous, aligned, writable float64 array of shape
-    (..., n_out) to write the outputs into, sharing no memory with the
-    inputs; it is also the result. Reusing one saves the cost of fresh
-    memory on every call.
-    threads: the rows cut into this many consecutive parts, run at once
-    (None: one thread per ROWS_PER_THREAD[name] rows, up to the usable
-    cores); every row's bits are those of one thread. The drawing exports
-    run on one.
+    The raw layer: row i of the result holds the outputs of the i-th call,
+    the calls made in row order (C order over the leading axes).
 
-    Returns a float64 array of shape (..., n_out): row i holds the outputs of
-    the i-th call, made in row order. Outputs that an inactive call leaves
-    unwritten (SOLAR_RADIATION's 1 to 4) are NaN. For a DataFrame, a
-    DataFrame over its index with the output symbols as columns (an output
-    that shares an input's symbol gets "_out": WATER's N_out), the echo a
-    Series.
+    Parameters
+    ----------
+    name : str
+        The export's name, a key of ext_tuq.exports.
+    inputs : array_like or pandas.DataFrame
+        Rows of shape (..., n_in), n_in the export's number of inputs (0 for
+        EXT_TUQ1 and RANDOM_UNIFORM: shape (rows, 0)), in any layout numpy
+        takes; or a DataFrame of one row per call, its columns taken by the
+        input symbols where it has them all, else by position.
+    active : array_like of int, default 1
+        The active word, a 32-bit integer or an array of them that
+        broadcasts to the rows' shape (...); read only by the active
+        exports. A Series is aligned with a DataFrame's index.
+    return_echo : bool, default False
+        Also return the echo words, an int32 array of shape (...) (active
+        exports only).
+    check : bool, default True
+        Emit a DomainWarning for rows outside the meaningful range.
+    out : numpy.ndarray, optional
+        A C-contiguous, aligned, writable float64 array of shape
+        (..., n_out) to write the outputs into, sharing no memory with the
+        inputs; it is also the result. Reusing one saves the cost of fresh
+        memory on every call.
+    threads : int, optional
+        Cut the rows into this many consecutive parts, run at once, each
+        row with the bits of one thread; by default one thread per
+        ROWS_PER_THREAD[name] rows, up to the usable cores. The drawing
+        exports run on one.
+
+    Returns
+    -------
+    numpy.ndarray or pandas.DataFrame
+        Float64 of shape (..., n_out); the outputs that an inactive call
+        leaves unwritten (SOLAR_RADIATION's 1 to 4) are NaN. For a
+        DataFrame, a DataFrame over its index with the output symbols as
+        columns (an output that shares an input's symbol gets "_out":
+        WATER's N_out). With return_echo, a pair of it and the echo words
+        (a Series for a DataFrame).
+
+    Warns
+    -----
+    DomainWarning
+        For rows outside the meaningful range, once per call: the first
+        such row and how many there are.
+
+    See Also
+    --------
+    exports : What each export reads and writes.
+
+    Examples
+    --------
+    >>> ext_tuq.call("MPUK_", [[5, 3, 80, 50, 8], [8, 2, 90, 60, -5]])
+    array([[11.41552394,  6.50757429],
+           [21.23497571, 14.27010568]])
     """
     e = _export(name)
     pd = _frames.pandas()
@@ -358,8 +451,30 @@ def _check_out(out, shape, inputs, active):
 
 
 def domain_warnings(name, inputs, active=1):
-    """The domain warnings of one call, as strings: inputs is one row of the
-    export's inputs (for many rows, call() and the named functions warn)."""
+    """
+    Return the domain warnings of one call, as strings.
+
+    For many rows, call() and the named functions warn.
+
+    Parameters
+    ----------
+    name : str
+        The export's name.
+    inputs : array_like
+        One row of the export's inputs.
+    active : int, default 1
+        The active word.
+
+    Returns
+    -------
+    list of str
+        The messages, empty for a row inside the meaningful range.
+
+    Examples
+    --------
+    >>> ext_tuq.domain_warnings("MPUK_", [17, 3, 80, 50, 8])[0][:32]
+    'size = 17 is outside its range 0'
+    """
     e = _export(name)
     row = _as_float(inputs, "inputs")
     symbols = ", ".join(s.symbol for s in e.inputs)

@@ -1,12 +1,15 @@
 """Generator: draws from a state of one's own, with the library's own code."""
 import math
 import operator
+import re
 
 import numpy as np
 
 from . import _ext_tuq, _frames
 from ._core import exports
-from ._named import _column, _count, _prepare, water_draws, water_draws_reduced
+from . import _named
+from ._named import (_NAMES, _column, _count, _entry, _indent, _prepare, _wrap, water_draws,
+                     water_draws_reduced)
 
 #: The state the library's shared generator starts from when it is loaded.
 SEED = _ext_tuq.SEED
@@ -15,7 +18,8 @@ _EXPORTS = {"water_draws": exports["WATER"], "water_draws_reduced": exports["WAT
 
 
 class Generator:
-    """A generator of the library's sequence from a state of one's own.
+    """
+    A generator of the library's sequence from a state of one's own.
 
     The draws are those the exports make from the same state (``uniform``
     those of the active ``EXT_TUQ1``, ``water_draws`` of ``WATER``,
@@ -48,7 +52,14 @@ class Generator:
 
     @property
     def state(self):
-        """The state now: the next draw is the one after it (int)."""
+        """
+        The state now: the next draw is the one after it (int).
+
+        Examples
+        --------
+        >>> ext_tuq.Generator(1).state
+        1
+        """
         return self._g.state
 
     @state.setter
@@ -70,7 +81,8 @@ class Generator:
         self._g = _ext_tuq.Generator(_state(d["state"]))
 
     def uniform(self, n):
-        """n draws, 0 < u < 1: those of n active EXT_TUQ1 calls from this state.
+        """
+        Draw n numbers, 0 < u < 1: those of n active EXT_TUQ1 calls.
 
         Parameters
         ----------
@@ -80,27 +92,21 @@ class Generator:
         Returns
         -------
         numpy.ndarray
-            n float64 numbers, strictly between 0 and 1.
+            The n float64 numbers, strictly between 0 and 1.
+
+        Examples
+        --------
+        >>> ext_tuq.Generator(1).uniform(2)
+        array([2.24779360e-05, 8.50324491e-02])
         """
         out = np.empty(_count(n, "uniform"))
         self._g.uniform(out)
         return out
 
     def water_draws(self, N, p1, p2):
-        """The counts of water_draws (WATER calls) drawn from this state.
-
-        As ``ext_tuq.water_draws`` (broadcasting, pandas, the result type), one
-        WATER call per element of the broadcast inputs in C order, with no
-        domain checks (``ext_tuq.domain_warnings`` checks a row).
-        """
         return self._water("water_draws", [("N", N), ("p1", p1), ("p2", p2)])
 
     def water_draws_reduced(self, N, p1, p2, k1, k2):
-        """The counts of water_draws_reduced (WATER2 calls) from this state.
-
-        As ``ext_tuq.water_draws_reduced``, one WATER2 call per element of the
-        broadcast inputs in C order, with no domain checks.
-        """
         return self._water("water_draws_reduced",
                            [("N", N), ("p1", p1), ("p2", p2), ("k1", k1), ("k2", k2)])
 
@@ -116,6 +122,33 @@ class Generator:
         if shape == ():
             return f.Result(*(float(o[0]) for o in out))
         return f.Result(*(o.reshape(shape) for o in out))
+
+
+def _method_doc(pyname, example, shows):
+    """The docstring of Generator.<pyname>: its inputs from the metadata table."""
+    e = _EXPORTS[pyname]
+    skip = next(s for p, _, s in _NAMES if p == pyname)
+    lines = ["", f"Draw the counts of {pyname} ({e.name} calls) from this state.", "",
+             _wrap(f"As ext_tuq.{pyname} (broadcasting, pandas, the result type): one "
+                   f"{e.name} call per element of the broadcast inputs in C order, with no "
+                   "domain checks (ext_tuq.domain_warnings checks a row).", ""), "",
+             "Parameters", "----------"]
+    for k, slot in enumerate(e.inputs):
+        if k not in skip:
+            lines += [f"{slot.symbol} : array_like", _wrap(_entry(slot), "    ")]
+    result = getattr(_named, pyname).Result.__name__
+    lines += ["", "Returns", "-------", f"{result} or pandas.DataFrame",
+              f"    The outputs of {e.name}, as ext_tuq.{pyname} gives them.", "",
+              "Examples", "--------", f">>> {example}", shows]
+    return re.sub(r"\n +(?=\n)", "\n", _indent(lines).replace("\n", "\n    "))
+
+
+Generator.water_draws.__doc__ = _method_doc(
+    "water_draws", "ext_tuq.Generator().water_draws(N=10, p1=0.3, p2=0.6)",
+    "WaterDrawsResult(N=10.0, c1=4.0, c2=5.0)")
+Generator.water_draws_reduced.__doc__ = _method_doc(
+    "water_draws_reduced",
+    "ext_tuq.Generator().water_draws_reduced(N=100, p1=0.3, p2=0.6, k1=10, k2=-5).N", "100.0")
 
 
 def _state(value):

@@ -16,3 +16,25 @@ def test_worked_examples_are_up_to_date():
     for block in blocks:
         assert block in doc, ("docs/python.md is out of date; regenerate with "
                               "python/examples/docs_examples.py:\n" + block)
+
+
+def test_docstring_examples_run():
+    """The Examples of every public docstring, as doctests."""
+    import doctest
+
+    import numpy as np
+
+    import ext_tuq
+    objects = [getattr(ext_tuq, n) for n in ext_tuq.__all__ if callable(getattr(ext_tuq, n))]
+    objects += [ext_tuq.Generator.uniform, ext_tuq.Generator.water_draws,
+                ext_tuq.Generator.water_draws_reduced, ext_tuq.Generator.state]
+    finder, runner = doctest.DocTestFinder(recurse=False), doctest.DocTestRunner()
+    ran = 0
+    for obj in objects:
+        for test in finder.find(obj, getattr(obj, "__name__", "state"),
+                                globs={"ext_tuq": ext_tuq, "np": np}):
+            ran += len(test.examples)
+            runner.run(test)
+    failed, _ = runner.summarize(verbose=False)
+    assert failed == 0
+    assert ran >= 15
