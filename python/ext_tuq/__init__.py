@@ -29,13 +29,14 @@ from ._named import (BoreholeResult, PipePairLossResult, RadiatorOutputResult,
                      runtime_uniform, solar_radiation, twin_pipe_loss, uniform,
                      water_draws, water_draws_reduced, window_transmission,
                      NAMED_FUNCTIONS)
+from ._dask import dask_call
 from ._generator import SEED, Generator
 from ._ext_tuq import __version__
 
 __all__ = [
     "DomainWarning", "Export", "Limits", "Slot", "call", "domain_warnings", "exports",
     "library_path", "__version__", "NAMED_FUNCTIONS", "ROWS_PER_THREAD",
-    "Generator", "SEED",
+    "Generator", "SEED", "dask_call",
     "borehole", "pipe_pair_loss", "radiator_output", "room_distribution",
     "runtime_uniform", "solar_radiation", "twin_pipe_loss", "uniform",
     "water_draws", "water_draws_reduced", "window_transmission",

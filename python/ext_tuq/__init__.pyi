@@ -68,6 +68,9 @@ def call(name: str, inputs: Any, active: Any = ..., *, return_echo: bool = ...,
          check: bool = ..., out: Optional[_F] = ..., threads: Optional[int] = ...) -> Any: ...
 
 
+def dask_call(name: str, rows: Any, *, check: bool = ..., threads: int = ...) -> Any: ...
+
+
 def domain_warnings(name: str, inputs: ArrayLike, active: int = ...) -> list[str]: ...
 
 

@@ -159,6 +159,9 @@ def _export(name):
     return e
 
 
+_FLOAT64 = np.dtype(np.float64)
+
+
 def _as_float(x, what):
     """x as an aligned, native float64 array: no copy where it already is one
     (strided and read-only views included); a copy of the same values where
@@ -170,7 +173,12 @@ def _as_float(x, what):
         raise ValueError(f"{what}: not an array of one shape ({exc})") from None
     kind = a.dtype.kind
     if a.dtype == np.float64:  # native byte order only: '>f8' is not equal
-        return a if a.flags.aligned else a.copy()
+        if not a.flags.aligned:
+            return a.copy()
+        # an equal dtype that is another object (an unpickled array's, as
+        # Dask's workers receive them): the same memory seen through numpy's
+        # own float64, which the loops recognise
+        return a if a.dtype is _FLOAT64 else a.view(_FLOAT64)
     if kind in "biuf":
         return a.astype(np.float64)
     if kind == "O":
@@ -417,7 +425,7 @@ def call(name, inputs, active=1, *, return_echo=False, check=True, out=None, thr
         result = np.empty((rows, e.n_outputs))
     else:
         _check_out(out, shape + (e.n_outputs,), a, act)
-        result = out.reshape(rows, e.n_outputs)
+        result = out.view(_FLOAT64).reshape(rows, e.n_outputs)
     echo = np.empty(rows, dtype=np.int32) if return_echo else None
     _run(e, [a[:, k] for k in range(e.n_inputs)], [result[:, k] for k in range(e.n_outputs)],
          act, echo, check, e.name, shape, threads)

@@ -152,3 +152,20 @@ def test_active_words_at_the_32_bit_bounds():
     _, echo = ext_tuq.call("SOLAR_RADIATION", rows, active=np.array([-2**31, 2**31 - 1]),
                            return_echo=True)
     assert list(echo) == [-2**31, 2**31 - 1]
+
+
+def test_arrays_as_pickle_rebuilds_them():
+    """Unpickled with out-of-band buffers, as Dask's workers receive blocks:
+    an equal float64 dtype that is another object, a read-only buffer."""
+    import pickle
+    rows = np.tile([172.0, 12, 50], (5, 1))
+    buffers = []
+    data = pickle.dumps(rows, protocol=5, buffer_callback=buffers.append)
+    want = ext_tuq.call("SOLAR_RADIATION", rows)
+    for back in (pickle.loads(data, buffers=[bytes(b.raw()) for b in buffers]),
+                 pickle.loads(pickle.dumps(rows))):
+        assert_bits_equal(ext_tuq.call("SOLAR_RADIATION", back), want)
+        assert_bits_equal(ext_tuq.solar_radiation(*back.T).H0, want[:, 3])
+        out = pickle.loads(pickle.dumps(np.empty_like(want)))
+        assert ext_tuq.call("SOLAR_RADIATION", rows, out=out) is out
+        assert_bits_equal(out, want)
