@@ -15,10 +15,21 @@ import sys
 import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-# What every block may use without importing it (pandas has no type
-# information: its objects are Any to the checker).
-PRELUDE = ("import pickle, warnings\nimport numpy as np\nimport ext_tuq\n"
-           "import pandas as pd  # type: ignore[import]\n")
+# The page's blocks run in order as one session (as its doctests do), so
+# they are checked as one module that may rebind a name with another type.
+# What the page imports without showing it; pandas has no type information,
+# and Dask's is partial (names it does not export explicitly, untyped
+# constructors): the three are Any to the checker.
+PRELUDE = "import pickle, warnings\nimport numpy as np\nimport ext_tuq\n"
+CONFIG = """\
+[mypy]
+strict = True
+allow_redefinition = True
+
+[mypy-pandas.*,dask.*,distributed.*]
+ignore_missing_imports = True
+follow_imports = skip
+"""
 
 
 def blocks(markdown):
@@ -45,13 +56,14 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         files = [str(stub), str(ROOT / "python/examples/docs_examples.py")]
         doc = (ROOT / "docs/python.md").read_text(encoding="utf-8")
-        for k, code in enumerate(blocks(doc)):
-            path = os.path.join(tmp, f"docs_python_block_{k:02d}.py")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(PRELUDE + code)
-            files.append(path)
-        # each block its own module: the blocks reuse names with other types
-        proc = subprocess.run([sys.executable, "-m", "mypy", "--strict",
+        path = os.path.join(tmp, "docs_python.py")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(PRELUDE + "".join(blocks(doc)))
+        files.append(path)
+        config = os.path.join(tmp, "mypy.ini")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(CONFIG)
+        proc = subprocess.run([sys.executable, "-m", "mypy", "--config-file", config,
                                "--cache-dir", os.path.join(tmp, "cache"), *files],
                               capture_output=True, text=True, cwd=tmp)
         print(proc.stdout + proc.stderr, end="")
