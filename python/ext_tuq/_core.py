@@ -281,6 +281,9 @@ def _executor(size):
     global _pool
     with _pool_lock:
         if _pool is None or _pool[0] != os.getpid() or _pool[1] < size:
+            # as many threads as cores at least, so that it is rarely made
+            # again (a pool made before is left to finish its parts)
+            size = max(size, _cores())
             _pool = (os.getpid(), size, concurrent.futures.ThreadPoolExecutor(
                 size, thread_name_prefix="ext_tuq"))
         return _pool[2]
@@ -407,6 +410,9 @@ def call(name, inputs, active=1, *, return_echo=False, check=True, out=None, thr
             active = _frames.conform(active, "active", index, "inputs")
     elif pd is not None and isinstance(inputs, pd.Series):
         row_labels = _frames.output_columns(e)   # one row: a Series of the outputs
+        symbols = [s.symbol for s in e.inputs]
+        if inputs.index.is_unique and set(symbols) <= set(inputs.index):
+            inputs = inputs[symbols]
         inputs = inputs.to_numpy()
     a = _as_float(inputs, "inputs")
     if a.ndim == 0 or a.shape[-1] != e.n_inputs:

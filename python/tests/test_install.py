@@ -16,8 +16,9 @@ def test_missing_build_packages_named_in_one_line():
     lines = proc.stderr.strip().splitlines()
     assert len(lines) == 1, proc.stderr
     line = lines[0]
-    assert line.startswith(f"error: {sys.executable} lacks python3-setuptools, python3-wheel, "
-                           "python3-pybind11 pybind11-dev, python3-numpy")
+    assert line.startswith("error: /") and (
+        " lacks python3-setuptools, python3-wheel, python3-pybind11 pybind11-dev, "
+        "python3-numpy to build ext_tuq; " in line)
     assert ("sudo apt-get install python3-setuptools python3-wheel python3-pybind11 "
             "pybind11-dev python3-numpy") in line
     assert "/usr/bin/python3 -m venv --system-site-packages .venv" in line

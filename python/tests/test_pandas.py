@@ -81,6 +81,13 @@ def test_call_with_a_frame_takes_columns_by_symbol():
                       ext_tuq.call("SOLAR_RADIATION", rows.to_numpy()))
 
 
+def test_call_with_one_row_as_a_series():
+    row = pd.Series([50.0, 172, 12], index=["lat", "n", "hour"])     # taken by symbol
+    got = ext_tuq.call("SOLAR_RADIATION", row)
+    assert list(got.index) == ["G0", "E0", "delta", "H0", "N"]
+    assert_bits_equal(got.to_numpy(), ext_tuq.call("SOLAR_RADIATION", [172, 12, 50]))
+
+
 def test_an_output_named_as_an_input_gets_out():
     frame = ext_tuq.water_draws(N=pd.Series([10.0, 0]), p1=0.3, p2=0.6)
     assert list(frame.columns) == ["N_out", "c1", "c2"]
