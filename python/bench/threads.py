@@ -133,6 +133,9 @@ def dask_table(rows_n, block):
           f"distributed {distributed.__version__}\n")
     print("| run | processes x threads | ns per row |")
     print("|---|--:|--:|")
+    t = best(lambda: [block_rows(k * block, block) for k in range(rows_n // block)], 2)
+    print(f"| making the blocks alone, on one process | 1 x 1 | {t / rows_n * 1e9:.3g} |",
+          flush=True)
     for threads in (1, None):
         t = best(lambda: one_process(threads), 2)
         print(f"| call() on one process, block by block, threads={threads} | 1 x "
