@@ -311,7 +311,10 @@ def _run(e, in_columns, out_columns, active_column, echo, check, label, shape, t
                                 [c[lo:hi] for c in out_columns], act,
                                 None if echo is None else echo[lo:hi], check)
 
-        parts = list(_executor(t).map(part, range(t)))
+        # the last part on this thread, which would otherwise only wait
+        pending = [_executor(t - 1).submit(part, k) for k in range(t - 1)]
+        last = part(t - 1)
+        parts = [f.result() for f in pending] + [last]
         n = sum(p[0] for p in parts)
         first, messages = 0, []
         for k, p in enumerate(parts):
