@@ -136,3 +136,16 @@ def test_threads_errors(threads, exc, pattern):
         ext_tuq.call("MPUK_", [5, 3, 80, 50, 8], threads=threads)
     with pytest.raises(exc, match=pattern):
         ext_tuq.borehole(*WORK["BOREHOLE"][0], threads=threads)
+
+
+def test_threads_in_a_forked_child():
+    """A child forked after the parent's threads ran makes its own threads
+    (an inherited pool has none there)."""
+    import concurrent.futures
+    import multiprocessing
+    rows = WORK["BOREHOLE"][:50_001]
+    want = ext_tuq.call("BOREHOLE", rows, threads=4)
+    with concurrent.futures.ProcessPoolExecutor(
+            1, mp_context=multiprocessing.get_context("fork")) as pool:
+        got = pool.submit(ext_tuq.call, "BOREHOLE", rows, threads=4).result(timeout=60)
+    assert_bits_equal(got, want)
