@@ -288,6 +288,7 @@ PYBIND11_MODULE(_ext_tuq, m) {
         py::arg("name"), py::arg("inputs"), py::arg("active") = 1);
     m.def("run", &run, py::arg("ordinal"), py::arg("inputs"), py::arg("outputs"),
           py::arg("active"), py::arg("echo"), py::arg("check"));
+    { void register_generator(py::module_ &); register_generator(m); }  // generator.cpp
     m.def("_kernel", &kernel_rows, py::arg("name"), py::arg("inputs"),
           py::arg("outputs"), "Benchmarks only, not part of the interface.");
 }
