@@ -13,8 +13,10 @@
 #   - the .zip unpacked into an empty directory: under Wine, ext-tuq.exe
 #     --version and a call with nothing but ext_tuq.dll beside it, and the
 #     version resources of both hold the version.
+# Takes: nothing. Builds build/release, build/deb and build/windows-release.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 # The tools (help2man, lintian, dpkg-dev, file, man-db, MinGW-w64, Wine) are
 # in .ci/packages.
@@ -121,16 +123,7 @@ cmake -DHEADER="$usr/include/ext_tuq_version.h" -DCHANGELOG=CHANGELOG.md \
       "-DPACKAGES=$tgz;$deb;$zip" -P tests/release/check_version.cmake
 
 # ---- .zip under Wine --------------------------------------------------------------------
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  if command -v wineboot >/dev/null; then wineboot -i >/dev/null 2>&1 || true
-  else wine wineboot -i >/dev/null 2>&1 || true; fi
-  wineserver -w 2>/dev/null || true
-fi
+use_wine
 
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
