@@ -10,38 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::agrees12;
 using ext_tuq::test::call;
 using ext_tuq::test::fn;
+using ext_tuq::test::quiet_nan;
+using ext_tuq::test::same_bits;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The same bits, so 0.0 and -0.0 differ and a NaN equals its own copy.
-bool same_bits(double a, double b) {
-    std::uint64_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
-
-bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (!same_bits(a[k], b[k])) return false;
-    return true;
-}
-
-// A quiet NaN: exponent all ones and the top fraction bit set.
-bool quiet_nan(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return std::isnan(x) && (b & (std::uint64_t{1} << 51)) != 0;
-}
 
 // The value rounded to `digits` significant digits reads as `want`, the way
 // the worked values are quoted.
