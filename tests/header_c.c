@@ -55,6 +55,15 @@ int main(void) {
                 version_from_parts);
         return 1;
     }
+    /* The build's version is the release's, or the release's with a suffix
+     * saying it is not that release ("-dev..."). */
+    if (strncmp(EXT_TUQ_VERSION_FULL, EXT_TUQ_VERSION_STRING, strlen(EXT_TUQ_VERSION_STRING)) != 0 ||
+        (EXT_TUQ_VERSION_FULL[strlen(EXT_TUQ_VERSION_STRING)] != '\0' &&
+         strncmp(EXT_TUQ_VERSION_FULL + strlen(EXT_TUQ_VERSION_STRING), "-dev", 4) != 0)) {
+        fprintf(stderr, "EXT_TUQ_VERSION_FULL \"%s\" is not %s or %s-dev...\n", EXT_TUQ_VERSION_FULL,
+                EXT_TUQ_VERSION_STRING, EXT_TUQ_VERSION_STRING);
+        return 1;
+    }
 
     for (k = 0; k < sizeof exports / sizeof exports[0]; ++k) {
         if (exports[k] == NULL) {
