@@ -6,8 +6,9 @@
 #   cmake --build build/dev --target html      # build/dev/html/index.html
 #
 # Not part of the default build (it installs the Python package into a venv
-# of its own first); the release presets build it, and the packages carry it
-# in share/doc. docs/site/build.sh says what it runs and checks.
+# of its own first); built before `cmake --install` or CPack, it is installed
+# in the doc directory (share/doc/.../html). docs/site/build.sh says what it
+# runs and checks.
 set(EXT_TUQ_HTML_DIR ${PROJECT_BINARY_DIR}/html)
 set(EXT_TUQ_DOCS_PYTHON "/usr/bin/python3" CACHE FILEPATH
   "Python interpreter with Sphinx, MyST and numpydoc for the html target")

@@ -23,4 +23,7 @@ rm -rf "$html" "$work/doctrees"
   -c "$work/stage/site" "$work/stage" "$html"
 "$venv/bin/python" -m sphinx -W --keep-going -q -b doctest -d "$work/doctrees" \
   -c "$work/stage/site" "$work/stage" "$work/doctest"
+# The site opens at its index page.
+printf '<!DOCTYPE html>\n<meta charset="utf-8">\n<meta http-equiv="refresh" content="0; url=site/index.html">\n<a href="site/index.html">ext_tuq documentation</a>\n' \
+  > "$html/index.html"
 "$venv/bin/python" "$src/docs/site/check_links.py" "$html"

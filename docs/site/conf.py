@@ -31,6 +31,32 @@ autodoc_member_order = "bysource"
 # The doctests import the installed package and run every Examples block.
 doctest_global_setup = "import numpy as np\nimport ext_tuq"
 
+# The docstrings carry plain text from the exports' metadata: export names
+# read as literals (MPUK_ would otherwise be a reST reference, by its
+# trailing underscore) and a bar is a bar (|x| would otherwise be a reST
+# substitution). Inline literals and doctest lines (from ">>>" to the next
+# blank line) are left as written.
+def _plain_text_as_text(app, what, name, obj, options, lines):
+    import re
+    import ext_tuq
+    names = sorted(ext_tuq.exports, key=len, reverse=True)
+    export = re.compile(r"(?<![`\w'\"])(" + "|".join(map(re.escape, names)) + r")(?![`\w'\"])")
+    literal = re.compile(r"(``.+?``|`[^`]+`)")
+    in_example = False
+    for i, line in enumerate(lines):
+        in_example = line.lstrip().startswith(">>>") or (in_example and line.strip() != "")
+        if in_example:
+            continue
+        parts = literal.split(line)
+        for k in range(0, len(parts), 2):  # the text between literals
+            parts[k] = export.sub(r"``\1``", parts[k].replace("|", "\\|"))
+        lines[i] = "".join(parts)
+
+
+def setup(app):
+    app.connect("autodoc-process-docstring", _plain_text_as_text)
+
+
 html_theme = "alabaster"
 html_static_path = []
 html_copy_source = False
