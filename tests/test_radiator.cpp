@@ -77,7 +77,7 @@ const Row kRows[] = {
     {"huge ratio and exponent: infinite", 1e300, 0, 1000, 1, 2, 1e300, INFINITY, INFINITY},
 };
 
-TEST(Radiator, Rows) {
+TEST(RadiatorOutput, EachRegimeGivesItsExpectedBits) {
     for (const Row &r : kRows) {
         const auto out = radiator(r.water, r.room, r.nominal_output, r.nominal_dt, r.exponent);
         EXPECT_TRUE(same_bits_or_nan(out[0], r.dT)) << r.regime << ": dT " << out[0];
@@ -88,7 +88,7 @@ TEST(Radiator, Rows) {
 }
 
 // The ratio is raised to the exponent; two powers are not divided.
-TEST(Radiator, RatioBeforeExponent) {
+TEST(RadiatorOutput, RaisesTheRatioToTheExponent) {
     const double water = 55.3, room = 21.7, nominal_dt = 49.1, exponent = 1.31;
     volatile double dT = water - room;
     const double want = pow_rt(dT / nominal_dt, exponent) * 723;
@@ -96,7 +96,7 @@ TEST(Radiator, RatioBeforeExponent) {
     EXPECT_TRUE(same_bits_or_nan(out[1], want)) << out[1] << " vs " << want;
 }
 
-TEST(Radiator, ActiveWord) {
+TEST(RadiatorOutput, NonzeroWordComputesZeroWordWritesZeros) {
     const auto computed = radiator(45, 20, 1000, 50, 1.3);
     for (std::int32_t word : {5, -1, -3}) {
         const auto r = call("TUQ_RADIATOR_CALC", {45, 20, 1000, 50, 1.3}, 5, word, -7.0);

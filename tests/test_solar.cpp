@@ -153,7 +153,7 @@ TEST(SolarRadiation, BitExactOverTheYear) {
 
 // ---- Active word ----------------------------------------------------------------
 
-TEST(SolarRadiation, ActiveWord) {
+TEST(SolarRadiation, NonzeroWordComputesZeroWordWritesOneZero) {
     ExternalFunction *f = fn("SOLAR_RADIATION");
     const double in[3] = {172, 12, 50};
     const auto computed = sun(172, 12, 50);

@@ -57,7 +57,7 @@ const TransmRow kTransm[] = {
      {kNaN, kNaN, kNaN, kNaN, kNaN}},
 };
 
-TEST(TransmittedIrradiance, Rows) {
+TEST(TransmittedIrradiance, EachRegimeGivesItsExpectedBits) {
     for (const TransmRow &r : kTransm) {
         const auto out = transmitted(r.in);
         for (int k = 0; k < 5; ++k) {
@@ -127,7 +127,7 @@ const DistribRow kDistrib[] = {
      {300 * 0.4 / 10, 400 * 0.4 / 11, 100 * 0.4 / 12, kInf, kInf}},
 };
 
-TEST(FourWallDistribution, Rows) {
+TEST(FourWallDistribution, EachRegimeGivesItsExpectedBits) {
     // The expected values are written in the function's grouping, (radiation x
     // fraction) / area, and 1.0 - 0.6 is the double 0.4, so they are exact.
     for (const DistribRow &r : kDistrib) {
@@ -172,7 +172,7 @@ TEST(FourWallDistribution, ConservesRadiation) {
 
 // ---- Active word and shared arrays -------------------------------------------------
 
-TEST(WindowExports, ActiveWord) {
+TEST(WindowExports, NonzeroWordComputesZeroWordWritesZeros) {
     struct Export {
         const char *name;
         std::vector<double> in;

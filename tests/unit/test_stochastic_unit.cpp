@@ -21,7 +21,7 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-TEST(Scaling, RuntimeIntegers) {
+TEST(RuntimeScaling, IntegersGiveTheirTwoDraws) {
     struct Row {
         int r;
         double tuq1_inactive;
@@ -57,7 +57,7 @@ TEST(RuntimeRand, CoversZeroTo32767) {
     std::srand(1);
 }
 
-TEST(WrappingSub, WrapPoints) {
+TEST(WrappingSub, WrapsAtBothEndsOfTheInt32Range) {
     struct Row {
         const char *regime;
         std::int32_t a, b, want;
