@@ -38,4 +38,4 @@ if ! diff tests/repro/portable.hashes "$work/portable.txt"; then
   exit 1
 fi
 rm -f "$work"/*.txt
-echo "== -O0: the values of Release with either elementary functions, $(( $(date +%s) - start )) s"
+echo "== optimisation levels: -O0 gives the values of Release with either elementary functions, $(( $(date +%s) - start )) s"

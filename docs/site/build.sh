@@ -18,12 +18,15 @@ EXT_TUQ_BUILD_BASE="$work/pip" "$venv/bin/python" -m pip install --quiet --force
   --no-deps --no-build-isolation --no-index --disable-pip-version-check "$src/python"
 "$venv/bin/python" "$src/docs/site/stage.py" "$src" "$work/stage"
 cd "$work"   # import the installed package, not the source tree's
-rm -rf "$html" "$work/doctrees"
+# Built aside and moved into place only when every check passed: a failed
+# build leaves no site to install.
+rm -rf "$html" "$work/html" "$work/doctrees"
 "$venv/bin/python" -m sphinx -W --keep-going -q -b html -d "$work/doctrees" \
-  -c "$work/stage/site" "$work/stage" "$html"
+  -c "$work/stage/site" "$work/stage" "$work/html"
 "$venv/bin/python" -m sphinx -W --keep-going -q -b doctest -d "$work/doctrees" \
   -c "$work/stage/site" "$work/stage" "$work/doctest"
 # The site opens at its index page.
 printf '<!DOCTYPE html>\n<meta charset="utf-8">\n<meta http-equiv="refresh" content="0; url=site/index.html">\n<a href="site/index.html">ext_tuq documentation</a>\n' \
-  > "$html/index.html"
-"$venv/bin/python" "$src/docs/site/check_links.py" "$html"
+  > "$work/html/index.html"
+"$venv/bin/python" "$src/docs/site/check_links.py" "$work/html"
+mv "$work/html" "$html"
