@@ -71,4 +71,14 @@ done
 if grep -E '\.(html|md)$|/man/' <<<"$files"; then
   echo "EXT_TUQ_INSTALL=ON alone installed documentation" >&2; exit 1
 fi
+# Asked for both: the documentation as well.
+dir=build/nested-install-docs
+rm -rf "$dir"
+cmake -S tests/nested -B "$dir" -G Ninja -DEXPECTED_BUILD_TYPE= -DEXT_TUQ_INSTALL=ON \
+  -DEXT_TUQ_DOCS=ON >/dev/null
+cmake --build "$dir" >/dev/null
+files="$(installed "$dir")"
+for f in share/doc/ext_tuq/functions.md share/doc/ext_tuq/README.md share/doc/ext_tuq/LICENSE; do
+  grep -qx "./$f" <<<"$files" || { echo "EXT_TUQ_DOCS=ON did not install $f" >&2; exit 1; }
+done
 echo "== nested build: the parent's build type and flags are its own; nothing installed unless asked"
