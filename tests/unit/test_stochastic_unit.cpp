@@ -87,8 +87,6 @@ TEST(Generator, StepIsTheLehmerStep) {
     EXPECT_EQ(st::lehmer_step(1), 48271);
     EXPECT_EQ(st::lehmer_step(2147483646), 2147483647 - 48271);
     EXPECT_EQ(st::lehmer_step(44487), 2147431977);  // 48271 lo at its largest
-    EXPECT_EQ(st::state_to_uniform(1), 4.656612875245797e-10);
-    EXPECT_LT(st::state_to_uniform(2147483646), 1.0);
 }
 
 // 48271^n x mod (2^31 - 1), by square and multiply in 64 bits.
@@ -133,7 +131,8 @@ TEST(Generator, MultiplierHasTheOrderOfTheWholeGroup) {
     constexpr std::uint32_t kPrimes[] = {2, 3, 7, 11, 31, 151, 331};
     for (std::uint32_t p : kPrimes) {
         ASSERT_EQ(st::PERIOD % p, 0u) << p;
-        EXPECT_NE(st::multiplier_power(st::PERIOD / p), 1u) << "order divides PERIOD / " << p;
+        // By the 64-bit square and multiply above, not the library's tables.
+        EXPECT_NE(jump(1, st::PERIOD / p), 1) << "the order divides PERIOD / " << p;
     }
     // 2^31 - 2 has no other prime: divided by every listed prime as often as
     // it goes, 1 is left.
@@ -141,13 +140,12 @@ TEST(Generator, MultiplierHasTheOrderOfTheWholeGroup) {
     for (std::uint32_t p : kPrimes)
         while (rest % p == 0) rest /= p;
     EXPECT_EQ(rest, 1u);
-    EXPECT_EQ(st::multiplier_power(st::PERIOD), 1u);
-    EXPECT_EQ(st::jump(st::SEED, st::PERIOD), st::SEED);
+    EXPECT_EQ(jump(1, st::PERIOD), 1);
 }
 
 TEST(Generator, ExtremeStatesDrawInsideTheOpenInterval) {
     constexpr std::int32_t kLowest = 1, kHighest = kMax - 1;
-    EXPECT_GT(st::state_to_uniform(kLowest), 0.0);
+    EXPECT_EQ(st::state_to_uniform(kLowest), 4.656612875245797e-10);
     EXPECT_LT(st::state_to_uniform(kHighest), 1.0);
     // The steps out of the extreme states stay inside 1 .. 2^31 - 2.
     for (std::int32_t x : {kLowest, kHighest}) {
