@@ -748,7 +748,7 @@ int main(int argc, char **argv) {
         }
     }
 
-    // The bulk domain checks alone (tools/metadata.hpp, the Python call's):
+    // The bulk domain checks alone (src/meta/metadata.hpp, the Python call's):
     // 4096 rows without warnings (those of the per-call inputs), in the
     // second-level cache as the checks find them after the kernel, as a
     // C-ordered array and as one contiguous column per input. Each

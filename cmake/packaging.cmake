@@ -1,7 +1,8 @@
 # What `cmake --install` and the packages (CPack) carry; included only with
 # EXT_TUQ_INSTALL:
 #
-#   - the library, its header and the version header; the CMake package and
+#   - the library, its header with the generated version and exports headers;
+#     the CMake package and
 #     the pkg-config file:
 #         find_package(ext_tuq 1.0 REQUIRED)
 #         target_link_libraries(app PRIVATE ext_tuq::ext_tuq)
@@ -31,7 +32,7 @@ install(TARGETS ext_tuq EXPORT ext_tuq_targets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/ext_tuq.h ${EXT_TUQ_GENERATED_INCLUDE_DIR}/ext_tuq_version.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ${EXT_TUQ_GENERATED_INCLUDE_DIR}/ext_tuq_exports.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(EXT_TUQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ext_tuq)
 
@@ -153,7 +154,7 @@ endif()
 if(WIN32)
   # The export list with ordinals (for an import library of another
   # toolchain) beside the MinGW import library, and the note on using the DLL.
-  install(FILES ${PROJECT_SOURCE_DIR}/src/frame/ext_tuq.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${EXT_TUQ_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/docs/windows-dll.txt DESTINATION . RENAME README-Windows.txt)
 endif()
 

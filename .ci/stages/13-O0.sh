@@ -6,8 +6,8 @@
 # output may differ only in which NaN) and with the portable ones (against
 # the hashes committed in tests/repro/portable.hashes, which stage 45 checks
 # for the portable Release builds).
-# Takes: build/dev from stage 00-test (its Release library and the corpus
-# program). Builds build/O0/system and build/O0/portable (the library only).
+# Takes: build/dev from stage 00-test (Release library, corpus program).
+# Builds build/O0/system and build/O0/portable (the library only).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . .ci/lib.sh

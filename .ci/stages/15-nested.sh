@@ -4,7 +4,8 @@
 # at all) and its own flags; no test, tool or documentation of ext_tuq is
 # built and `cmake --install` of the parent installs nothing of it, unless
 # the parent asks (EXT_TUQ_INSTALL=ON: the library, its headers and the
-# CMake package). Builds its own trees (build/nested-*).
+# CMake package).
+# Takes: nothing. Builds build/nested-*.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -64,7 +65,8 @@ rm -rf "$dir"
 cmake -S tests/nested -B "$dir" -G Ninja -DEXPECTED_BUILD_TYPE= -DEXT_TUQ_INSTALL=ON >/dev/null
 cmake --build "$dir" >/dev/null
 files="$(installed "$dir")"
-for f in include/ext_tuq.h include/ext_tuq_version.h lib/cmake/ext_tuq/ext_tuqConfig.cmake \
+for f in include/ext_tuq.h include/ext_tuq_version.h include/ext_tuq_exports.h \
+         lib/cmake/ext_tuq/ext_tuqConfig.cmake \
          lib/pkgconfig/ext_tuq.pc; do
   grep -qx "./$f" <<<"$files" || { echo "EXT_TUQ_INSTALL=ON did not install $f" >&2; exit 1; }
 done

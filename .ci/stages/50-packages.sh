@@ -80,7 +80,8 @@ check_site() {  # package label, doc directory
 check_site .deb "$usr/share/doc/ext-tuq"
 for f in "$usr/share/doc/ext-tuq/copyright" "$usr/share/doc/ext-tuq/changelog.gz" \
          "$usr/share/doc/ext-tuq/functions.md" "$usr/share/man/man1/ext-tuq.1.gz" \
-         "$usr/share/bash-completion/completions/ext-tuq" "$usr/include/ext_tuq_version.h"; do
+         "$usr/share/bash-completion/completions/ext-tuq" "$usr/include/ext_tuq_version.h" \
+         "$usr/include/ext_tuq_exports.h"; do
   [ -f "$f" ] || fail ".deb has no ${f#"$root"}"
 done
 
@@ -141,6 +142,7 @@ mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 win="$work/zip/ext_tuq-$version-win64"
 for f in bin/ext_tuq.dll bin/ext-tuq.exe include/ext_tuq.h include/ext_tuq_version.h \
+         include/ext_tuq_exports.h \
          lib/ext_tuq.def lib/libext_tuq.dll.a share/doc/ext_tuq/functions.md \
          share/doc/ext_tuq/LICENSE share/doc/ext_tuq/CHANGELOG.md README-Windows.txt; do
   [ -f "$win/$f" ] || fail ".zip has no $f"

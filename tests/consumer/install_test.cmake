@@ -27,6 +27,7 @@ foreach(f
     "${LIBDIR}/libext_tuq.so.${VERSION}"
     "include/ext_tuq.h"
     "include/ext_tuq_version.h"
+    "include/ext_tuq_exports.h"
     "${DOCDIR}/functions.md"
     "${DOCDIR}/CHANGELOG.md"
     "${DOCDIR}/LICENSE"

@@ -64,18 +64,16 @@ struct Shape {
     bool active;
 };
 
-// Ordinal order, as the export table.
-constexpr Shape kShapes[11] = {
-    {"TUQ_RADIATOR_CALC", 5, 3, true},     {"TUQ_TRANSM_IRRAD_CALC", 9, 5, true},
-    {"BOREHOLE", 11, 4, false},            {"EXT_TUQ1", 0, 1, true},
-    {"MPUK", 5, 5, false},                 {"MPUK_", 5, 2, false},
-    {"RANDOM_UNIFORM", 0, 1, true},        {"SOLAR_RADIATION", 3, 5, true},
-    {"TRANSMRAD_4WALLDISTRIB", 10, 5, true}, {"WATER", 4, 3, false},
-    {"WATER2", 5, 3, false},
+// Ordinal order, as the header lists them.
+constexpr Shape kShapes[] = {
+#define EXT_TUQ_FUZZ_SHAPE(ordinal, name, inputs, outputs, active) \
+    {#name, inputs, outputs, active != 0},
+    EXT_TUQ_FOR_EACH_EXPORT(EXT_TUQ_FUZZ_SHAPE)
+#undef EXT_TUQ_FUZZ_SHAPE
 };
 
 ext_tuq::host::Library g_library;
-ExternalFunction *g_fn[11];
+ExternalFunction *g_fn[EXT_TUQ_EXPORT_COUNT];
 
 // The library's generator as it must be: a fresh load starts at 123456789,
 // and std::minstd_rand is the same Lehmer generator (48271, 2^31 - 1).
@@ -490,7 +488,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     auto byte = [&](std::size_t i) -> std::uint8_t { return i < size ? data[i] : 0; };
     if (size == 0) return 0;
-    const int e = byte(0) % 11;
+    const int e = byte(0) % EXT_TUQ_EXPORT_COUNT;
     const std::uint8_t flags = byte(1);
     std::uint32_t raw = 0;
     for (std::size_t i = 0; i < 4; ++i) raw |= static_cast<std::uint32_t>(byte(2 + i)) << (8 * i);

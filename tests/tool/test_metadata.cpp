@@ -1,10 +1,10 @@
-// The metadata table against itself and against the library's own rules:
-// the range text that describe and the docs print states the bounds that
-// the warnings check, and those bounds are the library's selector tables and
-// thresholds.
+// The metadata table against the library's own rules: the bounds the
+// warnings check accept what the library reads, and the numbers in its texts
+// are written as the tool writes numbers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -21,27 +21,31 @@
 #include "ground/ground.hpp"
 #include "metadata.hpp"
 #include "solar/solar.hpp"
+#include "text.hpp"
 
 namespace {
 
 using namespace ext_tuq::tool;
 
-TEST(Metadata, EveryRangeTextStartsWithTheBoundsThatAreChecked) {
-    for (const ExportInfo &e : exports())
-        for (const Slot &s : e.inputs) {
-            const std::string bounds = range_text(s.limits);
-            const std::string text = s.range;
-            if (!s.limits.bounded()) {
-                // Stated as a relation or a note only, never as a bare number range.
-                EXPECT_TRUE(text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
-                    << e.name << " " << s.symbol << ": '" << text << "' has no limits";
-                continue;
-            }
-            EXPECT_EQ(text.substr(0, bounds.size()), bounds) << e.name << " " << s.symbol;
-            EXPECT_TRUE(text.size() == bounds.size() || text[bounds.size()] == ' ' ||
-                        text[bounds.size()] == ';')
-                << e.name << " " << s.symbol << ": '" << text << "'";
+// The texts' numbers, made at compile time from the library's constants, as
+// std::to_chars writes the shortest round trip (exponent without '+' and
+// leading zeros).
+TEST(Metadata, NumbersInTextsAreTheShortestRoundTrip) {
+    const double values[] = {0, 1, 16, 24, 90, -90, 365, 100, 1e7, 12345678, 2147483647.0,
+                             -2147483648.0, 2147483648.0, 0.5, 23.45, -23.45, 0.967, 0.001,
+                             1e-7, 1e-13, 2.5e-10, 123.456, 0.05380315429242475, 1e22, 1e-22};
+    for (double v : values) {
+        char buf[64];
+        std::string want(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+        if (const auto e = want.find('e'); e != std::string::npos) {
+            std::size_t d = e + 1;
+            if (want[d] == '+') want.erase(d, 1);
+            if (want[d] == '-') ++d;
+            while (d + 1 < want.size() && want[d] == '0') want.erase(d, 1);
         }
+        EXPECT_EQ(cat(v).view(), want) << v;
+        EXPECT_EQ(range_text(Limits{v}), ">= " + want) << v;
+    }
 }
 
 const ExportInfo &get(const char *name) {
@@ -83,11 +87,9 @@ TEST(Metadata, AreaAndDifferenceThresholdsAreTheLibrarys) {
         const int area = room.outputs[k].per_area_of;
         ASSERT_GE(area, 4);
         const Limits &l = room.inputs[static_cast<std::size_t>(area)].limits;
-        EXPECT_EQ(l.lo, ext_tuq::solar::SMALLEST_AREA);
         EXPECT_TRUE(l.lo_open) << "an area equal to the threshold is not divided by";
     }
     const Limits &dT_n = get("TUQ_RADIATOR_CALC").inputs[3].limits;
-    EXPECT_EQ(dT_n.lo, ext_tuq::solar::SMALLEST_DIFFERENCE);
     EXPECT_FALSE(dT_n.lo_open) << "a difference equal to the threshold is computed";
     // The unit of a per-area output follows its area.
     double in[10] = {100, 200, 300, 400, 0, 11, 12, 1e-7, 2e-7, 0.6};

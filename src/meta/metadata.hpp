@@ -1,8 +1,11 @@
 // The one table of what every export reads and writes: names, purposes,
 // symbols, meanings, units, valid ranges and the active word. `describe`,
 // the CSV headers, the plot labels and docs/functions.md all come from it.
-#ifndef EXT_TUQ_TOOLS_METADATA_HPP
-#define EXT_TUQ_TOOLS_METADATA_HPP
+// Its bounds and every number its texts state are the library's own
+// constants (table sizes, selector ranges, thresholds, the conversion of
+// counts), its exports the header's list (ext_tuq_exports.h).
+#ifndef EXT_TUQ_META_METADATA_HPP
+#define EXT_TUQ_META_METADATA_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +18,8 @@
 namespace ext_tuq::tool {
 
 // The numeric part of an input's range, checked by domain_warnings. The
-// slot's range text starts with range_text(limits) (a test keeps the two
-// the same), so the warning, `describe` and the docs state one range.
+// slot's range text is made from range_text(limits), so the warning,
+// `describe` and the docs state one range.
 struct Limits {
     static constexpr double kNone = std::numeric_limits<double>::infinity();
     double lo = -kNone;   // -inf: no lower bound

@@ -7,13 +7,18 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "ext_tuq.h"
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
 #include "simd/dispatch.hpp"
 #include "solar/solar.hpp"
+#include "solar/solar_radiation.hpp"
+#include "stochastic/stochastic.hpp"
+#include "text.hpp"
 
 #if defined(EXT_TUQ_X86_LANES)
 #include <immintrin.h>
@@ -37,15 +42,77 @@ constexpr Limits above(double lo, const char *outside = "") {
     return {lo, Limits::kNone, true, false, false, outside};
 }
 
+// "0 to 16", "> 0", ">= 1e-13", "3 or 4": the bounds as the range texts and
+// the warnings state them ("" when unbounded).
+constexpr Text range_of(const Limits &l) {
+    const bool has_lo = l.lo != -Limits::kNone, has_hi = l.hi != Limits::kNone;
+    if (has_lo && has_hi) {
+        if (l.count && !l.lo_open && !l.hi_open && l.hi == l.lo + 1) return cat(l.lo, " or ", l.hi);
+        if (!l.lo_open && !l.hi_open) return cat(l.lo, " to ", l.hi);
+        return cat(l.lo_open ? "> " : ">= ", l.lo, l.hi_open ? " and < " : " and <= ", l.hi);
+    }
+    if (has_lo) return cat(l.lo_open ? "> " : ">= ", l.lo);
+    if (has_hi) return cat(l.hi_open ? "< " : "<= ", l.hi);
+    return {};
+}
+
 constexpr const char *kNoTable = "no table entry is read and the outputs are NaN";
 
 // ---- Buried pipes ------------------------------------------------------------
 
+// The selectors: the rows and columns of the library's pipe tables.
+constexpr Limits kSizes = count_between(0, ground::LARGEST_SIZE, kNoTable);
+constexpr Limits kPairSeriesLimits =
+    count_between(ground::PAIR_SERIES_FIRST, ground::PAIR_SERIES_LAST, kNoTable);
+constexpr Limits kTwinSeriesLimits =
+    count_between(ground::TWIN_SERIES_FIRST, ground::TWIN_SERIES_LAST, kNoTable);
+constexpr Text kSizeMeaning =
+    cat("size index: nominal size DN15 (0) to DN600 (", ground::LARGEST_SIZE,
+        "), truncated toward zero");
+constexpr Text kSizeRange = range_of(kSizes);
+constexpr Text kPairSeriesRange = range_of(kPairSeriesLimits);
+constexpr Text kTwinSeriesRange = range_of(kTwinSeriesLimits);
+
+// The twin pipes that fit their casing, by the library's own test: in each
+// series every size up to the first that does not fit, and none from there
+// on (the larger pipes); the first misfit of each series.
+constexpr std::int32_t first_twin_misfit(std::int32_t series) {
+    std::int32_t z = 0;
+    while (z <= ground::LARGEST_SIZE && ground::twin_selectors_valid(z, series)) ++z;
+    for (std::int32_t y = z; y <= ground::LARGEST_SIZE; ++y)
+        if (ground::twin_selectors_valid(y, series)) refused_at_compile_time();
+    return z;
+}
+
+// "up to 13 in series 3 and up to 14 in series 4"
+constexpr Text twin_fitting_sizes() {
+    Text t;
+    for (std::int32_t r = ground::TWIN_SERIES_FIRST; r <= ground::TWIN_SERIES_LAST; ++r) {
+        if (r > ground::TWIN_SERIES_FIRST) t.append(" and ");
+        t.append(cat("up to ", first_twin_misfit(r) - 1, " in series ", r));
+    }
+    return t;
+}
+
+// "sizes 14 to 16 in series 3, 15 and 16 in series 4"
+constexpr Text twin_misfit_sizes() {
+    Text t;
+    for (std::int32_t r = ground::TWIN_SERIES_FIRST; r <= ground::TWIN_SERIES_LAST; ++r) {
+        const std::int32_t z = first_twin_misfit(r);
+        if (z > ground::LARGEST_SIZE) continue;
+        t.append(t.n == 0 ? "sizes " : ", ");
+        t.append(z == ground::LARGEST_SIZE       ? cat(z)
+                 : z + 1 == ground::LARGEST_SIZE ? cat(z, " and ", ground::LARGEST_SIZE)
+                                                 : cat(z, " to ", ground::LARGEST_SIZE));
+        t.append(cat(" in series ", r));
+    }
+    return t;
+}
+
 constexpr Slot kPairIn[] = {
-    {"size", "size index: nominal size DN15 (0) to DN600 (16), truncated toward zero", "-",
-     "0 to 16", count_between(0, 16, kNoTable)},
-    {"series", "insulation series, truncated toward zero", "-", "1 to 4",
-     count_between(1, 4, kNoTable)},
+    {"size", kSizeMeaning.s, "-", kSizeRange.s, kSizes},
+    {"series", "insulation series, truncated toward zero", "-", kPairSeriesRange.s,
+     kPairSeriesLimits},
     {"T1", "fluid temperature in pipe 1", "°C", ""},
     {"T2", "fluid temperature in pipe 2", "°C", ""},
     {"Tg", "ground temperature", "°C", ""},
@@ -55,20 +122,23 @@ constexpr Slot kPairOut[] = {
      ""},
     {"q2", "heat loss of pipe 2 per metre of pipe", "W/m", ""},
 };
+constexpr Text kPairTableNote =
+    cat("A size index outside ", kSizeRange, " or a series outside ", kPairSeriesRange,
+        " (NaN and values beyond the 32-bit range included) reads no table: both outputs are "
+        "NaN.");
 constexpr const char *kPairNotes[] = {
-    "A size index outside 0 to 16 or a series outside 1 to 4 (NaN and values beyond the "
-    "32-bit range included) reads no table: both outputs are NaN.",
+    kPairTableNote.s,
     "Only temperature differences matter: any scale with kelvin steps gives the same "
     "results.",
     "Exchanging T1 and T2 exchanges q1 and q2 exactly; T1 = T2 gives q1 = q2 bit for bit.",
 };
 
+constexpr Text kTwinSizeRange =
+    cat(kSizeRange, "; the pipes fit the casing ", twin_fitting_sizes());
 constexpr Slot kTwinIn[] = {
-    {"size", "size index: nominal size DN15 (0) to DN600 (16), truncated toward zero", "-",
-     "0 to 16; the pipes fit the casing up to 13 in series 3 and up to 14 in series 4",
-     count_between(0, 16, kNoTable)},
-    {"series", "insulation series, truncated toward zero", "-", "3 or 4",
-     count_between(3, 4, kNoTable)},
+    {"size", kSizeMeaning.s, "-", kTwinSizeRange.s, kSizes},
+    {"series", "insulation series, truncated toward zero", "-", kTwinSeriesRange.s,
+     kTwinSeriesLimits},
     {"T1", "fluid temperature in pipe 1", "°C", ""},
     {"T2", "fluid temperature in pipe 2", "°C", ""},
     {"Tg", "ground temperature", "°C", ""},
@@ -80,28 +150,41 @@ constexpr Slot kTwinOut[] = {
     {"Sp", "pair term of the symmetric resistance", "-", ""},
     {"Sc", "casing term of the symmetric resistance (always negative)", "-", ""},
 };
+static_assert(ground::TWIN_SERIES_LAST == ground::TWIN_SERIES_FIRST + 1,
+              "the note names the two series of the twin pipe");
+constexpr Text kTwinTableNote =
+    cat("A size index outside ", kSizeRange, " or a series other than ", ground::TWIN_SERIES_FIRST,
+        " and ", ground::TWIN_SERIES_LAST,
+        " (NaN and values beyond the 32-bit range included) reads no table: all five outputs "
+        "are NaN.");
+constexpr Text kTwinFitNote =
+    cat("Where the two service pipes do not fit inside the casing (", twin_misfit_sizes(),
+        ") all five outputs are NaN.");
 constexpr const char *kTwinNotes[] = {
-    "A size index outside 0 to 16 or a series other than 3 and 4 (NaN and values beyond the "
-    "32-bit range included) reads no table: all five outputs are NaN.",
-    "Where the two service pipes do not fit inside the casing (sizes 14 to 16 in series 3, "
-    "15 and 16 in series 4) all five outputs are NaN.",
+    kTwinTableNote.s,
+    kTwinFitNote.s,
     "Sg, Sp and Sc depend on size and series only, not on the temperatures.",
 };
 
+constexpr Limits kPositive = above(0);
+constexpr Text kPositiveRange = range_of(kPositive);
+constexpr Text kInnerDiameterRange = cat(kPositiveRange, " and below Dp");
 constexpr Slot kBoreholeIn[] = {
     {"Tb", "temperature of the borehole wall", "°C", ""},
     {"T1", "fluid temperature in leg 1", "°C", ""},
     {"T2", "fluid temperature in leg 2", "°C", ""},
-    {"lambda_p", "thermal conductivity of the pipe wall", "W/(m·K)", "> 0", above(0)},
-    {"lambda_f", "thermal conductivity of the borehole filling", "W/(m·K)", "> 0", above(0)},
-    {"lambda_g", "thermal conductivity of the surrounding ground", "W/(m·K)", "> 0", above(0)},
-    {"Di", "inner diameter of the pipe", "m", "> 0 and below Dp", above(0)},
+    {"lambda_p", "thermal conductivity of the pipe wall", "W/(m·K)", kPositiveRange.s, kPositive},
+    {"lambda_f", "thermal conductivity of the borehole filling", "W/(m·K)", kPositiveRange.s,
+     kPositive},
+    {"lambda_g", "thermal conductivity of the surrounding ground", "W/(m·K)", kPositiveRange.s,
+     kPositive},
+    {"Di", "inner diameter of the pipe", "m", kInnerDiameterRange.s, kPositive},
     {"Dp", "outer diameter of the pipe", "m", "Dp <= E"},
     {"Db", "diameter of the borehole", "m", "E + Dp <= Db"},
     {"E", "shank spacing: distance between the centres of the two legs", "m",
      "Dp <= E <= Db - Dp"},
     {"h", "heat transfer coefficient between the fluid and the inner pipe wall", "W/(m²·K)",
-     "> 0", above(0)},
+     kPositiveRange.s, kPositive},
 };
 constexpr Slot kBoreholeOut[] = {
     {"q1",
@@ -124,25 +207,35 @@ constexpr const char *kBoreholeNotes[] = {
 
 // ---- Sun, windows, radiator ----------------------------------------------------
 
+constexpr Limits kDay = between(1, 365, "the model is stated for the days of one year");
+constexpr Limits kHour =
+    between(0, 24, "reduced modulo 24 with its sign kept, so a negative hour stays negative");
+constexpr Limits kLatitude = between(-90, 90, "not a latitude on the globe");
+constexpr Text kDayRange = range_of(kDay);
+constexpr Text kHourRange = range_of(kHour);
+constexpr Text kLatitudeRange = range_of(kLatitude);
+constexpr Text kDeclinationRange =
+    cat(-solar::DECLINATION_AMPLITUDE, " to ", solar::DECLINATION_AMPLITUDE);
 constexpr Slot kSolarIn[] = {
     {"n", "day of the year, 1 for the first of January; used as a real number", "day",
-     "1 to 365", between(1, 365, "the model is stated for the days of one year")},
+     kDayRange.s, kDay},
     {"hour", "time of day, reduced modulo 24 (the remainder keeps its sign); 12 is noon", "h",
-     "0 to 24", between(0, 24, "reduced modulo 24 with its sign kept, so a negative hour stays negative")},
-    {"lat", "geographic latitude, positive north", "°", "-90 to 90",
-     between(-90, 90, "not a latitude on the globe")},
+     kHourRange.s, kHour},
+    {"lat", "geographic latitude, positive north", "°", kLatitudeRange.s, kLatitude},
 };
+constexpr Text kEccentricityRange =
+    cat(1 - solar::ECCENTRICITY_AMPLITUDE, " to ", 1 + solar::ECCENTRICITY_AMPLITUDE);
+constexpr Text kG0Meaning =
+    cat("extraterrestrial irradiance on a horizontal surface, (", solar::SOLAR_CONSTANT,
+        "/pi) E0 S, clamped at 0 (not the instantaneous irradiance: see the notes)");
+constexpr Text kH0Meaning =
+    cat("daily extraterrestrial radiation on a horizontal surface, (24/pi) ", solar::SOLAR_CONSTANT,
+        " E0 S = 24 G0, clamped at 0; changes with the hour");
 constexpr Slot kSolarOut[] = {
-    {"G0",
-     "extraterrestrial irradiance on a horizontal surface, (1366/pi) E0 S, clamped at 0 "
-     "(not the instantaneous irradiance: see the notes)",
-     "W/m²", "", {}, "model irradiance"},
-    {"E0", "eccentricity factor of the Earth's orbit", "-", "0.967 to 1.033"},
-    {"delta", "solar declination", "°", "-23.45 to 23.45"},
-    {"H0",
-     "daily extraterrestrial radiation on a horizontal surface, (24/pi) 1366 E0 S = 24 G0, "
-     "clamped at 0; changes with the hour",
-     "Wh/m²", "", {}, "model daily radiation"},
+    {"G0", kG0Meaning.s, "W/m²", "", {}, "model irradiance"},
+    {"E0", "eccentricity factor of the Earth's orbit", "-", kEccentricityRange.s},
+    {"delta", "solar declination", "°", kDeclinationRange.s},
+    {"H0", kH0Meaning.s, "Wh/m²", "", {}, "model daily radiation"},
     {"N", "day length, sunrise to sunset", "h", "0 to 24"},
 };
 constexpr const char *kSolarNotes[] = {
@@ -159,17 +252,21 @@ constexpr const char *kSolarNotes[] = {
     "The clamps of G0 and H0 are strict (< 0): a NaN or a negative zero passes.",
 };
 
+constexpr Limits kNonNegative = at_least(0);
+constexpr Text kNonNegativeRange = range_of(kNonNegative);
+constexpr Limits kFraction = between(0, 1);
+constexpr Text kFractionRange = range_of(kFraction);
 constexpr Slot kTransmIn[] = {
-    {"I0", "solar irradiance on facade 0", "W/m²", ">= 0", at_least(0)},
-    {"I1", "solar irradiance on facade 1", "W/m²", ">= 0", at_least(0)},
-    {"I2", "solar irradiance on facade 2", "W/m²", ">= 0", at_least(0)},
-    {"I3", "solar irradiance on facade 3", "W/m²", ">= 0", at_least(0)},
-    {"A0", "window area of facade 0", "m²", ">= 0", at_least(0)},
-    {"A1", "window area of facade 1", "m²", ">= 0", at_least(0)},
-    {"A2", "window area of facade 2", "m²", ">= 0", at_least(0)},
-    {"A3", "window area of facade 3", "m²", ">= 0", at_least(0)},
-    {"tau", "transmittance of the glazing, common to the four facades", "-", "0 to 1",
-     between(0, 1)},
+    {"I0", "solar irradiance on facade 0", "W/m²", kNonNegativeRange.s, kNonNegative},
+    {"I1", "solar irradiance on facade 1", "W/m²", kNonNegativeRange.s, kNonNegative},
+    {"I2", "solar irradiance on facade 2", "W/m²", kNonNegativeRange.s, kNonNegative},
+    {"I3", "solar irradiance on facade 3", "W/m²", kNonNegativeRange.s, kNonNegative},
+    {"A0", "window area of facade 0", "m²", kNonNegativeRange.s, kNonNegative},
+    {"A1", "window area of facade 1", "m²", kNonNegativeRange.s, kNonNegative},
+    {"A2", "window area of facade 2", "m²", kNonNegativeRange.s, kNonNegative},
+    {"A3", "window area of facade 3", "m²", kNonNegativeRange.s, kNonNegative},
+    {"tau", "transmittance of the glazing, common to the four facades", "-", kFractionRange.s,
+     kFraction},
 };
 constexpr Slot kTransmOut[] = {
     {"Q0", "radiation transmitted through the windows of facade 0, (I0 A0) tau", "W", ""},
@@ -184,18 +281,24 @@ constexpr const char *kTransmNotes[] = {
     "Outputs 0 to 3 have the facade order of TRANSMRAD_4WALLDISTRIB's inputs 0 to 3.",
 };
 
+// An area the library divides by: above its smallest area.
+constexpr Limits kDividedArea = above(solar::SMALLEST_AREA);
+constexpr Text kDividedAreaRange = cat(range_of(kDividedArea), " to be divided by");
+constexpr Limits kFloorFraction =
+    between(0, 1, "used unchanged: one side receives negative radiation");
+constexpr Text kFloorFractionRange = range_of(kFloorFraction);
 constexpr Slot kDistribIn[] = {
     {"Q0", "radiation transmitted through the windows of facade 0", "W", ""},
     {"Q1", "radiation transmitted through the windows of facade 1", "W", ""},
     {"Q2", "radiation transmitted through the windows of facade 2", "W", ""},
     {"Q3", "radiation transmitted through the windows of facade 3", "W", ""},
-    {"Aw0", "area of wall 0", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
-    {"Aw1", "area of wall 1", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
-    {"Aw2", "area of wall 2", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
-    {"Aw3", "area of wall 3", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
-    {"Af", "floor area", "m²", "> 1e-7 to be divided by", above(solar::SMALLEST_AREA)},
-    {"f", "floor fraction: the part of the total that falls on the floor", "-", "0 to 1",
-     between(0, 1, "used unchanged: one side receives negative radiation")},
+    {"Aw0", "area of wall 0", "m²", kDividedAreaRange.s, kDividedArea},
+    {"Aw1", "area of wall 1", "m²", kDividedAreaRange.s, kDividedArea},
+    {"Aw2", "area of wall 2", "m²", kDividedAreaRange.s, kDividedArea},
+    {"Aw3", "area of wall 3", "m²", kDividedAreaRange.s, kDividedArea},
+    {"Af", "floor area", "m²", kDividedAreaRange.s, kDividedArea},
+    {"f", "floor fraction: the part of the total that falls on the floor", "-",
+     kFloorFractionRange.s, kFloorFraction},
 };
 constexpr Slot kDistribOut[] = {
     {"qw0", "radiation per unit area of wall 0, from facade 2: (Q2 (1 - f)) / Aw0", "W/m²", "",
@@ -205,32 +308,48 @@ constexpr Slot kDistribOut[] = {
     {"qw3", "radiation per unit area of wall 3, from facade 1", "W/m²", "", {}, "", 7},
     {"qf", "radiation per unit area of the floor: (sum of Q f) / Af", "W/m²", "", {}, "", 8},
 };
+constexpr Text kSmallAreaNote =
+    cat("An area of ", solar::SMALLEST_AREA,
+        " m² or less (zero, negative and NaN included) is not divided by: that surface's output "
+        "is its share itself, in W rather than W/m².");
 constexpr const char *kDistribNotes[] = {
-    "An area of 1e-7 m² or less (zero, negative and NaN included) is not divided by: that "
-    "surface's output is its share itself, in W rather than W/m².",
+    kSmallAreaNote.s,
     "A floor fraction outside 0 to 1 is used unchanged: above 1 the walls receive negative "
     "values, below 0 the floor does.",
 };
 
+// A nominal difference the library computes with: at least its smallest
+// difference.
+constexpr Limits kComputedDifference =
+    at_least(solar::SMALLEST_DIFFERENCE, "Phi and Phi_plus are 0, with no division");
+constexpr Text kComputedDifferenceRange = cat(range_of(kComputedDifference), " to compute");
+constexpr Text kPhiMeaning =
+    cat("output with its sign: Phi_n (dT/dT_n)^n, linear Phi_n dT/dT_n for dT < ",
+        solar::SMALLEST_DIFFERENCE);
 constexpr Slot kRadiatorIn[] = {
     {"Tw", "water temperature of the radiator", "°C", ""},
     {"Tr", "room temperature", "°C", ""},
-    {"Phi_n", "nominal output, at the nominal temperature difference", "W", "> 0", above(0)},
-    {"dT_n", "nominal temperature difference", "K", ">= 1e-13 to compute",
-     at_least(solar::SMALLEST_DIFFERENCE, "Phi and Phi_plus are 0, with no division")},
+    {"Phi_n", "nominal output, at the nominal temperature difference", "W", kPositiveRange.s,
+     kPositive},
+    {"dT_n", "nominal temperature difference", "K", kComputedDifferenceRange.s,
+     kComputedDifference},
     {"n", "radiator exponent", "-", "used unchanged (typically 1.2 to 1.4)"},
 };
 constexpr Slot kRadiatorOut[] = {
     {"dT", "temperature difference Tw - Tr", "K", ""},
-    {"Phi", "output with its sign: Phi_n (dT/dT_n)^n, linear Phi_n dT/dT_n for dT < 1e-13", "W",
-     ""},
+    {"Phi", kPhiMeaning.s, "W", ""},
     {"Phi_plus", "output clamped at zero (never NaN, never negative)", "W", ""},
 };
+constexpr Text kNominalDifferenceNote =
+    cat("A nominal difference below ", solar::SMALLEST_DIFFERENCE,
+        " (zero, negative, tiny) gives Phi = Phi_plus = 0; dT is still reported.");
+constexpr Text kSmallDifferenceNote =
+    cat("A difference dT below ", solar::SMALLEST_DIFFERENCE,
+        " skips the exponent: the output is linear in dT and the power function never sees a "
+        "negative ratio.");
 constexpr const char *kRadiatorNotes[] = {
-    "A nominal difference below 1e-13 (zero, negative, tiny) gives Phi = Phi_plus = 0; dT is "
-    "still reported.",
-    "A difference dT below 1e-13 skips the exponent: the output is linear in dT and the power "
-    "function never sees a negative ratio.",
+    kNominalDifferenceNote.s,
+    kSmallDifferenceNote.s,
     "A NaN difference passes both guards; Phi is then NaN and Phi_plus 0.",
 };
 
@@ -242,9 +361,12 @@ constexpr Slot kExtTuq1Out[] = {
      "1 + r/32768 with r from the runtime's rand",
      "-", "(0, 1) active; [1, 2) inactive"},
 };
+constexpr Text kSeedNote =
+    cat("The generator starts from ", stochastic::SEED,
+        " at every load of the library, so the first active call after loading writes ",
+        stochastic::state_to_uniform(stochastic::lehmer_step(stochastic::SEED)), ".");
 constexpr const char *kExtTuq1Notes[] = {
-    "The generator starts from 123456789 at every load of the library, so the first active "
-    "call after loading writes 0.05380315429242475.",
+    kSeedNote.s,
     "Drawing calls are atomic with respect to each other: concurrent calls give the results of "
     "some serial order.",
 };
@@ -258,32 +380,38 @@ constexpr const char *kRandomNotes[] = {
     "library maps rand's 31 bits to that range without bias.",
 };
 
-constexpr const char *kNoTrial = "no trial is made";
-// A count converts to 32 bits: NaN and values beyond become -2147483648.
-constexpr double kMaxCount = 2147483647;
-constexpr const char *kReductionWraps =
-    "NaN and values beyond the 32-bit range become -2147483648, which adds 2^31 trials";
-constexpr const char *kProbability = "a trial counts when p >= its draw, so below 0 none counts and above 1 all do";
+// A count converts to 32 bits (frame::to_count): NaN and values beyond
+// become kInvalidCount.
+constexpr double kMaxCount = std::numeric_limits<std::int32_t>::max();
+constexpr double kMinCount = std::numeric_limits<std::int32_t>::min();
+constexpr Text kReductionWraps =
+    cat("NaN and values beyond the 32-bit range become ", frame::kInvalidCount,
+        ", which adds 2^31 trials");
+constexpr Limits kTrials = count_between(0, kMaxCount, "no trial is made");
+constexpr Limits kProbability =
+    between(0, 1, "a trial counts when p >= its draw, so below 0 none counts and above 1 all do");
+constexpr Limits kReduction = between(kMinCount, kMaxCount, kReductionWraps.s);
+constexpr Text kTrialsRange = range_of(kTrials);
+constexpr Text kProbabilityRange = range_of(kProbability);
+constexpr Text kReductionRange = range_of(kReduction);
 constexpr Slot kWaterIn[] = {
-    {"N", "number of trials, truncated toward zero", "-", "0 to 2147483647",
-     count_between(0, kMaxCount, kNoTrial)},
+    {"N", "number of trials, truncated toward zero", "-", kTrialsRange.s, kTrials},
     {"unused", "not read", "-", "any value"},
-    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1",
-     between(0, 1, kProbability)},
-    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1",
-     between(0, 1, kProbability)},
+    {"p1", "probability of an event of the first kind in one trial", "-", kProbabilityRange.s,
+     kProbability},
+    {"p2", "probability of an event of the second kind in one trial", "-", kProbabilityRange.s,
+     kProbability},
 };
 constexpr Slot kWater2In[] = {
-    {"N", "number of trials, truncated toward zero", "-", "0 to 2147483647",
-     count_between(0, kMaxCount, kNoTrial)},
-    {"p1", "probability of an event of the first kind in one trial", "-", "0 to 1",
-     between(0, 1, kProbability)},
-    {"p2", "probability of an event of the second kind in one trial", "-", "0 to 1",
-     between(0, 1, kProbability)},
+    {"N", "number of trials, truncated toward zero", "-", kTrialsRange.s, kTrials},
+    {"p1", "probability of an event of the first kind in one trial", "-", kProbabilityRange.s,
+     kProbability},
+    {"p2", "probability of an event of the second kind in one trial", "-", kProbabilityRange.s,
+     kProbability},
     {"k1", "reduction of the number of trials of the first kind, truncated", "-",
-     "-2147483648 to 2147483647", between(-kMaxCount - 1, kMaxCount, kReductionWraps)},
+     kReductionRange.s, kReduction},
     {"k2", "reduction of the number of trials of the second kind, truncated", "-",
-     "-2147483648 to 2147483647", between(-kMaxCount - 1, kMaxCount, kReductionWraps)},
+     kReductionRange.s, kReduction},
 };
 constexpr Slot kWaterOut[] = {
     {"N", "the converted number of trials", "-", ""},
@@ -297,10 +425,13 @@ constexpr Slot kWater2Out[] = {
     {"c2", "number of events of the second kind, among m2 = N - k2 trials", "-",
      "0 to max(0, m2)"},
 };
+constexpr Text kInvalidTrialsNote =
+    cat("N that is NaN or beyond the 32-bit range becomes ", frame::kInvalidCount,
+        "; N <= 0 makes no trial.");
 constexpr const char *kWaterNotes[] = {
     "Each call draws from the library's generator: one discarded draw, then 2 N + 2 more when "
     "N > 0; a trial counts when p >= the draw.",
-    "N that is NaN or beyond the 32-bit range becomes -2147483648; N <= 0 makes no trial.",
+    kInvalidTrialsNote.s,
     "The call's draws are atomic with respect to other drawing calls. A call that another "
     "thread's call overtakes reserves its whole block of draws (the state jumped ahead by "
     "their number) and runs once more on that block: a long call is never starved by short "
@@ -344,6 +475,24 @@ constexpr ExportInfo kExports[] = {
     {"WATER2", 11, "counts of random water-draw events with reduced trials per kind", kWater2In,
      kWater2Out, false, "", 0, kWater2Notes},
 };
+
+// The table is the header's list of exports: the same names in the same
+// order, with the same vectors and active words.
+constexpr bool is_the_export_list() {
+    std::size_t k = 0;
+    bool same = true;
+#define EXT_TUQ_SAME_EXPORT(o, n, ni, no, a)                                                   \
+    same = same && k < std::size(kExports) && kExports[k].ordinal == (o) &&                     \
+           std::string_view(kExports[k].name) == #n &&                                         \
+           kExports[k].inputs.size() == static_cast<std::size_t>(ni) &&                         \
+           kExports[k].outputs.size() == static_cast<std::size_t>(no) &&                        \
+           kExports[k].active == ((a) != 0);                                                    \
+    ++k;
+    EXT_TUQ_FOR_EACH_EXPORT(EXT_TUQ_SAME_EXPORT)
+#undef EXT_TUQ_SAME_EXPORT
+    return same && k == std::size(kExports);
+}
+static_assert(is_the_export_list(), "the metadata table is not the list of exports");
 
 std::string upper(std::string_view s) {
     std::string u(s);
@@ -451,19 +600,9 @@ bool Limits::contains(double x) const {
     return true;
 }
 
-std::string range_text(const Limits &l) {
-    const bool has_lo = l.lo != -Limits::kNone, has_hi = l.hi != Limits::kNone;
-    if (has_lo && has_hi) {
-        if (l.count && !l.lo_open && !l.hi_open && l.hi == l.lo + 1)
-            return number_text(l.lo) + " or " + number_text(l.hi);
-        if (!l.lo_open && !l.hi_open) return number_text(l.lo) + " to " + number_text(l.hi);
-        return std::string(l.lo_open ? "> " : ">= ") + number_text(l.lo) +
-               (l.hi_open ? " and < " : " and <= ") + number_text(l.hi);
-    }
-    if (has_lo) return std::string(l.lo_open ? "> " : ">= ") + number_text(l.lo);
-    if (has_hi) return std::string(l.hi_open ? "< " : "<= ") + number_text(l.hi);
-    return "";
-}
+std::string range_text(const Limits &l) { return std::string(range_of(l).view()); }
+
+void refused_at_compile_time() { std::abort(); }
 
 std::string csv_column(const Slot &s) {
     std::string c = s.symbol;
