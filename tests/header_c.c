@@ -70,6 +70,18 @@ int main(void) {
                 version_from_parts);
         return 1;
     }
+    /* The build's version is the release's, or the release's with a suffix
+     * saying it is not that release ("-dev..."). */
+    {
+        const char *full = EXT_TUQ_VERSION_FULL;
+        const size_t n = strlen(EXT_TUQ_VERSION_STRING);
+        if (strncmp(full, EXT_TUQ_VERSION_STRING, n) != 0 ||
+            (full[n] != '\0' && strncmp(&full[n], "-dev", 4) != 0)) {
+            fprintf(stderr, "EXT_TUQ_VERSION_FULL \"%s\" is not %s or %s-dev...\n", full,
+                    EXT_TUQ_VERSION_STRING, EXT_TUQ_VERSION_STRING);
+            return 1;
+        }
+    }
 
     if (sizeof exports / sizeof exports[0] != EXT_TUQ_EXPORT_COUNT) {
         fprintf(stderr, "the list has %u exports, EXT_TUQ_EXPORT_COUNT is %d\n",

@@ -10,10 +10,14 @@
 # count test runs. The batch kernels run against the exports on every
 # processor (portable rows, and AVX2 lanes on the emulated Haswell), and the
 # bulk domain checks against the checks of one row.
+# Takes: build/dev from stage 00-test (its test programs, library and corpus).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 b=build/dev
+takes_tree 00-test "$b/ext_tuq_unit_tests" "$b/ext_tuq_tests" "$b/ext_tuq_factor_cache_tests" \
+  "$b/ext_tuq_batch_tests" "$b/ext_tuq_metadata_tests" "$b/ext_tuq_corpus" "$b/libext_tuq.so"
 work=build/qemu
 mkdir -p "$work"
 quiet() { grep -v "TCG doesn't support requested feature" >&2 || true; }
@@ -30,7 +34,7 @@ for cpu in Nehalem SandyBridge Haswell,level=6 Haswell; do
       --gtest_filter='Dispatch.*:CountBlock.*:Water.*' 2> >(quiet)
   else
     EXT_TUQ_EXPECT_AVX2=0 "${q[@]}" "$b/ext_tuq_unit_tests" --gtest_brief=1 \
-      --gtest_filter='-CountTrials.AroundHalfAPeriod:Generator.WholePeriodStaysInsideTheOpenInterval' \
+      --gtest_filter='-CountTrials.AroundHalfAPeriod:GeneratorWalk.*' \
       2> >(quiet)
     EXT_TUQ_LIBRARY="$b/libext_tuq.so" "${q[@]}" "$b/ext_tuq_tests" --gtest_brief=1 2> >(quiet)
     EXT_TUQ_LIBRARY="$b/libext_tuq.so" "${q[@]}" "$b/ext_tuq_factor_cache_tests" --gtest_brief=1 \
