@@ -514,7 +514,7 @@ bool parse_active(const std::string &text, std::int32_t &word) {
 // the file a link such as libext_tuq.so resolves to.
 int print_version(const Options &o, const char *argv0) {
     namespace fs = std::filesystem;
-    say("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
+    say("ext-tuq %s\n", EXT_TUQ_VERSION_FULL);
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
         print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());

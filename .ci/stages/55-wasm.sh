@@ -7,6 +7,8 @@
 # tests/repro/portable.hashes (EXT_TUQ1 and RANDOM_UNIFORM excepted: their
 # inactive and runtime draws are the C runtime's rand, as on Windows); and
 # the page docs/web/index.html in headless Chromium against the native tool.
+# Takes: build/dev from stage 00-test (the native tool the batch bytes are
+# compared with; built here when missing). Builds build/wasm.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -4,6 +4,8 @@
 # qemu-aarch64 (the corpus hashes against tests/repro/portable.hashes
 # included), and the shipped library's eleven exports, soname and
 # architecture.
+# Takes: build/dev from stage 00-test (the native tool, for the packaged
+# tool's bytes). Builds build/aarch64 and the aarch64 packages.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

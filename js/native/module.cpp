@@ -153,7 +153,7 @@ __attribute__((export_name("tuq_call_rows"))) void tuq_call_rows(
 __attribute__((export_name("tuq_metadata_json"))) const char *tuq_metadata_json() {
     std::string &j = g_text;
     j = "{";
-    json_field(j, "version"), json_string(j, EXT_TUQ_VERSION_STRING);
+    json_field(j, "version"), json_string(j, EXT_TUQ_VERSION_FULL);
     json_field(j, "exports");
     j += '[';
     for (const ExportInfo &e : ext_tuq::tool::exports()) {
