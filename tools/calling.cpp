@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "batch/rows.hpp"
+#include "batch/batch.hpp"
 #include "host/locate.hpp"
 
 namespace ext_tuq::tool {
@@ -209,8 +209,8 @@ void Caller::call(ExternalFunction *fn, const ExportInfo &e, const double *input
 void Caller::call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
                        std::size_t n, std::int32_t active, CallResult *results) {
     // A kernel evaluates every row as an active call.
-    const batch::RowKernel *k =
-        kernels_ && (!e.active || active != 0) ? batch::find_rows(e.name) : nullptr;
+    const batch::Kernel *k =
+        kernels_ && (!e.active || active != 0) ? batch::find(e.name) : nullptr;
     if (!k || static_cast<std::size_t>(k->inputs) != e.inputs.size() ||
         static_cast<std::size_t>(k->outputs) != e.outputs.size()) {
         for (std::size_t i = 0; i < n; ++i) call(fn, e, inputs + i * kRowStride, active, results[i]);
@@ -224,7 +224,11 @@ void Caller::call_rows(ExternalFunction *fn, const ExportInfo &e, const double *
     rows_out_.resize(n * n_out + kMaxSlots);
     for (std::size_t i = 0; i < n; ++i)
         std::memcpy(rows_in_.data() + i * n_in, inputs + i * kRowStride, kRowBytes);
-    k->run(rows_in_.data(), n, rows_out_.data(), simd::Path::Best);
+    batch::InColumn in[kMaxSlots];
+    batch::OutColumn out[kMaxSlots];
+    for (std::size_t j = 0; j < n_in; ++j) in[j] = {rows_in_.data() + j, std::ptrdiff_t(n_in)};
+    for (std::size_t j = 0; j < n_out; ++j) out[j] = {rows_out_.data() + j, std::ptrdiff_t(n_out)};
+    k->run(in, n, out);
     // As call() leaves them: the export writes every output of an active
     // call, and the active word to the echo where it reads one.
     const double marker = std::bit_cast<double>(kUnwrittenBits);

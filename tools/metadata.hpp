@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/column.hpp"
+
 namespace ext_tuq::tool {
 
 // The numeric part of an input's range, checked by domain_warnings. The
@@ -109,12 +111,8 @@ std::vector<std::string> domain_warnings(const ExportInfo &e, const double *inpu
 
 // ---- The same checks over many rows, without the texts ----------------------
 
-// One input over rows: the value of row i is p[i * step] (step in doubles;
-// 0: one value for every row).
-struct Column {
-    const double *p;
-    std::ptrdiff_t step;
-};
+// One input over rows, as the batch kernels take it (batch/column.hpp).
+using Column = batch::InColumn;
 
 // flags[i] = 1 when row i has a domain warning (input_warnings for it is not
 // empty), else 0. `in`: one column per input of e; the active word of row i

@@ -7,9 +7,9 @@
 // that lane's operands (+, -, *, / correctly rounded; no contraction, which
 // -ffp-contract=off forbids for vectors too), so every lane gives the bits of
 // the double instantiation. The instructions are those of the function the
-// code is inlined into: the batch kernels are compiled for AVX2 or AVX-512
-// through target attributes and flatten, and everything here is inlined into
-// them; a copy that is not inlined is plain x86-64 code and still exact. The
+// code is inlined into: each level's entry points carry its target
+// attributes and flatten (simd/levels.hpp), and everything here is inlined
+// into them; a copy that is not inlined is baseline code and still exact. The
 // square roots and mask tests of four and eight lanes carry their own
 // instruction set (sqrt4, all4, ...) and take their vectors by reference.
 //
@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #include <immintrin.h>
@@ -115,9 +116,8 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
     }
 }
 
-// Lane i is get(index[i]): a table read per lane. (AVX2's and AVX-512's
-// gather instructions read the same doubles but measured slower on Zen 4;
-// docs/performance.md.)
+// Lane i is get(index[i]): a table read per lane (the gather instructions
+// read the same doubles, and measured no faster: docs/performance.md).
 template <class V, class Get>
 EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
@@ -133,8 +133,8 @@ EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
 #define EXT_TUQ_X86_VECTOR_OPS 1
 // Square roots and mask tests of four and eight lanes as one instruction.
 // Lanes of four are built only into functions compiled for AVX2 or AVX-512,
-// lanes of eight only into AVX-512 ones (batch/rows_avx*.cpp,
-// batch/columns_avx*.cpp and the tests' lane functions). Not always
+// lanes of eight only into AVX-512 ones (the levels' entry points of
+// batch/batch.cpp and the tests' lane functions). Not always
 // inlined: these carry their instruction set, and GCC and Clang inline them
 // only into functions built for it (the level's, after the generic helpers
 // are inlined there); vectors go by reference, so a copy left out of line
@@ -232,24 +232,36 @@ EXT_TUQ_LANES_INLINE V select(M m, V a, V b) noexcept {
     return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
 }
 
-// Lane i is base[i * stride]: a column of row-major data.
+// Lane i is base[i * stride]: a column of row-major data. Built in
+// registers, two lanes from memory at a time and then halves joined (element
+// inserts into the whole vector would form one long chain, and a vector
+// loaded just after its lanes were stored one by one waits for them).
+template <int W, std::size_t... I>
+EXT_TUQ_LANES_INLINE Vec<2 * W> join(const Vec<W> &lo, const Vec<W> &hi,
+                                     std::index_sequence<I...>) noexcept {
+    return __builtin_shufflevector(lo, hi, static_cast<int>(I)...);
+}
 template <class V>
-EXT_TUQ_LANES_INLINE V load_column(const double *base, std::size_t stride) noexcept {
+EXT_TUQ_LANES_INLINE V load_column(const double *base, std::ptrdiff_t stride) noexcept {
+    constexpr int W = lanes<V>;
     if constexpr (std::is_same_v<V, double>) {
         return *base;
+    } else if constexpr (W == 2) {
+        return V{base[0], base[stride]};
     } else {
-        V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = base[static_cast<std::size_t>(i) * stride];
-        return v;
+        using Half = Vec<W / 2>;
+        return join<W / 2>(load_column<Half>(base, stride),
+                           load_column<Half>(base + (W / 2) * stride, stride),
+                           std::make_index_sequence<W>());
     }
 }
 
 template <class V>
-EXT_TUQ_LANES_INLINE void store_column(V v, double *base, std::size_t stride) noexcept {
+EXT_TUQ_LANES_INLINE void store_column(const V &v, double *base, std::ptrdiff_t stride) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         *base = v;
     } else {
-        for (int i = 0; i < lanes<V>; ++i) base[static_cast<std::size_t>(i) * stride] = v[i];
+        for (int i = 0; i < lanes<V>; ++i) base[static_cast<std::ptrdiff_t>(i) * stride] = v[i];
     }
 }
 

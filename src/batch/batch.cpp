@@ -1,0 +1,86 @@
+// The batch kernels at every level of the list (simd/levels.hpp): one entry
+// point per level, carrying that level's target attributes, in which every
+// kernel of batch/kernels.hpp is instantiated with a block of the level's
+// width; the table of levels is those entry points, and pick() chooses one.
+#include "simd/lane_warnings.hpp"
+
+#include "batch/batch.hpp"
+
+#include "batch/kernels.hpp"
+
+namespace ext_tuq::batch {
+
+namespace {
+
+// The lanes of a block at level L: a plain double where it has one.
+template <int W>
+struct LanesOf {
+    using type = simd::Vec<W>;
+};
+template <>
+struct LanesOf<1> {
+    using type = double;
+};
+template <class L>
+using Lanes = typename LanesOf<L::doubles>::type;
+
+using LevelFunction = simd::Path(Id, const InColumn *, std::size_t, const OutColumn *) noexcept;
+
+template <class V>
+EXT_TUQ_LANES_INLINE void pair_rows(const InColumn *in, std::size_t rows,
+                                    const OutColumn *out) noexcept {
+    kernels::pipe_rows<V, kernels::PairTable>(in, rows, out);
+}
+template <class V>
+EXT_TUQ_LANES_INLINE void twin_rows(const InColumn *in, std::size_t rows,
+                                    const OutColumn *out) noexcept {
+    kernels::pipe_rows<V, kernels::TwinTable>(in, rows, out);
+}
+using kernels::borehole_rows;
+using kernels::distribution_rows;
+using kernels::radiator_rows;
+using kernels::solar_rows;
+using kernels::transmitted_rows;
+
+#define EXT_TUQ_KERNEL_CASE(id, name, n_in, n_out) \
+    case Id::id: id##_rows<V>(in, rows, out); break;
+#define EXT_TUQ_LEVEL_ENTRY(L)                                                             \
+    EXT_TUQ_TARGET_##L simd::Path run_##L(Id k, const InColumn *in, std::size_t rows,      \
+                                          const OutColumn *out) noexcept {                 \
+        using V = Lanes<simd::level::L>;                                                   \
+        switch (k) { EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_CASE) }                          \
+        return simd::Path::L;                                                              \
+    }
+EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_ENTRY)
+#undef EXT_TUQ_LEVEL_ENTRY
+#undef EXT_TUQ_KERNEL_CASE
+
+constexpr LevelFunction *kLevelTable[] = {
+#define EXT_TUQ_LEVEL_POINTER(L) run_##L,
+    EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_POINTER)
+#undef EXT_TUQ_LEVEL_POINTER
+};
+
+constexpr Kernel kKernels[] = {
+#define EXT_TUQ_KERNEL_ROW(id, name, n_in, n_out) {name, n_in, n_out, Id::id},
+    EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_ROW)
+#undef EXT_TUQ_KERNEL_ROW
+};
+
+}  // namespace
+
+simd::Path Kernel::run(const InColumn *in, std::size_t rows, const OutColumn *out,
+                       simd::Path path) const noexcept {
+    return simd::pick(kLevelTable, path)(id, in, rows, out);
+}
+
+std::span<const Kernel> all() noexcept { return kKernels; }
+
+const Kernel *find(std::string_view name) noexcept {
+    for (const Kernel &k : kKernels) {
+        if (name == k.name) return &k;
+    }
+    return nullptr;
+}
+
+}  // namespace ext_tuq::batch
