@@ -1,7 +1,8 @@
-// The batch kernels at every level of the list (simd/levels.hpp): one entry
-// point per level, carrying that level's target attributes, in which every
-// kernel of batch/kernels.hpp is instantiated with a block of the level's
-// width; the table of levels is those entry points, and pick() chooses one.
+// The batch kernels at every level of the list (simd/levels.hpp): each
+// kernel of batch/kernels.hpp instantiated once per level, in a function
+// carrying that level's target attributes, with a block of the level's
+// width; the table is made from the list of kernels and the list of levels,
+// and pick() chooses a kernel's entry.
 #include "simd/lane_warnings.hpp"
 
 #include "batch/batch.hpp"
@@ -24,8 +25,6 @@ struct LanesOf<1> {
 template <class L>
 using Lanes = typename LanesOf<L::doubles>::type;
 
-using LevelFunction = simd::Path(Id, const InColumn *, std::size_t, const OutColumn *) noexcept;
-
 template <class V>
 EXT_TUQ_LANES_INLINE void pair_rows(const InColumn *in, std::size_t rows,
                                     const OutColumn *out) noexcept {
@@ -42,27 +41,35 @@ using kernels::radiator_rows;
 using kernels::solar_rows;
 using kernels::transmitted_rows;
 
+// Kernel K at level L: one function each, with L's attributes.
+template <class V, Id K>
+EXT_TUQ_LANES_INLINE void rows_of(const InColumn *in, std::size_t rows,
+                                  const OutColumn *out) noexcept {
 #define EXT_TUQ_KERNEL_CASE(id, name, n_in, n_out) \
-    case Id::id: id##_rows<V>(in, rows, out); break;
+    if constexpr (K == Id::id) id##_rows<V>(in, rows, out);
+    EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_CASE)
+#undef EXT_TUQ_KERNEL_CASE
+}
 #define EXT_TUQ_LEVEL_ENTRY(L)                                                             \
-    EXT_TUQ_TARGET_##L simd::Path run_##L(Id k, const InColumn *in, std::size_t rows,      \
+    template <Id K>                                                                        \
+    EXT_TUQ_TARGET_##L simd::Path run_##L(const InColumn *in, std::size_t rows,           \
                                           const OutColumn *out) noexcept {                 \
-        using V = Lanes<simd::level::L>;                                                   \
-        switch (k) { EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_CASE) }                          \
+        rows_of<Lanes<simd::level::L>, K>(in, rows, out);                                  \
         return simd::Path::L;                                                              \
     }
 EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_ENTRY)
 #undef EXT_TUQ_LEVEL_ENTRY
-#undef EXT_TUQ_KERNEL_CASE
 
-constexpr LevelFunction *kLevelTable[] = {
-#define EXT_TUQ_LEVEL_POINTER(L) run_##L,
+// The table: for each kernel, its function at each level.
+template <Id K>
+constexpr KernelFunction *kAtLevels[simd::kLevels] = {
+#define EXT_TUQ_LEVEL_POINTER(L) run_##L<K>,
     EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_POINTER)
 #undef EXT_TUQ_LEVEL_POINTER
 };
 
 constexpr Kernel kKernels[] = {
-#define EXT_TUQ_KERNEL_ROW(id, name, n_in, n_out) {name, n_in, n_out, Id::id},
+#define EXT_TUQ_KERNEL_ROW(id, name, n_in, n_out) {name, n_in, n_out, &kAtLevels<Id::id>},
     EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_ROW)
 #undef EXT_TUQ_KERNEL_ROW
 };
@@ -71,7 +78,7 @@ constexpr Kernel kKernels[] = {
 
 simd::Path Kernel::run(const InColumn *in, std::size_t rows, const OutColumn *out,
                        simd::Path path) const noexcept {
-    return simd::pick(kLevelTable, path)(id, in, rows, out);
+    return simd::pick(*levels, path)(in, rows, out);
 }
 
 std::span<const Kernel> all() noexcept { return kKernels; }

@@ -45,11 +45,15 @@ enum class Id : int {
 #undef EXT_TUQ_KERNEL_ID
 };
 
+// A kernel at one level; it returns that level.
+using KernelFunction = simd::Path(const InColumn *in, std::size_t rows,
+                                  const OutColumn *out) noexcept;
+
 struct Kernel {
     const char *name;  // the export's name, e.g. "MPUK_"
     int inputs;        // columns in
     int outputs;       // columns out
-    Id id;
+    KernelFunction *const (*levels)[simd::kLevels];  // by level, in the list's order
 
     // The rows at the level that runs for `path`. Returns the level whose
     // code ran (tests read it: which level ran, not only what it gave).

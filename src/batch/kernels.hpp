@@ -98,6 +98,7 @@ enum { PIPE_SIZE, PIPE_SERIES, PIPE_T1, PIPE_T2, PIPE_TG };
 // or, where an entry is not ready, from fill_pair_factors, which fills it.
 // Rows then read this table, which no other thread writes.
 struct PairTable {
+    static constexpr int kFirstSeries = 1, kLastSeries = 4;
     double f[4 * ground::kCacheRow][2];
 };
 inline void fill_table(PairTable &t) noexcept {
@@ -116,6 +117,7 @@ inline void fill_table(PairTable &t) noexcept {
 // twin_cache_index, and a bit per entry whose service pipes fit their
 // casing (the others give NaN).
 struct TwinTable {
+    static constexpr int kFirstSeries = 3, kLastSeries = 4;
     double f[2 * ground::kCacheRow][5];
     std::uint64_t fits = 0;
 };
@@ -154,6 +156,41 @@ inline int entry(const TwinTable &t, double size_d, double series_d) noexcept {
     return ((t.fits >> e) & 1u) ? static_cast<int>(e) : -1;
 }
 
+// Lanes where to_count(x) lies in [lo, hi] (0 <= lo <= hi): the conversion
+// truncates toward zero, so that is x >= lo (x > -1 for lo = 0) and
+// x < hi + 1, which NaN fails.
+template <class V>
+EXT_TUQ_LANES_INLINE auto count_within(const V &x, int lo, int hi) noexcept {
+    const auto above = lo == 0 ? x > -1.0 : x >= static_cast<double>(lo);
+    return simd::lane_and(above, x < static_cast<double>(hi) + 1.0);
+}
+
+// The table entries of a block's rows in lanes, where every row's selectors
+// name one (and, for the twin pipe, one whose pipes fit): false otherwise.
+template <class V, class Table>
+EXT_TUQ_LANES_INLINE bool lane_entries(const Table &t, const InColumn *in, std::size_t r,
+                                       simd::Ints<lanes<V>> &e) noexcept {
+    constexpr int W = lanes<V>;
+    using I = simd::Ints<W>;
+    const V size = load<V>(in[PIPE_SIZE], r), series = load<V>(in[PIPE_SERIES], r);
+    const auto named = simd::lane_and(count_within(size, 0, ground::kSizeCount - 1),
+                                      count_within(series, Table::kFirstSeries,
+                                                   Table::kLastSeries));
+    if (!simd::all(named)) return false;
+    // Every lane is within the 32-bit range here: the conversions are exact
+    // truncations.
+    e = (__builtin_convertvector(series, I) - Table::kFirstSeries) *
+            static_cast<int>(ground::kCacheRow) +
+        __builtin_convertvector(size, I);
+    if constexpr (std::is_same_v<Table, TwinTable>) {
+        std::uint64_t fit = 1;
+        for (int i = 0; i < W; ++i) fit &= t.fits >> e[i];
+        return (fit & 1u) != 0;
+    }
+    (void)t;
+    return true;
+}
+
 // The outputs of a block of pipe rows from their factors (F lanes of the
 // table's columns).
 template <class V>
@@ -173,13 +210,13 @@ EXT_TUQ_LANES_INLINE void pipe_outputs(const TwinTable &, const V *F, const InCo
                          load<V>(in[PIPE_TG], r), q1, q2);
     store(q1, out[0], r);
     store(q2, out[1], r);
+#pragma GCC unroll 4
     for (int j = 2; j < 5; ++j) store(F[j], out[j], r);
 }
 
 template <class V, class Table>
 EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
                                     const OutColumn *out) noexcept {
-    constexpr int W = lanes<V>;
     constexpr int NF = static_cast<int>(sizeof(Table::f[0]) / sizeof(double));
     constexpr int NOUT = NF == 2 ? 2 : 5;
     Table t;
@@ -201,6 +238,17 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
     }
     const auto block = [&]<class U>(std::size_t r, U) {
         constexpr int N = lanes<U>;
+        if constexpr (N > 1) {
+            simd::Ints<N> e;
+            if (lane_entries<U>(t, in, r, e)) {
+                U F[NF];
+#pragma GCC unroll 8
+                for (int j = 0; j < NF; ++j)
+                    F[j] = simd::from_lanes<U>([&](int i) { return t.f[e[i]][j]; });
+                pipe_outputs<U>(t, F, in, r, out);
+                return;
+            }
+        }
         double f[NF][N];
         int e[N];
         bool all = true;
@@ -221,7 +269,6 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
             }
         }
     };
-    (void)W;
     over_rows<V>(
         rows, [&](std::size_t r) { block(r, V{}); }, [&](std::size_t r) { block(r, 0.0); });
 }
@@ -235,11 +282,13 @@ template <class V>
 EXT_TUQ_LANES_INLINE void transmitted_block(const InColumn *in, std::size_t r,
                                             const OutColumn *out) noexcept {
     V irradiance[4], area[4], facade[4], total;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         irradiance[k] = load<V>(in[TR_IRRADIANCE + k], r);
         area[k] = load<V>(in[TR_AREA + k], r);
     }
     solar::transmitted_of(irradiance, area, load<V>(in[TR_TRANSMITTANCE], r), facade, total);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) store(facade[k], out[k], r);
     store(total, out[4], r);
 }
@@ -248,12 +297,14 @@ template <class V>
 EXT_TUQ_LANES_INLINE void distribution_block(const InColumn *in, std::size_t r,
                                              const OutColumn *out) noexcept {
     V radiation[4], wall_area[4], wall[4], floor;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         radiation[k] = load<V>(in[DI_RADIATION + k], r);
         wall_area[k] = load<V>(in[DI_WALL_AREA + k], r);
     }
     solar::distribute_of(radiation, wall_area, load<V>(in[DI_FLOOR_AREA], r),
                          load<V>(in[DI_FLOOR_FRACTION], r), wall, &floor);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) store(wall[k], out[k], r);
     store(floor, out[4], r);
 }

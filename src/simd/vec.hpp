@@ -47,18 +47,21 @@ struct VecOf<2> {
     typedef double type __attribute__((vector_size(16)));
     typedef std::int64_t mask __attribute__((vector_size(16)));
     typedef std::uint64_t bits __attribute__((vector_size(16)));
+    typedef std::int32_t ints __attribute__((vector_size(8)));
 };
 template <>
 struct VecOf<4> {
     typedef double type __attribute__((vector_size(32)));
     typedef std::int64_t mask __attribute__((vector_size(32)));
     typedef std::uint64_t bits __attribute__((vector_size(32)));
+    typedef std::int32_t ints __attribute__((vector_size(16)));
 };
 template <>
 struct VecOf<8> {
     typedef double type __attribute__((vector_size(64)));
     typedef std::int64_t mask __attribute__((vector_size(64)));
     typedef std::uint64_t bits __attribute__((vector_size(64)));
+    typedef std::int32_t ints __attribute__((vector_size(32)));
 };
 #endif
 
@@ -66,6 +69,9 @@ template <int W>
 using Vec = typename VecOf<W>::type;
 template <int W>
 using Mask = typename VecOf<W>::mask;
+// W 32-bit integers, as a conversion of W doubles gives them.
+template <int W>
+using Ints = typename VecOf<W>::ints;
 
 // The number of lanes of V.
 template <class V>
@@ -116,6 +122,29 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
     }
 }
 
+// The vector whose lane i is f(i), built in registers: two lanes at a time
+// and then halves joined (element inserts into the whole vector would form
+// one long chain, and a vector loaded just after its lanes were stored one
+// by one waits for them).
+template <int W, std::size_t... I>
+EXT_TUQ_LANES_INLINE Vec<2 * W> join(const Vec<W> &lo, const Vec<W> &hi,
+                                     std::index_sequence<I...>) noexcept {
+    return __builtin_shufflevector(lo, hi, static_cast<int>(I)...);
+}
+template <class V, int From = 0, class F>
+EXT_TUQ_LANES_INLINE V from_lanes(F f) noexcept {
+    constexpr int W = lanes<V>;
+    if constexpr (std::is_same_v<V, double>) {
+        return f(0);
+    } else if constexpr (W == 2) {
+        return V{f(From), f(From + 1)};
+    } else {
+        using Half = Vec<W / 2>;
+        return join<W / 2>(from_lanes<Half, From>(f), from_lanes<Half, From + W / 2>(f),
+                           std::make_index_sequence<W>());
+    }
+}
+
 // Lane i is get(index[i]): a table read per lane (the gather instructions
 // read the same doubles, and measured no faster: docs/performance.md).
 template <class V, class Get>
@@ -123,9 +152,7 @@ EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return get(index);
     } else {
-        V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = get(index[i]);
-        return v;
+        return from_lanes<V>([&](int i) { return get(index[i]); });
     }
 }
 
@@ -192,36 +219,23 @@ EXT_TUQ_LANES_INLINE M lane_or(M a, N b) noexcept {
     return a | reinterpret_cast<M>(b);
 }
 
-#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
-// Whether every lane of a mask of four or eight lanes is true, by one test
-// (built only into AVX2 or AVX-512 code, as sqrt4 and sqrt8).
-template <class M>
-__attribute__((target("avx"))) inline bool all4(const M &m) noexcept {
-    static_assert(sizeof(M) == 32);
-    return _mm256_testc_si256(reinterpret_cast<__m256i>(m), _mm256_set1_epi64x(-1)) != 0;
+// Whether every lane of m is true: halves joined by AND down to two lanes,
+// in registers (a mask handed to a test through memory would wait for its
+// store).
+template <int Offset, class M, std::size_t... I>
+EXT_TUQ_LANES_INLINE auto lanes_from(const M &m, std::index_sequence<I...>) noexcept {
+    return __builtin_shufflevector(m, m, (Offset + static_cast<int>(I))...);
 }
-template <class M>
-__attribute__((target("avx512f"))) inline bool all8(const M &m) noexcept {
-    static_assert(sizeof(M) == 64);
-    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) ==
-           0xFF;
-}
-#endif
-
-// Whether every lane of m is true.
 EXT_TUQ_LANES_INLINE bool all(bool m) noexcept { return m; }
 template <class M>
 EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
-#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
-    if constexpr (sizeof(M) == 32) {
-        return all4(m);
-    } else if constexpr (sizeof(M) == 64) {
-        return all8(m);
+    constexpr int N = static_cast<int>(sizeof(M) / sizeof(std::int64_t));
+    if constexpr (N == 2) {
+        return (m[0] & m[1]) != 0;
+    } else {
+        constexpr auto half = std::make_index_sequence<N / 2>();
+        return all(lanes_from<0>(m, half) & lanes_from<N / 2>(m, half));
     }
-#endif
-    std::int64_t a = -1;
-    for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(std::int64_t)); ++i) a &= m[i];
-    return a != 0;
 }
 
 // Where m: a, elsewhere b, bit for bit.
@@ -232,28 +246,10 @@ EXT_TUQ_LANES_INLINE V select(M m, V a, V b) noexcept {
     return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
 }
 
-// Lane i is base[i * stride]: a column of row-major data. Built in
-// registers, two lanes from memory at a time and then halves joined (element
-// inserts into the whole vector would form one long chain, and a vector
-// loaded just after its lanes were stored one by one waits for them).
-template <int W, std::size_t... I>
-EXT_TUQ_LANES_INLINE Vec<2 * W> join(const Vec<W> &lo, const Vec<W> &hi,
-                                     std::index_sequence<I...>) noexcept {
-    return __builtin_shufflevector(lo, hi, static_cast<int>(I)...);
-}
+// Lane i is base[i * stride]: a column of row-major data.
 template <class V>
 EXT_TUQ_LANES_INLINE V load_column(const double *base, std::ptrdiff_t stride) noexcept {
-    constexpr int W = lanes<V>;
-    if constexpr (std::is_same_v<V, double>) {
-        return *base;
-    } else if constexpr (W == 2) {
-        return V{base[0], base[stride]};
-    } else {
-        using Half = Vec<W / 2>;
-        return join<W / 2>(load_column<Half>(base, stride),
-                           load_column<Half>(base + (W / 2) * stride, stride),
-                           std::make_index_sequence<W>());
-    }
+    return from_lanes<V>([base, stride](int i) { return base[i * stride]; });
 }
 
 template <class V>

@@ -176,7 +176,10 @@ const Kernel kKernels[] = {
     {"SOLAR_RADIATION",
      [](Source &s, double *r) {
          const double days[] = {1e6, -3e6, 2.5e9, 1e15, 172, 355, 79.5, 81};
-         const double whole_edges[] = {0.0, -0.0, 1.0, 366.0, 367.0, -1.0, 365.5,
+         // Whole days past the year: 367 .. 600 and 512 + d (which share the
+         // low nine bits of whole days of the year).
+         const double whole_edges[] = {0.0, -0.0, 1.0, 366.0, 367.0, -1.0, 365.5, 511.0, 512.0,
+                                       513.0, 600.0, 512.0 + 172.0, 1024.0 + 5.0,
                                        std::nextafter(366.0, 367.0), std::nextafter(1.0, 0.0)};
          const double hours[] = {24.0, -24.0, 48.0, -48.0, std::nextafter(48.0, 0.0),
                                  std::nextafter(24.0, 0.0), std::nextafter(24.0, 48.0), 36.5,
