@@ -731,28 +731,27 @@ int main(int argc, char **argv) {
     }
 
     // The bulk domain checks alone (tools/metadata.hpp, the Python call's):
-    // 4096 rows without warnings (those of the per-call inputs), in the
-    // second-level cache as the checks find them after the kernel, as a
+    // 10^6 rows without warnings (those of the per-call inputs), as a
     // C-ordered array and as one contiguous column per input. Each
     // benchmark reports its time per row (`row`).
     if (!other) {
-        constexpr std::size_t kCheckRows = 4096;
+        constexpr std::size_t kCheckRows = 1000000;
         for (const PerCall &p : per_call) {
             const ext_tuq::tool::ExportInfo *e = ext_tuq::tool::find_export(p.name);
             if (!e || e->inputs.empty()) continue;
             const std::size_t m = e->inputs.size();
             auto rows = std::make_shared<std::vector<double>>();
-            for (std::size_t i = 0; rows->size() < kCheckRows * m; ++i) {
-                const double *v = p.in.at(i % kVectors);
-                if (!ext_tuq::tool::has_warning(*e, v, 1)) rows->insert(rows->end(), v, v + m);
-                if (i > kCheckRows * kVectors) break;  // no clean vector
-            }
+            std::vector<const double *> clean;
+            for (std::size_t i = 0; i < kVectors; ++i)
+                if (!ext_tuq::tool::has_warning(*e, p.in.at(i), 1)) clean.push_back(p.in.at(i));
+            for (std::size_t i = 0; !clean.empty() && i < kCheckRows; ++i)
+                rows->insert(rows->end(), clean[i % clean.size()], clean[i % clean.size()] + m);
             if (rows->size() < kCheckRows * m) continue;
             auto columns = std::make_shared<std::vector<double>>(kCheckRows * m);
             for (std::size_t i = 0; i < kCheckRows; ++i)
                 for (std::size_t k = 0; k < m; ++k) (*columns)[k * kCheckRows + i] = (*rows)[i * m + k];
             for (const bool by_row : {true, false}) {
-                const std::string bname = std::string("checks/") + p.name + "/rows:4096/" +
+                const std::string bname = std::string("checks/") + p.name + "/rows:1000000/" +
                                           (by_row ? "rows" : "columns");
                 benchmark::RegisterBenchmark(bname.c_str(), [=](benchmark::State &s) {
                     std::vector<ext_tuq::tool::Column> cols(m);

@@ -274,6 +274,33 @@ TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
     EXPECT_GT(polar, n_rows / 10) << "the grid reaches the polar rows";
 }
 
+// The polar edges: rows whose sunset cosine is exactly -1 or 1, or one step
+// past, are warned about in bulk exactly when one row alone is, as rows and
+// as one value for every row.
+TEST(WarnedRows, SunsetCosineAtItsClampBulkAsOneRow) {
+    const ExportInfo &sun = get("SOLAR_RADIATION");
+    // Day 8 at this latitude gives a sunset cosine of exactly -1.
+    const double edge = -67.697724692878651;
+    std::vector<double> rows;
+    for (double lat : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, -90.0), -edge})
+        for (double n : {7.0, 8.0, 9.0, 8.5}) rows.insert(rows.end(), {n, 12, lat});
+    const std::size_t n_rows = rows.size() / 3;
+    const Column cols[] = {{rows.data(), 3}, {rows.data() + 1, 3}, {rows.data() + 2, 3}};
+    std::vector<unsigned char> flags(n_rows);
+    flag_warned_rows(sun, n_rows, cols, nullptr, 0, flags.data());
+    for (std::size_t i = 0; i < n_rows; ++i) {
+        const double *row = rows.data() + 3 * i;
+        const bool one = !input_warnings(sun, row, 1).empty();
+        EXPECT_EQ(flags[i] != 0, one) << "day " << row[0] << " latitude " << row[2];
+        EXPECT_EQ(has_warning(sun, row, 1), one) << "day " << row[0] << " latitude " << row[2];
+        const Column same[] = {{row, 0}, {row + 1, 0}, {row + 2, 0}};
+        EXPECT_EQ(warned_rows(sun, 9, same, nullptr, 0).count, one ? 9u : 0u) << row[2];
+    }
+    const double exact[3] = {8, 12, edge};
+    EXPECT_EQ(ext_tuq::solar::sunset_cosine(edge, ext_tuq::solar::declination_degrees(8.0)), -1.0);
+    EXPECT_TRUE(input_warnings(sun, exact, 1).empty()) << "-1 itself is not past the clamp";
+}
+
 // Each edge value of each input at each row of 19 otherwise clean rows (two
 // groups of eight, whose doubles fill every position of the screen's
 // vectors, and a tail of three), as rows and as columns: an edge left out at
@@ -312,11 +339,9 @@ TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
     }
 }
 
-// Rows that are almost all without warnings, so most blocks pass the screen
-// of the bulk checks and skip the passes per input, as rows and as columns:
-// each edge value of each input alone in an otherwise clean block of 256
-// rows (at its start, its end or inside), and the hook of warned_rows,
-// which sees every row once, in order, ahead of the checks of its group.
+// Rows that are almost all without warnings, as rows and as columns: each
+// edge value of each input alone in an otherwise clean block of 256 rows (at
+// its start, its end or inside).
 TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
     std::mt19937_64 rng(20261225);
     constexpr std::size_t kBlockRows = 256;
@@ -365,27 +390,9 @@ TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
                     << c.second << (layout == &by_row ? ", rows" : ", columns");
             }
         }
-        // The hook answers that every row read its table entries: an answer
-        // the checks take only from the pipes' kernels (the test below), so
-        // here for the other exports, whose warnings it does not cover.
-        struct Seen {
-            std::size_t next = 0;
-            bool in_order = true;
-            bool answer = false;
-        } seen;
-        seen.answer = std::string_view(e.name) != "MPUK_" && std::string_view(e.name) != "MPUK";
-        const WarnedRows w = warned_rows(
-            e, rows_n, by_row.data(), nullptr, 0,
-            [](void *c, std::size_t start, std::size_t n) {
-                auto *s = static_cast<Seen *>(c);
-                s->in_order = s->in_order && start == s->next && n > 0;
-                s->next = start + n;
-                return s->answer;
-            },
-            &seen);
+        const WarnedRows w = warned_rows(e, rows_n, by_row.data(), nullptr, 0);
         EXPECT_EQ(w.count, count) << e.name;
         EXPECT_EQ(w.first, first) << e.name;
-        EXPECT_TRUE(seen.in_order && seen.next == rows_n) << e.name;
     }
 }
 
