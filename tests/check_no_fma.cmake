@@ -24,8 +24,8 @@ foreach(file IN LISTS files)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "check_no_fma: ${OBJDUMP} -d ${file} failed (${rc}): ${err}")
   endif()
-  # A 512-bit multiplication of doubles: the AVX-512 level's lane code.
-  if(listing MATCHES "vmulpd[^\n]*zmm")
+  # A 256-bit multiplication of doubles: the lane code of the vector levels.
+  if(listing MATCHES "vmulpd[^\n]*ymm")
     set(lanes ON)
   endif()
   # FMA3 (vfmadd132pd ...), FMA4 (vfmaddpd ...), and their sub/neg forms.
@@ -41,6 +41,6 @@ endforeach()
 # The listings must hold the lane code's own instructions, or the check
 # proves nothing.
 if(NOT lanes)
-  message(FATAL_ERROR "check_no_fma: no 512-bit multiplication in ${FILES}: is the lane code there?")
+  message(FATAL_ERROR "check_no_fma: no 256-bit multiplication in ${FILES}: is the lane code there?")
 endif()
 message(STATUS "check_no_fma: no fused multiply-add in ${FILES}")

@@ -156,13 +156,17 @@ inline int entry(const TwinTable &t, double size_d, double series_d) noexcept {
     return ((t.fits >> e) & 1u) ? static_cast<int>(e) : -1;
 }
 
-// Lanes where to_count(x) lies in [lo, hi] (0 <= lo <= hi): the conversion
-// truncates toward zero, so that is x >= lo (x > -1 for lo = 0) and
-// x < hi + 1, which NaN fails.
+// Whether to_count(x) lies in [lo, hi] (0 <= lo <= hi) in every lane: the
+// conversion truncates toward zero, so that is x >= lo (x > -1 for lo = 0)
+// and x < hi + 1, which NaN fails. Selections and a minimum, which stay in
+// vector instructions (simd::select).
 template <class V>
-EXT_TUQ_LANES_INLINE auto count_within(const V &x, int lo, int hi) noexcept {
-    const auto above = lo == 0 ? x > -1.0 : x >= static_cast<double>(lo);
-    return simd::lane_and(above, x < static_cast<double>(hi) + 1.0);
+EXT_TUQ_LANES_INLINE bool count_within(const V &x, int lo, int hi) noexcept {
+    const V one = splat<V>(1.0), zero = splat<V>(0.0);
+    const V from = splat<V>(lo == 0 ? std::nextafter(-1.0, 0.0) : static_cast<double>(lo));
+    const V in = simd::select(x >= from, simd::select(x < static_cast<double>(hi) + 1.0, one, zero),
+                              zero);
+    return simd::lane_min(in) == 1.0;
 }
 
 // The table entries of a block's rows in lanes, where every row's selectors
@@ -173,10 +177,9 @@ EXT_TUQ_LANES_INLINE bool lane_entries(const Table &t, const InColumn *in, std::
     constexpr int W = lanes<V>;
     using I = simd::Ints<W>;
     const V size = load<V>(in[PIPE_SIZE], r), series = load<V>(in[PIPE_SERIES], r);
-    const auto named = simd::lane_and(count_within(size, 0, ground::kSizeCount - 1),
-                                      count_within(series, Table::kFirstSeries,
-                                                   Table::kLastSeries));
-    if (!simd::all(named)) return false;
+    if (!count_within(size, 0, ground::kSizeCount - 1) ||
+        !count_within(series, Table::kFirstSeries, Table::kLastSeries))
+        return false;
     // Every lane is within the 32-bit range here: the conversions are exact
     // truncations.
     e = (__builtin_convertvector(series, I) - Table::kFirstSeries) *
@@ -232,11 +235,11 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
         double f[NF];
         for (int j = 0; j < NF; ++j) F[j] = splat<V>(t.f[e][j]), f[j] = t.f[e][j];
         over_rows<V>(
-            rows, [&](std::size_t r) { pipe_outputs<V>(t, F, in, r, out); },
-            [&](std::size_t r) { pipe_outputs<double>(t, f, in, r, out); });
+            rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { pipe_outputs<V>(t, F, in, r, out); },
+            [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { pipe_outputs<double>(t, f, in, r, out); });
         return;
     }
-    const auto block = [&]<class U>(std::size_t r, U) {
+    const auto block = [&]<class U>(std::size_t r, U) EXT_TUQ_LANES_LAMBDA {
         constexpr int N = lanes<U>;
         if constexpr (N > 1) {
             simd::Ints<N> e;
@@ -244,7 +247,7 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
                 U F[NF];
 #pragma GCC unroll 8
                 for (int j = 0; j < NF; ++j)
-                    F[j] = simd::from_lanes<U>([&](int i) { return t.f[e[i]][j]; });
+                    F[j] = simd::from_lanes<U>([&](int i) EXT_TUQ_LANES_LAMBDA { return t.f[e[i]][j]; });
                 pipe_outputs<U>(t, F, in, r, out);
                 return;
             }
@@ -270,7 +273,7 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
         }
     };
     over_rows<V>(
-        rows, [&](std::size_t r) { block(r, V{}); }, [&](std::size_t r) { block(r, 0.0); });
+        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, V{}); }, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, 0.0); });
 }
 
 // ---- TUQ_TRANSM_IRRAD_CALC and TRANSMRAD_4WALLDISTRIB: all in lanes -------
@@ -313,16 +316,16 @@ template <class V>
 EXT_TUQ_LANES_INLINE void transmitted_rows(const InColumn *in, std::size_t rows,
                                            const OutColumn *out) noexcept {
     over_rows<V>(
-        rows, [&](std::size_t r) { transmitted_block<V>(in, r, out); },
-        [&](std::size_t r) { transmitted_block<double>(in, r, out); });
+        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { transmitted_block<V>(in, r, out); },
+        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { transmitted_block<double>(in, r, out); });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE void distribution_rows(const InColumn *in, std::size_t rows,
                                             const OutColumn *out) noexcept {
     over_rows<V>(
-        rows, [&](std::size_t r) { distribution_block<V>(in, r, out); },
-        [&](std::size_t r) { distribution_block<double>(in, r, out); });
+        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { distribution_block<V>(in, r, out); },
+        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { distribution_block<double>(in, r, out); });
 }
 
 // ---- BOREHOLE, SOLAR_RADIATION, TUQ_RADIATOR_CALC -----------------------
@@ -346,7 +349,7 @@ inline constexpr bool kInLanes = kLaneMath && lanes<V> > 1;
 template <class V>
 EXT_TUQ_LANES_INLINE void borehole_rows(const InColumn *in, std::size_t rows,
                                         const OutColumn *out) noexcept {
-    const auto row = [&](std::size_t r) {
+    const auto row = [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
         const ground::BoreholeInput x{in[0][r], in[1][r], in[2][r], in[3][r],
                                       in[4][r], in[5][r], in[6][r], in[7][r],
                                       in[8][r], in[9][r], in[10][r]};
@@ -356,8 +359,8 @@ EXT_TUQ_LANES_INLINE void borehole_rows(const InColumn *in, std::size_t rows,
     if constexpr (kInLanes<V>) {
         over_rows<V>(
             rows,
-            [&](std::size_t r) {
-                const auto col = [&](int k) { return load<V>(in[k], r); };
+            [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
+                const auto col = [&](int k) EXT_TUQ_LANES_LAMBDA { return load<V>(in[k], r); };
                 const ground::BoreholeInputOf<V> x{col(0), col(1), col(2), col(3),
                                                    col(4), col(5), col(6), col(7),
                                                    col(8), col(9), col(10)};
@@ -376,7 +379,7 @@ EXT_TUQ_LANES_INLINE void borehole_rows(const InColumn *in, std::size_t rows,
 template <class V>
 EXT_TUQ_LANES_INLINE void radiator_rows(const InColumn *in, std::size_t rows,
                                         const OutColumn *out) noexcept {
-    const auto row = [&](std::size_t r) {
+    const auto row = [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
         const solar::RadiatorResult y = solar::radiator(in[0][r], in[1][r], in[2][r], in[3][r],
                                                         in[4][r]);
         out[0][r] = y.dT, out[1][r] = y.phi, out[2][r] = y.phi_plus;
@@ -384,8 +387,8 @@ EXT_TUQ_LANES_INLINE void radiator_rows(const InColumn *in, std::size_t rows,
     if constexpr (kInLanes<V>) {
         over_rows<V>(
             rows,
-            [&](std::size_t r) {
-                const auto col = [&](int k) { return load<V>(in[k], r); };
+            [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
+                const auto col = [&](int k) EXT_TUQ_LANES_LAMBDA { return load<V>(in[k], r); };
                 const solar::RadiatorResultOf<V> y =
                     solar::radiator_of(col(0), col(1), col(2), col(3), col(4));
                 store(y.dT, out[0], r);
@@ -507,11 +510,11 @@ EXT_TUQ_LANES_INLINE solar::SolarDayOf<V> solar_day(SolarCall<V> &call, const V 
         }
     }
     const auto &day = call.day;
-    return {simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].E0; }),
-            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].delta_deg; }),
-            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].sin_delta; }),
-            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].cos_delta; }),
-            simd::gather<V>(d, [&day](std::uint64_t j) { return day[j].tan_delta; })};
+    return {simd::gather<V>(d, [&day](std::uint64_t j) EXT_TUQ_LANES_LAMBDA { return day[j].E0; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) EXT_TUQ_LANES_LAMBDA { return day[j].delta_deg; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) EXT_TUQ_LANES_LAMBDA { return day[j].sin_delta; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) EXT_TUQ_LANES_LAMBDA { return day[j].cos_delta; }),
+            simd::gather<V>(d, [&day](std::uint64_t j) EXT_TUQ_LANES_LAMBDA { return day[j].tan_delta; })};
 }
 
 template <class V>
@@ -539,10 +542,10 @@ template <class V>
 EXT_TUQ_LANES_INLINE void solar_rows(const InColumn *in, std::size_t rows,
                                      const OutColumn *out) noexcept {
     SolarCall<V> call;
-    const auto row = [&](std::size_t r) { solar_row(call, in, r, out); };
+    const auto row = [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { solar_row(call, in, r, out); };
     if constexpr (kInLanes<V>) {
         over_rows<V>(
-            rows, [&](std::size_t r) { solar_block<V>(call, in, r, out); }, row);
+            rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { solar_block<V>(call, in, r, out); }, row);
     } else {
         for (std::size_t r = 0; r < rows; ++r) row(r);
     }

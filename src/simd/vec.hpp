@@ -36,6 +36,9 @@ namespace ext_tuq::simd {
 // return their vectors by another convention. (GCC's flatten inlines them
 // anyway; Clang 14's inlines only the calls written in the function.)
 #define EXT_TUQ_LANES_INLINE [[gnu::always_inline]] inline
+// The same for a lambda of lane code, which would otherwise be compiled on
+// its own, for the baseline instruction set, before it is inlined.
+#define EXT_TUQ_LANES_LAMBDA __attribute__((always_inline))
 
 template <int W>
 struct VecOf;
@@ -152,7 +155,7 @@ EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return get(index);
     } else {
-        return from_lanes<V>([&](int i) { return get(index[i]); });
+        return from_lanes<V>([&](int i) EXT_TUQ_LANES_LAMBDA { return get(index[i]); });
     }
 }
 
@@ -226,6 +229,19 @@ template <int Offset, class M, std::size_t... I>
 EXT_TUQ_LANES_INLINE auto lanes_from(const M &m, std::index_sequence<I...>) noexcept {
     return __builtin_shufflevector(m, m, (Offset + static_cast<int>(I))...);
 }
+// The smallest lane of x (no lane NaN).
+template <class V>
+EXT_TUQ_LANES_INLINE double lane_min(const V &x) noexcept {
+    constexpr int N = lanes<V>;
+    if constexpr (N == 2) {
+        return x[0] < x[1] ? x[0] : x[1];
+    } else {
+        constexpr auto half = std::make_index_sequence<N / 2>();
+        const auto lo = lanes_from<0>(x, half), hi = lanes_from<N / 2>(x, half);
+        return lane_min(lo < hi ? lo : hi);
+    }
+}
+
 EXT_TUQ_LANES_INLINE bool all(bool m) noexcept { return m; }
 template <class M>
 EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
@@ -240,16 +256,19 @@ EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
 
 // Where m: a, elsewhere b, bit for bit.
 EXT_TUQ_LANES_INLINE double select(bool m, double a, double b) noexcept { return m ? a : b; }
+// A selection by the lanes of a comparison: the compiler then keeps the
+// comparison in its mask form (AVX-512's mask registers), which a mask used
+// as integers would take lane by lane.
 template <class M, class V>
 EXT_TUQ_LANES_INLINE V select(M m, V a, V b) noexcept {
     static_assert(sizeof(M) == sizeof(V));
-    return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
+    return m ? a : b;
 }
 
 // Lane i is base[i * stride]: a column of row-major data.
 template <class V>
 EXT_TUQ_LANES_INLINE V load_column(const double *base, std::ptrdiff_t stride) noexcept {
-    return from_lanes<V>([base, stride](int i) { return base[i * stride]; });
+    return from_lanes<V>([base, stride](int i) EXT_TUQ_LANES_LAMBDA { return base[i * stride]; });
 }
 
 template <class V>
