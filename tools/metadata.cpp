@@ -12,6 +12,7 @@
 
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
+#include "ground/tables.hpp"
 #include "solar/solar.hpp"
 
 
@@ -596,13 +597,28 @@ ClosedLimits closed(std::size_t k, const Limits &l) {
 
 inline Flag outside(double v, double lo, double hi) { return v >= lo && v <= hi ? 0.0 : 1.0; }
 
-// MPUK's pair of service pipes that is in the table but does not fit the
-// casing: the library's own test, as check_twin_fit.
-inline Flag misfit(std::int32_t size, std::int32_t series) {
-    return ground::twin_selectors_in_table(size, series) &&
-                   !ground::twin_selectors_valid(size, series)
-               ? 1.0
-               : 0.0;
+// MPUK's pairs of service pipes that are in the table but do not fit the
+// casing: the library's own test, as check_twin_fit, tabulated once over
+// the selectors of the table (index size * 2 + series - 3).
+struct TwinMisfits {
+    Flag at[ground::kSizeCount * 2];
+};
+const TwinMisfits &twin_misfits() {
+    static const TwinMisfits table = [] {
+        TwinMisfits t{};
+        for (std::int32_t size = 0; size < ground::kSizeCount; ++size)
+            for (std::int32_t series = 3; series <= 4; ++series)
+                t.at[size * 2 + series - 3] =
+                    ground::twin_selectors_in_table(size, series) &&
+                            !ground::twin_selectors_valid(size, series)
+                        ? 1.0
+                        : 0.0;
+        return t;
+    }();
+    return table;
+}
+inline Flag misfit(const TwinMisfits &m, std::int32_t size, std::int32_t series) {
+    return ground::twin_selectors_in_table(size, series) ? m.at[size * 2 + series - 3] : 0.0;
 }
 
 // No day of any year is polar at |latitude| <= kPolarFreeLatitude: the
@@ -634,14 +650,29 @@ struct Plan {
     bool active = false, twin = false, borehole = false, solar = false;
 };
 
+// A count's interval [lo, hi] of whole numbers as one of the doubles
+// themselves, where it has one: frame::to_count truncates toward zero (and
+// gives -2^31 for NaN and values beyond 32 bits), so trunc(x) >= lo is
+// x >= lo for lo >= 1 and x > lo - 1 for lo <= 0, and trunc(x) <= hi is
+// x < hi + 1 for hi >= 0 and x <= hi for hi <= -1.
+bool count_as_doubles(const ClosedLimits &c, ClosedLimits &out) {
+    const double L = std::ceil(c.lo), H = std::floor(c.hi);
+    if (!(L > -2147483648.0 && H < 2147483647.0 && L <= H)) return false;
+    out = {c.input, L >= 1 ? L : std::nextafter(L - 1, Limits::kNone),
+           H >= 0 ? std::nextafter(H + 1, -Limits::kNone) : H};
+    return true;
+}
+
 Plan plan_for(const ExportInfo &e) {
     Plan p;
     p.active = e.active;
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
         const Limits &l = e.inputs[k].limits;
         if (!l.bounded()) continue;
-        if (l.count) p.counts[p.n_counts++] = closed(k, l);
-        else p.plain[p.n_plain++] = closed(k, l);
+        ClosedLimits d;
+        if (!l.count) p.plain[p.n_plain++] = closed(k, l);
+        else if (count_as_doubles(closed(k, l), d)) p.plain[p.n_plain++] = d;
+        else p.counts[p.n_counts++] = closed(k, l);
     }
     const std::string_view name = e.name;
     p.twin = name == "MPUK";
@@ -666,9 +697,11 @@ void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32
         });
     }
     // MPUK's selectors are inputs 0 and 1.
-    if (p.twin)
+    if (p.twin) {
+        const TwinMisfits &m = twin_misfits();
         for (std::size_t i = 0; i < n; ++i)
-            bad[i] += misfit(frame::to_count(at(in[0], i)), frame::to_count(at(in[1], i)));
+            bad[i] += misfit(m, frame::to_count(at(in[0], i)), frame::to_count(at(in[1], i)));
+    }
     // check_borehole's three relations.
     if (p.borehole)
         for (std::size_t i = 0; i < n; ++i) {

@@ -1,7 +1,7 @@
-// _ext_tuq: the compiled half of the Python package. It loads the shipped
-// library by path, runs an export over many rows in a C++ loop (without the
-// GIL for the exports that keep no state), reports the rows whose inputs
-// leave the meaningful range, and hands out the metadata table.
+// _ext_tuq: the compiled half of the Python package: the library's own code
+// compiled in (library.hpp). It runs an export over many rows in a C++ loop
+// (without the GIL for the exports that keep no state), reports the rows
+// whose inputs leave the meaningful range, and hands out the metadata table.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -233,7 +233,7 @@ py::list exports() {
 }  // namespace
 
 PYBIND11_MODULE(_ext_tuq, m) {
-    m.doc() = "Compiled half of the ext_tuq package: loops over the library's exports";
+    m.doc() = "Compiled half of the ext_tuq package: the library's code and loops over its exports";
     m.attr("__version__") = EXT_TUQ_VERSION_STRING;
     m.def(
         "load",
@@ -243,9 +243,10 @@ PYBIND11_MODULE(_ext_tuq, m) {
                     throw py::value_error("already loaded from " + g_library->path);
                 return;
             }
-            g_library = std::make_unique<Library>(ext_tuq::python::load_library(path));
+            g_library = std::make_unique<Library>(ext_tuq::python::compiled_in(path));
         },
-        py::arg("path"), "Load the shared library at path (once per process).");
+        py::arg("path"),
+        "Record the shipped library's path; the exports are the compiled-in ones.");
     m.def("library_path", [] { return library().path; });
     m.def("exports", &exports, "The metadata table of the eleven exports.");
     m.def("closest_export", [](const std::string &name) { return tool::closest_export(name); });

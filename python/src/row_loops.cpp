@@ -1,5 +1,6 @@
 #include "row_loops.hpp"
 
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -83,20 +84,29 @@ std::pair<const double *, const double *> column_span(const Column &c, std::size
                     : std::pair<const double *, const double *>{c.p, c.p + last + 1};
 }
 
+// Whether two columns of `rows` elements share no double: their spans are
+// disjoint, or they interleave (the same step, starts apart by no multiple
+// of it: the columns of one row-major array).
+template <class A, class B>
+bool apart(const A &a, const B &b, std::size_t rows) {
+    const auto x = column_span(a, rows), y = column_span(b, rows);
+    if (!(x.first < y.second && y.first < x.second)) return true;
+    // Addresses as integers: the columns may be of different arrays.
+    const auto gap = static_cast<std::ptrdiff_t>(reinterpret_cast<std::uintptr_t>(b.p) -
+                                                 reinterpret_cast<std::uintptr_t>(a.p));
+    const auto step = a.step * static_cast<std::ptrdiff_t>(sizeof(double));
+    return a.step == b.step && a.step != 0 && gap % step != 0;
+}
+
 // True when no output column shares a double with an input column or with
 // another output column (a kernel reads a block's inputs as it goes).
 bool outputs_apart(const Batch &b) {
     if (b.rows == 0) return true;
     for (std::size_t k = 0; k < b.n_out; ++k) {
-        const auto o = column_span(b.out[k], b.rows);
-        for (std::size_t j = 0; j < b.n_in; ++j) {
-            const auto i = column_span(b.in[j], b.rows);
-            if (o.first < i.second && i.first < o.second) return false;
-        }
-        for (std::size_t j = 0; j < k; ++j) {
-            const auto p = column_span(b.out[j], b.rows);
-            if (o.first < p.second && p.first < o.second) return false;
-        }
+        for (std::size_t j = 0; j < b.n_in; ++j)
+            if (!apart(b.out[k], b.in[j], b.rows)) return false;
+        for (std::size_t j = 0; j < k; ++j)
+            if (!apart(b.out[k], b.out[j], b.rows)) return false;
     }
     return true;
 }
