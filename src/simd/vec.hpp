@@ -10,8 +10,8 @@
 // code is inlined into: each level's entry points carry its target
 // attributes and flatten (simd/levels.hpp), and everything here is inlined
 // into them; a copy that is not inlined is baseline code and still exact. The
-// square roots and mask tests of four and eight lanes carry their own
-// instruction set (sqrt4, all4, ...) and take their vectors by reference.
+// square roots of four and eight lanes carry their own instruction set
+// (sqrt4, sqrt8) and take their vectors by reference.
 //
 // Branches become selections: both sides are evaluated in every lane and the
 // mask picks one. A comparison of vectors gives a mask of 64-bit lanes, all
@@ -148,8 +148,7 @@ EXT_TUQ_LANES_INLINE V from_lanes(F f) noexcept {
     }
 }
 
-// Lane i is get(index[i]): a table read per lane (the gather instructions
-// read the same doubles, and measured no faster: docs/performance.md).
+// Lane i is get(index[i]): a table read per lane.
 template <class V, class Get>
 EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
