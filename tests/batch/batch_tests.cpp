@@ -53,6 +53,8 @@ using ext_tuq::batch::OutColumn;
 // length as step. Fails unless the level asked for is the level that ran.
 void run_rows(const ext_tuq::batch::Kernel &k, const double *in, std::size_t rows, double *out,
               Path level) {
+    static double none[16];  // the columns of no rows start here
+    if (rows == 0) in = none, out = none;
     std::vector<InColumn> ic;
     std::vector<OutColumn> oc;
     for (int j = 0; j < k.inputs; ++j) ic.push_back({in + j, k.inputs});
