@@ -42,7 +42,7 @@ for cpu in Nehalem SandyBridge Haswell,level=6 Haswell; do
   fi
   # The batch kernels at every level this processor has, against the exports.
   EXT_TUQ_LIBRARY="$b/libext_tuq.so" "${q[@]}" "$b/ext_tuq_batch_tests" --gtest_brief=1 2> >(quiet)
-  # The bulk domain checks' screens (SSE2, AVX2) against input_warnings.
+  # The bulk domain checks against input_warnings.
   "${q[@]}" "$b/ext_tuq_metadata_tests" --gtest_brief=1 --gtest_filter='WarnedRows.*' 2> >(quiet)
   "${q[@]}" "$b/ext_tuq_corpus" "$b/libext_tuq.so" --dump "$work/emulated.txt" >/dev/null 2> >(quiet)
   "$b/ext_tuq_corpus" --compare "$work/emulated.txt" "$work/native.txt" > "$work/compare.txt" || true

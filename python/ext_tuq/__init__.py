@@ -1,6 +1,7 @@
 """ext_tuq: the building-services physics of the ext_tuq library, from numpy.
 
-Two layers over the same exports of the shipped library (``library_path``):
+Two layers over the library's exports, whose code the package contains (the
+shipped library file, whose bits the tests check it gives, is ``library_path``):
 
 - the raw layer, ``call(name, inputs, active=1)``: rows of an array-like of
   shape ``(..., n_in)`` in, a float64 array of shape ``(..., n_out)`` out,

@@ -1,6 +1,7 @@
 """The drawing exports, each case in a fresh process (the generator starts
 from its seed at load): the package's draws against the same calls made one
-at a time through ctypes on the package's own library file."""
+at a time through ctypes on the shipped library file, whose generator is
+that file's own."""
 import json
 import subprocess
 import sys
@@ -50,10 +51,10 @@ CASES = {
         f"show(np.stack(ext_tuq.water_draws_reduced(*np.array({WATER2_ROWS}).T), -1))",
         f"show([ref_call('WATER2', row)[0] for row in {WATER2_ROWS}])\n"
         f"show([ref_call('WATER2', row)[0] for row in {WATER2_ROWS}])"),
-    "package and ctypes share one generator state": (
+    "the package's generator is its own, apart from a library loaded by ctypes": (
         "a = ext_tuq.uniform(2); b = ref_call('EXT_TUQ1', ())[0][0]; c = ext_tuq.uniform(2)\n"
-        "show(list(a) + [b] + list(c))",
-        "show([ref_call('EXT_TUQ1', ())[0][0] for _ in range(5)])"),
+        "show(list(a) + list(c)); show([b])",
+        "x = [ref_call('EXT_TUQ1', ())[0][0] for _ in range(4)]; show(x); show(x[:1])"),
     "runtime_uniform(5) is five active RANDOM_UNIFORM calls": (
         "show(ext_tuq.runtime_uniform(5))",
         "show([ref_call('RANDOM_UNIFORM', ())[0][0] for _ in range(5)])"),

@@ -14,15 +14,12 @@
 #include "ext_tuq.h"
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
-#include "simd/dispatch.hpp"
+#include "ground/tables.hpp"
 #include "solar/solar.hpp"
 #include "solar/solar_radiation.hpp"
 #include "stochastic/stochastic.hpp"
 #include "text.hpp"
 
-#if defined(EXT_TUQ_X86_LANES)
-#include <immintrin.h>
-#endif
 
 namespace ext_tuq::tool {
 
@@ -693,27 +690,34 @@ std::vector<std::string> domain_warnings(const ExportInfo &e, const double *in,
 
 // ---- The checks over many rows ------------------------------------------------
 //
-// The conditions of input_warnings as flags, a block of rows at a time: a
-// pass per checked input (plain comparisons, which the compiler vectorises),
-// then the relations between inputs, then the active word. Only the polar
-// check of SOLAR_RADIATION evaluates the declination, and only for the rows
-// near enough to a pole for it to matter.
+// The conditions of input_warnings as flags, a block of rows at a time, in
+// plain loops the compiler may vectorise: a pass per checked input, then the
+// relations between inputs, then the active word. Only the polar check of
+// SOLAR_RADIATION evaluates the declination, and only for the rows near
+// enough to a pole for it to matter.
 
 namespace {
 
 // A row's flag while it is formed: the number of failed checks (nonzero:
 // warned). A double, the type the passes compare, so that each pass is one
-// vector loop of comparisons and selects (GCC vectorises none that mixes a
-// double comparison with an integer result).
+// loop of comparisons and selects of one width.
 using Flag = double;
 constexpr std::size_t kBlock = 256;
-// The rows of one call of warned_rows' `before`: sixteen blocks (a call of
-// the caller's loop costs more than a block's checks; the rows of the
-// widest export, 88 bytes each, still fit a 1 MB second-level cache).
-constexpr std::size_t kHookRows = 16 * kBlock;
 
-inline double at(const Column &c, std::size_t i) {
-    return c.p[static_cast<std::ptrdiff_t>(i) * c.step];
+inline double at(const Column &c, std::size_t i) { return c[i]; }
+
+// f(i, value of row i) for the n rows of a column, the loop written apart
+// for a contiguous column and for one value, which the compiler vectorises.
+template <class F>
+inline void each(const Column &c, std::size_t n, F f) {
+    if (c.step == 1) {
+        for (std::size_t i = 0; i < n; ++i) f(i, c.p[i]);
+    } else if (c.step == 0) {
+        const double v = *c.p;
+        for (std::size_t i = 0; i < n; ++i) f(i, v);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) f(i, c[i]);
+    }
 }
 
 // A slot's limits as one closed interval: an open end becomes the next double
@@ -732,106 +736,28 @@ ClosedLimits closed(std::size_t k, const Limits &l) {
 
 inline Flag outside(double v, double lo, double hi) { return v >= lo && v <= hi ? 0.0 : 1.0; }
 
-void flag_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad) {
-    if (c.step == 0) {
-        if (outside(*c.p, lo, hi) != 0)
-            for (std::size_t i = 0; i < n; ++i) bad[i] += 1;
-    } else {
-        for (std::size_t i = 0; i < n; ++i) bad[i] += outside(at(c, i), lo, hi);
-    }
-}
-
-// A selector or count: converted as the library converts it (into `conv`,
-// which the relations of MPUK read again), then compared.
-void flag_count_outside(const Column &c, double lo, double hi, std::size_t n, Flag *bad,
-                        std::int32_t *conv) {
-    if (c.step == 0) {
-        const std::int32_t x = frame::to_count(*c.p);
-        for (std::size_t i = 0; i < n; ++i) conv[i] = x;
-    } else {
-        std::size_t i = 0;
-        for (; i + 2 <= n; i += 2) frame::to_count_pair(at(c, i), at(c, i + 1), conv + i);
-        for (; i < n; ++i) conv[i] = frame::to_count(at(c, i));
-    }
-    for (std::size_t i = 0; i < n; ++i) bad[i] += outside(static_cast<double>(conv[i]), lo, hi);
-}
-
-// MPUK's pairs that are in the table but do not fit the casing: the library's
-// own test (check_twin_fit's), tabulated once over the selector ranges of
-// kTwinIn; index (size - lo) * series count + (series - lo).
-constexpr std::uint32_t kTwinSizeLo = static_cast<std::uint32_t>(kTwinIn[0].limits.lo);
-constexpr std::uint32_t kTwinSizes =
-    static_cast<std::uint32_t>(kTwinIn[0].limits.hi) - kTwinSizeLo + 1;
-constexpr std::uint32_t kTwinSeriesLo = static_cast<std::uint32_t>(kTwinIn[1].limits.lo);
-constexpr std::uint32_t kTwinSeries =
-    static_cast<std::uint32_t>(kTwinIn[1].limits.hi) - kTwinSeriesLo + 1;
-
+// MPUK's pairs of service pipes that are in the table but do not fit the
+// casing: the library's own test, as check_twin_fit, tabulated once over
+// the selectors of the table (index size * 2 + series - 3).
 struct TwinMisfits {
-    unsigned char at[kTwinSizes * kTwinSeries];
+    Flag at[ground::kSizeCount * 2];
 };
-
 const TwinMisfits &twin_misfits() {
     static const TwinMisfits table = [] {
         TwinMisfits t{};
-        for (std::uint32_t z = 0; z < kTwinSizes; ++z)
-            for (std::uint32_t r = 0; r < kTwinSeries; ++r) {
-                const auto size = static_cast<std::int32_t>(z + kTwinSizeLo);
-                const auto series = static_cast<std::int32_t>(r + kTwinSeriesLo);
-                t.at[z * kTwinSeries + r] = ground::twin_selectors_in_table(size, series) &&
-                                            !ground::twin_selectors_valid(size, series);
-            }
+        for (std::int32_t size = 0; size < ground::kSizeCount; ++size)
+            for (std::int32_t series = 3; series <= 4; ++series)
+                t.at[size * 2 + series - 3] =
+                    ground::twin_selectors_in_table(size, series) &&
+                            !ground::twin_selectors_valid(size, series)
+                        ? 1.0
+                        : 0.0;
         return t;
     }();
     return table;
 }
-
-// size and series: the converted selectors.
-void flag_twin_fit(const TwinMisfits &m, const std::int32_t *size, const std::int32_t *series,
-                   std::size_t n, Flag *bad) {
-    for (std::size_t i = 0; i < n; ++i) {
-        // Through unsigned: a selector below its range wraps to a large index.
-        const std::uint32_t z = static_cast<std::uint32_t>(size[i]) - kTwinSizeLo;
-        const std::uint32_t r = static_cast<std::uint32_t>(series[i]) - kTwinSeriesLo;
-        const bool inside = (z < kTwinSizes) & (r < kTwinSeries);
-        bad[i] += inside && m.at[inside ? z * kTwinSeries + r : 0] != 0 ? 1.0 : 0.0;
-    }
-}
-
-// The same misfits as one bound per series, for the screen: a size x (a
-// double whose selectors are in range) misfits series kTwinSeriesLo + r
-// exactly when x >= at[r] (inf: none misfits). Usable where each series'
-// misfits are all the sizes from one on, as they are (larger pipes).
-struct TwinFitBounds {
-    double at[kTwinSeries];
-    bool usable = true;
-};
-static_assert(kTwinSeriesLo >= 1, "series >= lo + r is trunc(series) >= lo + r");
-
-const TwinFitBounds &twin_fit_bounds() {
-    static const TwinFitBounds bounds = [] {
-        const TwinMisfits &m = twin_misfits();
-        TwinFitBounds b;
-        for (std::uint32_t r = 0; r < kTwinSeries; ++r) {
-            std::uint32_t z = 0;
-            while (z < kTwinSizes && !m.at[z * kTwinSeries + r]) ++z;
-            for (std::uint32_t y = z; y < kTwinSizes; ++y)
-                b.usable = b.usable && m.at[y * kTwinSeries + r] != 0;
-            // trunc(x) >= Z: x >= Z where Z >= 1, x > Z - 1 where Z <= 0.
-            const double Z = static_cast<double>(z + kTwinSizeLo);
-            b.at[r] = z == kTwinSizes ? Limits::kNone : Z >= 1 ? Z : std::nextafter(Z - 1, Limits::kNone);
-        }
-        return b;
-    }();
-    return bounds;
-}
-
-// check_borehole's three relations.
-void flag_borehole(const Column *in, std::size_t n, Flag *bad) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const double Di = at(in[6], i), Dp = at(in[7], i), Db = at(in[8], i), E = at(in[9], i);
-        const Flag overlap = Dp > E ? 1.0 : 0.0, wide = E + Dp > Db ? 1.0 : 0.0;
-        bad[i] += (Di > 0 && !(Di < Dp) ? 1.0 : 0.0) + overlap + wide;
-    }
+inline Flag misfit(const TwinMisfits &m, std::int32_t size, std::int32_t series) {
+    return ground::twin_selectors_in_table(size, series) ? m.at[size * 2 + series - 3] : 0.0;
 }
 
 // No day of any year is polar at |latitude| <= kPolarFreeLatitude: the
@@ -839,7 +765,6 @@ void flag_borehole(const Column *in, std::size_t n, Flag *bad) {
 // degree below 90 minus that amplitude |tan(phi) tan(delta)| is at most about
 // 0.95, far below 1 whatever the rounding of the angles and tangents.
 constexpr double kPolarFreeLatitude = 90 - solar::DECLINATION_AMPLITUDE - 1;
-constexpr Flag kNearPole = 0.5;
 
 // check_solar's condition, for a latitude in range.
 inline bool is_polar(double n, double lat) {
@@ -855,605 +780,102 @@ constexpr std::size_t most_inputs() {
 }
 constexpr std::size_t kMostInputs = most_inputs();
 
-// The most selectors and counts of one export.
-constexpr std::size_t most_counts() {
-    std::size_t m = 0;
-    for (const ExportInfo &e : kExports) {
-        std::size_t c = 0;
-        for (const Slot &s : e.inputs) c += s.limits.count;
-        m = c > m ? c : m;
-    }
-    return m;
-}
-constexpr std::size_t kMostCounts = most_counts();
-
-// ---- The screen of row-major blocks ------------------------------------------
-//
-// Rows as a C-ordered (rows, n_inputs) array (the Python call's layout): the
-// block's doubles compared in one pass, as they lie, with each position's
-// interval repeated every n_inputs doubles, instead of a strided pass per
-// input. A block with nothing outside (most of them) needs only the
-// relations between inputs; any other takes the passes per input.
-//
-// A selector's interval: the library's conversion (frame::to_count)
-// truncates toward zero, so a count in [L, H] (integers, within 32 bits)
-// is exactly a value in an interval of doubles, closed or open at each end
-// by the sign of that end (below). An input without
-// bounds gets [-inf, inf], so a NaN there fails these comparisons (a
-// harmless detour through the passes); the AVX-512 screen below clears it.
-
-// The screen's pattern: kScreenPeriodRows rows of intervals, a whole number
-// of vectors of every width below.
-constexpr std::size_t kScreenPeriodRows = 8;
-
-using ScreenFunction = bool(const double *, std::size_t, const double *, const double *,
-                            std::size_t) noexcept;
-
-// Each screen: whether every x[j] of the `count` doubles lies in
-// [lo[j % period], hi[j % period]] (NaN lies in none); period is a whole
-// number of its vectors.
-bool screen_scalar(const double *x, std::size_t count, const double *lo, const double *hi,
-                   std::size_t period) noexcept {
-    bool in = true;
-    for (std::size_t j = 0, m = 0; j < count; ++j, m = m + 1 == period ? 0 : m + 1)
-        in = in && x[j] >= lo[m] && x[j] <= hi[m];
-    return in;
-}
-
-#if defined(EXT_TUQ_X86_LANES)
-bool screen_sse2(const double *x, std::size_t count, const double *lo, const double *hi,
-                 std::size_t period) noexcept {
-    __m128d in = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-    std::size_t j = 0;
-    for (; j + period <= count; j += period)
-        for (std::size_t m = 0; m < period; m += 2) {
-            const __m128d v = _mm_loadu_pd(x + j + m);
-            in = _mm_and_pd(in, _mm_and_pd(_mm_cmpge_pd(v, _mm_loadu_pd(lo + m)),
-                                           _mm_cmple_pd(v, _mm_loadu_pd(hi + m))));
-        }
-    return _mm_movemask_pd(in) == 3 && screen_scalar(x + j, count - j, lo, hi, period);
-}
-
-__attribute__((target("avx2"))) bool screen_avx2(const double *x, std::size_t count,
-                                                 const double *lo, const double *hi,
-                                                 std::size_t period) noexcept {
-    __m256d in = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    std::size_t j = 0;
-    for (; j + period <= count; j += period)
-        for (std::size_t m = 0; m < period; m += 4) {
-            const __m256d v = _mm256_loadu_pd(x + j + m);
-            in = _mm256_and_pd(in, _mm256_and_pd(_mm256_cmp_pd(v, _mm256_loadu_pd(lo + m), _CMP_GE_OQ),
-                                                 _mm256_cmp_pd(v, _mm256_loadu_pd(hi + m), _CMP_LE_OQ)));
-        }
-    return _mm256_movemask_pd(in) == 15 && screen_scalar(x + j, count - j, lo, hi, period);
-}
-
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool screen_avx512(
-    const double *x, std::size_t count, const double *lo, const double *hi,
-    std::size_t period) noexcept {
-    __mmask8 in = 0xff;
-    std::size_t j = 0;
-    for (; j + period <= count; j += period)
-        for (std::size_t m = 0; m < period; m += 8) {
-            const __m512d v = _mm512_loadu_pd(x + j + m);
-            in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(v, _mm512_loadu_pd(lo + m), _CMP_GE_OQ),
-                                          v, _mm512_loadu_pd(hi + m), _CMP_LE_OQ);
-        }
-    return in == 0xff && screen_scalar(x + j, count - j, lo, hi, period);
-}
-#endif
-
-// ---- The screen in lanes of bits (AVX-512) -------------------------------------
-//
-// Each position's interval as one unsigned test on the double's bits, so that
-// a block needs no comparison per vector: per position of the period (n
-// vectors of eight rows of n inputs) the running unsigned maximum of
-// (bits(v + 0) & mask) - low, compared with span once at the end. The bits of
-// the doubles from +0 up to +inf and then the positive NaNs ascend as
-// unsigned integers, and every sign-bit pattern lies above them, so
-//   v in [lo, hi], 0 <= lo <= hi:  bits(v) - bits(lo) <= bits(hi) - bits(lo)
-//   |v| <= c (mask clears the sign):  bits(v) & mask <= bits(c)
-// with every NaN outside; v + 0 makes -0 +0 and changes nothing else. An
-// input without bounds is never warned about, NaN included: mask all ones,
-// low 0, span all ones. An interval of neither form is narrowed to one that
-// is (lo < 0 <= hi: [-c, c], c = min(-lo, hi), or [-0, hi] where that keeps
-// more), so a value the narrowed interval leaves out only fails the screen;
-// an interval with hi < 0 has no form, and its export keeps the comparisons.
-struct LaneBounds {
-    std::uint64_t mask[kMostInputs * kScreenPeriodRows];
-    std::uint64_t low[kMostInputs * kScreenPeriodRows];
-    std::uint64_t span[kMostInputs * kScreenPeriodRows];
+// What the checks of one export are.
+struct Plan {
+    ClosedLimits plain[kMostInputs];  // compared as given
+    std::size_t n_plain = 0;
+    ClosedLimits counts[kMostInputs];  // compared after frame::to_count
+    std::size_t n_counts = 0;
+    bool active = false, twin = false, borehole = false, solar = false;
 };
 
-// The form of the closed interval [lo, hi] (the screen's, counts converted);
-// false where it has none.
-bool lane_form(double lo, double hi, std::uint64_t &mask, std::uint64_t &low,
-               std::uint64_t &span) {
-    constexpr std::uint64_t all = ~std::uint64_t{0}, magnitude = all >> 1;
-    mask = all, low = 0, span = all;
-    if (lo == -Limits::kNone && hi == Limits::kNone) return true;
-    if (!(lo <= hi) || hi < 0) return false;
-    if (lo >= 0) {
-        low = std::bit_cast<std::uint64_t>(lo + 0.0);
-        span = std::bit_cast<std::uint64_t>(hi + 0.0) - low;
-        return true;
-    }
-    const double c = -lo < hi ? -lo : hi;
-    if (c + c >= hi) mask = magnitude, span = std::bit_cast<std::uint64_t>(c);
-    else span = std::bit_cast<std::uint64_t>(hi);
+// A count's interval [lo, hi] of whole numbers as one of the doubles
+// themselves, where it has one: frame::to_count truncates toward zero (and
+// gives -2^31 for NaN and values beyond 32 bits), so trunc(x) >= lo is
+// x >= lo for lo >= 1 and x > lo - 1 for lo <= 0, and trunc(x) <= hi is
+// x < hi + 1 for hi >= 0 and x <= hi for hi <= -1.
+bool count_as_doubles(const ClosedLimits &c, ClosedLimits &out) {
+    const double L = std::ceil(c.lo), H = std::floor(c.hi);
+    if (!(L > -2147483648.0 && H < 2147483647.0 && L <= H)) return false;
+    out = {c.input, L >= 1 ? L : std::nextafter(L - 1, Limits::kNone),
+           H >= 0 ? std::nextafter(H + 1, -Limits::kNone) : H};
     return true;
 }
 
-#if defined(EXT_TUQ_X86_LANES)
-// The unsigned maximum, written with its merge source (GCC 12's
-// _mm512_max_epu64 reads an undefined one, which -Wuninitialized reports).
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) inline __m512i umax(
-    __m512i a, __m512i b) noexcept {
-    return _mm512_mask_max_epu64(a, 0xff, a, b);
-}
-
-// Rows of N inputs: every double of `rows` rows in its position's interval
-// (the tail of fewer than eight rows by the comparisons, against lo and hi).
-// Abs: some position's mask clears the sign.
-template <std::size_t N, bool Abs>
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool rows_avx512(
-    const double *x, std::size_t rows, const LaneBounds &b, const double *lo,
-    const double *hi) noexcept {
-    __m512i mask[N], low[N], top[N];
-#pragma GCC unroll 16
-    for (std::size_t m = 0; m < N; ++m) {
-        if (Abs) mask[m] = _mm512_loadu_si512(b.mask + 8 * m);
-        low[m] = _mm512_loadu_si512(b.low + 8 * m);
-        top[m] = _mm512_setzero_si512();
-    }
-    const __m512d zero = _mm512_setzero_pd();
-    std::size_t i = 0;
-    for (; i + 8 <= rows; i += 8) {
-        const double *r = x + N * i;
-#pragma GCC unroll 16
-        for (std::size_t m = 0; m < N; ++m) {
-            __m512i v = _mm512_castpd_si512(_mm512_add_pd(_mm512_loadu_pd(r + 8 * m), zero));
-            if (Abs) v = _mm512_and_si512(v, mask[m]);
-            top[m] = umax(top[m], _mm512_sub_epi64(v, low[m]));
-        }
-    }
-    __mmask8 out = 0;
-#pragma GCC unroll 16
-    for (std::size_t m = 0; m < N; ++m)
-        out |= _mm512_cmp_epu64_mask(top[m], _mm512_loadu_si512(b.span + 8 * m), _MM_CMPINT_GT);
-    return out == 0 && screen_scalar(x + N * i, N * (rows - i), lo, hi, N * 8);
-}
-
-using RowsFunction = bool(const double *, std::size_t, const LaneBounds &, const double *,
-                          const double *) noexcept;
-
-template <std::size_t... K>
-constexpr std::array<RowsFunction *, 2 * sizeof...(K)> rows_table(std::index_sequence<K...>) {
-    return {rows_avx512<K + 1, false>..., rows_avx512<K + 1, true>...};
-}
-// Index (abs ? kMostInputs : 0) + n_inputs - 1.
-constexpr auto kRowsAvx512 = rows_table(std::make_index_sequence<kMostInputs>());
-
-// Columns of n contiguous values each, eight rows of every column at a time
-// (their streams side by side), each column against its form.
-struct ColumnSet {
-    const double *x[kMostInputs];
-    std::uint64_t mask[kMostInputs], low[kMostInputs], span[kMostInputs];
-    double lo[kMostInputs], hi[kMostInputs];  // for the tail, by the comparisons
-};
-
-template <std::size_t C, bool Abs>
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool columns_avx512(
-    const ColumnSet &c, std::size_t n) noexcept {
-    __m512i mask[C], low[C], top[C];
-#pragma GCC unroll 16
-    for (std::size_t k = 0; k < C; ++k) {
-        if (Abs) mask[k] = _mm512_set1_epi64(static_cast<long long>(c.mask[k]));
-        low[k] = _mm512_set1_epi64(static_cast<long long>(c.low[k]));
-        top[k] = _mm512_setzero_si512();
-    }
-    const __m512d zero = _mm512_setzero_pd();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < C; ++k) {
-            __m512i v = _mm512_castpd_si512(_mm512_add_pd(_mm512_loadu_pd(c.x[k] + i), zero));
-            if (Abs) v = _mm512_and_si512(v, mask[k]);
-            top[k] = umax(top[k], _mm512_sub_epi64(v, low[k]));
-        }
-    __mmask8 out = 0;
-#pragma GCC unroll 16
-    for (std::size_t k = 0; k < C; ++k)
-        out |= _mm512_cmp_epu64_mask(top[k], _mm512_set1_epi64(static_cast<long long>(c.span[k])),
-                                     _MM_CMPINT_GT);
-    bool in = out == 0;
-    for (std::size_t k = 0; k < C; ++k)
-        for (std::size_t j = i; in && j < n; ++j) in = c.x[k][j] >= c.lo[k] && c.x[k][j] <= c.hi[k];
-    return in;
-}
-
-using ColumnsFunction = bool(const ColumnSet &, std::size_t) noexcept;
-
-template <std::size_t... K>
-constexpr std::array<ColumnsFunction *, 2 * sizeof...(K)> columns_table(std::index_sequence<K...>) {
-    return {columns_avx512<K + 1, false>..., columns_avx512<K + 1, true>...};
-}
-// Index (abs ? kMostInputs : 0) + columns - 1.
-constexpr auto kColumnsAvx512 = columns_table(std::make_index_sequence<kMostInputs>());
-#endif
-
-// The pipes' rows of five (size, series, temperatures), whose only checked
-// inputs are the two selectors: the selectors alone, taken out of the rows
-// into lanes, against their intervals, and for MPUK (`fit` not null) their
-// fit: a size x misfits series kTwinSeriesLo + r exactly when x >= fit[r]
-// (TwinFitBounds; the series in range).
-using SelectorScreenFunction = bool(const double *, std::size_t, const double *,
-                                    const double *, const double *) noexcept;
-
-bool selector_rows_clear(const double *x, std::size_t rows, const double *lo, const double *hi,
-                         const double *fit) noexcept {
-    bool clear = true;
-    for (std::size_t i = 0; i < rows && clear; ++i) {
-        const double size = x[5 * i], series = x[5 * i + 1];
-        clear = size >= lo[0] && size <= hi[0] && series >= lo[1] && series <= hi[1];
-        if (clear && fit) {
-            double b = fit[0];
-            for (std::uint32_t r = 1; r < kTwinSeries; ++r)
-                b = series >= static_cast<double>(kTwinSeriesLo + r) ? fit[r] : b;
-            clear = !(size >= b);
-        }
-    }
-    return clear;
-}
-
-#if defined(EXT_TUQ_X86_LANES)
-// Eight rows of five are five registers R0 .. R4, doubles 0 to 39; input k of
-// row i is double 5 i + k: from R0:R1, R2:R3 or R4 by where it lies.
-constexpr long long five_index(int i, int k) {
-    const int f = 5 * i + k;
-    return f < 16 ? f : f < 32 ? f - 16 : f - 32;
-}
-constexpr __mmask8 five_lanes(int k, int from, int to) {
-    unsigned m = 0;
-    for (int i = 0; i < 8; ++i) m |= (5 * i + k >= from && 5 * i + k < to) ? 1u << i : 0u;
-    return static_cast<__mmask8>(m);
-}
-template <int K>
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) inline __m512d five_column(
-    const __m512d *R) noexcept {
-    const __m512i index =
-        _mm512_setr_epi64(five_index(0, K), five_index(1, K), five_index(2, K), five_index(3, K),
-                          five_index(4, K), five_index(5, K), five_index(6, K), five_index(7, K));
-    const __m512d low = _mm512_permutex2var_pd(R[0], index, R[1]);
-    const __m512d mid = _mm512_permutex2var_pd(R[2], index, R[3]);
-    const __m512d col = _mm512_mask_blend_pd(five_lanes(K, 16, 32), low, mid);
-    return _mm512_mask_permutexvar_pd(col, five_lanes(K, 32, 40), index, R[4]);
-}
-
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool selectors_avx512(
-    const double *x, std::size_t rows, const double *lo, const double *hi,
-    const double *fit) noexcept {
-    const __m512d lo0 = _mm512_set1_pd(lo[0]), hi0 = _mm512_set1_pd(hi[0]);
-    const __m512d lo1 = _mm512_set1_pd(lo[1]), hi1 = _mm512_set1_pd(hi[1]);
-    __mmask8 in = 0xff, misfit = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= rows; i += 8) {
-        __m512d R[5];
-        for (int q = 0; q < 5; ++q) R[q] = _mm512_loadu_pd(x + 5 * i + 8 * q);
-        const __m512d size = five_column<0>(R), series = five_column<1>(R);
-        in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(size, lo0, _CMP_GE_OQ), size, hi0,
-                                      _CMP_LE_OQ);
-        in &= _mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(series, lo1, _CMP_GE_OQ), series, hi1,
-                                      _CMP_LE_OQ);
-        if (fit) {
-            __m512d b = _mm512_set1_pd(fit[0]);
-            for (std::uint32_t r = 1; r < kTwinSeries; ++r)
-                b = _mm512_mask_blend_pd(
-                    _mm512_cmp_pd_mask(series,
-                                       _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + r)),
-                                       _CMP_GE_OQ),
-                    b, _mm512_set1_pd(fit[r]));
-            misfit |= _mm512_cmp_pd_mask(size, b, _CMP_GE_OQ);
-        }
-    }
-    // Clear: every selector in its interval and no pair a misfit.
-    return in == 0xff && misfit == 0 && selector_rows_clear(x + 5 * i, rows - i, lo, hi, fit);
-}
-
-// MPUK's fit over columns of size and series whose values are all in range,
-// each contiguous (step 1) or one value (step 0): no pair a misfit.
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl"))) bool fit_columns_avx512(
-    const Column &size, const Column &series, std::size_t n, const double *fit) noexcept {
-    __mmask8 misfit = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m512d z = size.step ? _mm512_loadu_pd(size.p + i) : _mm512_set1_pd(*size.p);
-        const __m512d r = series.step ? _mm512_loadu_pd(series.p + i) : _mm512_set1_pd(*series.p);
-        __m512d b = _mm512_set1_pd(fit[0]);
-        for (std::uint32_t k = 1; k < kTwinSeries; ++k)
-            b = _mm512_mask_blend_pd(
-                _mm512_cmp_pd_mask(r, _mm512_set1_pd(static_cast<double>(kTwinSeriesLo + k)),
-                                   _CMP_GE_OQ),
-                b, _mm512_set1_pd(fit[k]));
-        misfit |= _mm512_cmp_pd_mask(z, b, _CMP_GE_OQ);
-    }
-    for (; misfit == 0 && i < n; ++i) {
-        const double x = size.p[static_cast<std::ptrdiff_t>(i) * size.step];
-        const double y = series.p[static_cast<std::ptrdiff_t>(i) * series.step];
-        double b = fit[0];
-        for (std::uint32_t k = 1; k < kTwinSeries; ++k)
-            b = y >= static_cast<double>(kTwinSeriesLo + k) ? fit[k] : b;
-        misfit = x >= b;
-    }
-    return misfit == 0;
-}
-#endif
-
-// The selectors' screen where the processor has AVX-512, else none (the
-// screen of all inputs and the passes).
-SelectorScreenFunction *selector_screen_for_processor() noexcept {
-#if defined(EXT_TUQ_X86_LANES)
-    if (simd::resolve(simd::Path::Best) == simd::Path::Avx512) return selectors_avx512;
-#endif
-    return nullptr;
-}
-
-ScreenFunction *screen_for_processor() noexcept {
-#if defined(EXT_TUQ_X86_LANES)
-    switch (simd::resolve(simd::Path::Best)) {
-    case simd::Path::Avx512: return screen_avx512;
-    case simd::Path::Avx2: return screen_avx2;
-    default: return screen_sse2;
-    }
-#else
-    return screen_scalar;
-#endif
-}
-
-// What flag_block does for one export, worked out once per call.
-struct Plan {
-    std::size_t n_inputs = 0;
-    bool active = false;
-    ClosedLimits plain[kMostInputs];  // compared as given
-    std::size_t n_plain = 0;
-    ClosedLimits counts[kMostCounts];  // compared after frame::to_count
-    std::size_t n_counts = 0;
-    const TwinMisfits *twin = nullptr;  // MPUK
-    const TwinFitBounds *twin_fit = nullptr;  // MPUK, where its screen applies
-    bool selectors_only = false;  // rows of five, only inputs 0 and 1 checked
-    // Every warning is a selector that reads no table entry (MPUK_, MPUK,
-    // whose misfits read none either): a row loop that saw every row read
-    // its entries vouches for the rows.
-    bool tables_only = false;
-    bool borehole = false;
-    bool solar = false;
-    // Row-major blocks: each position's interval, for the screen (lo > hi:
-    // no screen for this export).
-    double screen_lo[kMostInputs * kScreenPeriodRows];
-    double screen_hi[kMostInputs * kScreenPeriodRows];
-    // The same intervals as forms of bits, where every input has one.
-    LaneBounds lanes;
-    bool has_lanes = true;
-    bool lanes_abs = false;  // some form's mask clears the sign
-};
-
 Plan plan_for(const ExportInfo &e) {
     Plan p;
-    p.n_inputs = e.inputs.size();
     p.active = e.active;
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
         const Limits &l = e.inputs[k].limits;
         if (!l.bounded()) continue;
-        if (l.count) p.counts[p.n_counts++] = closed(k, l);
-        else p.plain[p.n_plain++] = closed(k, l);
+        ClosedLimits d;
+        if (!l.count) p.plain[p.n_plain++] = closed(k, l);
+        else if (count_as_doubles(closed(k, l), d)) p.plain[p.n_plain++] = d;
+        else p.counts[p.n_counts++] = closed(k, l);
     }
     const std::string_view name = e.name;
-    if (name == "MPUK") {
-        p.twin = &twin_misfits();
-        if (twin_fit_bounds().usable) p.twin_fit = &twin_fit_bounds();
-    }
+    p.twin = name == "MPUK";
     p.borehole = name == "BOREHOLE";
     p.solar = name == "SOLAR_RADIATION";
-    for (std::size_t k = 0; k < e.inputs.size(); ++k) {
-        double lo = -Limits::kNone, hi = Limits::kNone;
-        const Limits &l = e.inputs[k].limits;
-        if (l.bounded()) {
-            const ClosedLimits c = closed(k, l);
-            lo = c.lo, hi = c.hi;
-            if (l.count) {
-                const double L = std::ceil(lo), H = std::floor(hi);
-                if (!(L >= -2147483647.0 && H <= 2147483647.0 && L <= H)) {
-                    p.screen_lo[0] = 1, p.screen_hi[0] = 0;  // no screen
-                    return p;
-                }
-                // trunc(x) >= L: x >= L where L >= 1, x > L - 1 where L <= 0;
-                // trunc(x) <= H: x < H + 1 where H >= 0, x <= H where H <= -1.
-                lo = L >= 1 ? L : std::nextafter(L - 1, Limits::kNone);
-                hi = H >= 0 ? std::nextafter(H + 1, -Limits::kNone) : H;
-            }
-        }
-        std::uint64_t mask = 0, low = 0, span = 0;
-        p.has_lanes = p.has_lanes && lane_form(lo, hi, mask, low, span);
-        p.lanes_abs = p.lanes_abs || mask != ~std::uint64_t{0};
-        for (std::size_t r = 0; r < kScreenPeriodRows; ++r) {
-            const std::size_t j = r * p.n_inputs + k;
-            p.screen_lo[j] = lo, p.screen_hi[j] = hi;
-            p.lanes.mask[j] = mask, p.lanes.low[j] = low, p.lanes.span[j] = span;
-        }
-    }
-    p.selectors_only = p.n_inputs == 5;
-    for (std::size_t k = 2; k < p.n_inputs; ++k)
-        p.selectors_only = p.selectors_only && !e.inputs[k].limits.bounded();
-    p.tables_only = p.n_plain == 0 && p.n_counts > 0 && !p.borehole && !p.solar;
-    for (std::size_t c = 0; c < p.n_counts; ++c)
-        p.tables_only =
-            p.tables_only && e.inputs[p.counts[c].input].limits.outside == std::string_view(kNoTable);
     return p;
 }
 
-// Whether the n rows from `rows` have every input within its interval
-// (`screened`), and whether they break no relation between inputs either
-// (`related`; MPUK's fit with AVX-512, else false: the passes decide).
-struct Screened {
-    bool screened = false, related = false;
-};
-Screened screen_rows(const Plan &p, const double *rows, std::size_t n) {
-    static ScreenFunction *const screen = screen_for_processor();
-    static SelectorScreenFunction *const selectors = selector_screen_for_processor();
-    if (p.n_inputs == 0 || !(p.screen_lo[0] <= p.screen_hi[0])) return {};
-    if (p.selectors_only && selectors) {
-        const bool clear = selectors(rows, n, p.screen_lo, p.screen_hi,
-                                     p.twin_fit ? p.twin_fit->at : nullptr);
-        return {clear, clear && p.twin_fit};
-    }
-#if defined(EXT_TUQ_X86_LANES)
-    static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
-    if (lanes && p.has_lanes)
-        return {kRowsAvx512[(p.lanes_abs ? kMostInputs : 0) + p.n_inputs - 1](
-                    rows, n, p.lanes, p.screen_lo, p.screen_hi),
-                false};
-#endif
-    return {screen(rows, n * p.n_inputs, p.screen_lo, p.screen_hi,
-                   p.n_inputs * kScreenPeriodRows),
-            false};
-}
-
-// The same for columns (the named functions' layout): each checked input's
-// n values, contiguous (step 1) or one (step 0), against its interval; of
-// the relations MPUK's fit with AVX-512, the others left to the passes.
-Screened screen_columns(const Plan &p, const ExportInfo &e, const Column *in, std::size_t n) {
-    static ScreenFunction *const screen = screen_for_processor();
-#if defined(EXT_TUQ_X86_LANES)
-    static const bool lanes = simd::resolve(simd::Path::Best) == simd::Path::Avx512;
-#endif
-    double lo[kScreenPeriodRows], hi[kScreenPeriodRows];
-#if defined(EXT_TUQ_X86_LANES)
-    ColumnSet set;
-    std::size_t count = 0;
-    bool abs = false;
-#endif
-    for (std::size_t k = 0; k < p.n_inputs; ++k) {
-        if (!e.inputs[k].limits.bounded()) continue;
-        const double l = p.screen_lo[k], h = p.screen_hi[k];
-        if (in[k].step == 0) {
-            if (!(*in[k].p >= l && *in[k].p <= h)) return {};
-            continue;
-        }
-#if defined(EXT_TUQ_X86_LANES)
-        if (lanes && p.has_lanes) {
-            set.x[count] = in[k].p, set.lo[count] = l, set.hi[count] = h;
-            set.mask[count] = p.lanes.mask[k], set.low[count] = p.lanes.low[k];
-            set.span[count] = p.lanes.span[k];
-            abs = abs || p.lanes.mask[k] != ~std::uint64_t{0};
-            ++count;
-            continue;
-        }
-#endif
-        for (std::size_t j = 0; j < kScreenPeriodRows; ++j) lo[j] = l, hi[j] = h;
-        if (!screen(in[k].p, n, lo, hi, kScreenPeriodRows)) return {};
-    }
-#if defined(EXT_TUQ_X86_LANES)
-    if (count > 0 && !kColumnsAvx512[(abs ? kMostInputs : 0) + count - 1](set, n)) return {};
-    if (p.twin_fit && lanes) return {true, fit_columns_avx512(in[0], in[1], n, p.twin_fit->at)};
-#endif
-    return {true, false};
-}
-
-// Whether any of n flags is set (most blocks have none): eight sums side by
-// side, which vectorise (one running sum would be a chain of additions).
-bool any_warned(const Flag *bad, std::size_t n) {
-    Flag sum[8] = {};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (std::size_t j = 0; j < 8; ++j) sum[j] += bad[i + j];
-    for (; i < n; ++i) sum[0] += bad[i];
-    Flag all = 0;
-    for (Flag x : sum) all += x;
-    return all != 0;
-}
-
-// The selectors and counts, and MPUK's fit of its pipes.
-void flag_counts(const Plan &p, std::size_t n, const Column *in, Flag *bad) {
-    std::int32_t conv[kMostCounts][kBlock];
-    for (std::size_t c = 0; c < p.n_counts; ++c)
-        flag_count_outside(in[p.counts[c].input], p.counts[c].lo, p.counts[c].hi, n, bad,
-                           conv[c]);
-    // MPUK's counts are size and series, in this order.
-    if (p.twin) flag_twin_fit(*p.twin, conv[0], conv[1], n, bad);
-}
-
-// Flags of n <= kBlock rows; false when none can be set (the rows passed the
-// screen and the export has no relations between inputs, or they passed
-// their screen too), bad left as it is. `screened`: every input of every
-// row is within its interval; `related`: and no relation is broken.
-bool flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
-                std::ptrdiff_t active_step, bool screened, bool related, Flag *bad) {
-    if (screened && (related || (!p.twin && !p.borehole && !p.solar))) return false;
+// The flags of n <= kBlock rows.
+void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
+                std::ptrdiff_t active_step, Flag *bad) {
     for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
-    if (!screened)
-        for (std::size_t b = 0; b < p.n_plain; ++b)
-            flag_outside(in[p.plain[b].input], p.plain[b].lo, p.plain[b].hi, n, bad);
-    // MPUK's fit reads the converted selectors.
-    if (p.n_counts && (!screened || p.twin)) flag_counts(p, n, in, bad);
-    if (p.borehole) flag_borehole(in, n, bad);
-    if (p.solar) {
-        // kNearPole marks the rows that need the polar check: those with
-        // no other warning are left at exactly kNearPole.
-        const Column &lat = in[2];
-        for (std::size_t i = 0; i < n; ++i)
-            bad[i] += std::fabs(at(lat, i)) > kPolarFreeLatitude ? kNearPole : 0.0;
+    for (std::size_t b = 0; b < p.n_plain; ++b) {
+        const double lo = p.plain[b].lo, hi = p.plain[b].hi;
+        each(in[p.plain[b].input], n,
+             [&](std::size_t i, double v) { bad[i] += outside(v, lo, hi); });
     }
-    // An inactive call computes nothing, so nothing is checked.
-    if (p.active && active) {
-        if (active_step == 0) {
-            if (*active == 0)
-                for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
-        } else {
-            for (std::size_t i = 0; i < n; ++i)
-                if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0.0;
+    for (std::size_t b = 0; b < p.n_counts; ++b) {
+        const double lo = p.counts[b].lo, hi = p.counts[b].hi;
+        each(in[p.counts[b].input], n, [&](std::size_t i, double v) {
+            bad[i] += outside(static_cast<double>(frame::to_count(v)), lo, hi);
+        });
+    }
+    // MPUK's selectors are inputs 0 and 1.
+    if (p.twin) {
+        const TwinMisfits &m = twin_misfits();
+        for (std::size_t i = 0; i < n; ++i)
+            bad[i] += misfit(m, frame::to_count(at(in[0], i)), frame::to_count(at(in[1], i)));
+    }
+    // check_borehole's three relations.
+    if (p.borehole)
+        for (std::size_t i = 0; i < n; ++i) {
+            const double Di = at(in[6], i), Dp = at(in[7], i), Db = at(in[8], i),
+                         E = at(in[9], i);
+            bad[i] += (Di > 0 && !(Di < Dp) ? 1.0 : 0.0) + (Dp > E ? 1.0 : 0.0) +
+                      (E + Dp > Db ? 1.0 : 0.0);
         }
-    }
-    if (p.solar && any_warned(bad, n))
+    // check_solar's, for the rows near a pole whose latitude is in range.
+    if (p.solar)
+        each(in[2], n, [&](std::size_t i, double lat) {
+            if (std::fabs(lat) > kPolarFreeLatitude && std::fabs(lat) <= 90 &&
+                is_polar(at(in[0], i), lat))
+                bad[i] += 1.0;
+        });
+    // An inactive call computes nothing, so nothing is checked.
+    if (p.active && active)
         for (std::size_t i = 0; i < n; ++i)
-            if (bad[i] == kNearPole) bad[i] = is_polar(at(in[0], i), at(in[2], i)) ? 1.0 : 0.0;
-    return true;
+            if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0.0;
 }
 
-// Calls f(start, n, bad) for each block of rows, with their flags (bad null:
-// no row of the block is flagged); before(start, n) first where given.
+// Calls f(start, n, bad) for each block of rows with their flags.
 template <class F>
 void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
-                    const std::int32_t *active, std::ptrdiff_t active_step, F f,
-                    BlockHook *before = nullptr, void *context = nullptr) {
+                    const std::int32_t *active, std::ptrdiff_t active_step, F f) {
     const Plan plan = plan_for(e);
-    // Row-major: input k of row i at in[0].p[i * n_inputs + k].
-    bool by_row = plan.n_inputs > 0;
-    for (std::size_t k = 0; k < plan.n_inputs; ++k)
-        by_row = by_row && in[k].p == in[0].p + k &&
-                 in[k].step == static_cast<std::ptrdiff_t>(plan.n_inputs);
-    // Else columns: every checked input contiguous or one value.
-    bool by_column = !by_row && plan.n_inputs > 0 && plan.screen_lo[0] <= plan.screen_hi[0];
-    for (std::size_t k = 0; k < plan.n_inputs; ++k)
-        by_column = by_column && (!e.inputs[k].limits.bounded() || in[k].step == 0 ||
-                                  in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
-    bool vouched = false;  // for the rows of the last call of `before`
     for (std::size_t start = 0; start < rows; start += kBlock) {
         const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
-        const auto r = static_cast<std::ptrdiff_t>(start);
-        for (std::size_t k = 0; k < plan.n_inputs; ++k)
-            block[k] = {in[k].p + r * in[k].step, in[k].step};
-        if (before && start % kHookRows == 0)
-            vouched = before(context, start, rows - start < kHookRows ? rows - start : kHookRows) &&
-                      plan.tables_only;
-        const Screened sc = vouched     ? Screened{true, true}
-                            : by_row    ? screen_rows(plan, block[0].p, n)
-                            : by_column ? screen_columns(plan, e, block, n)
-                                        : Screened{};
-        const bool any = flag_block(plan, n, block, active ? active + r * active_step : nullptr,
-                                    active_step, sc.screened, sc.related, bad);
-        f(start, n, any ? static_cast<const Flag *>(bad) : nullptr);
+        for (std::size_t k = 0; k < e.inputs.size(); ++k) block[k] = in[k].from(start);
+        flag_block(plan, n, block,
+                   active ? active + static_cast<std::ptrdiff_t>(start) * active_step : nullptr,
+                   active_step, bad);
+        f(start, n, static_cast<const Flag *>(bad));
     }
 }
 
@@ -1464,43 +886,25 @@ void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       unsigned char *flags) {
     for_each_block(e, rows, in, active, active_step,
                    [&](std::size_t start, std::size_t n, const Flag *bad) {
-                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad && bad[i] != 0;
+                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
                    });
 }
 
 WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step) {
-    return warned_rows(e, rows, in, active, active_step, nullptr, nullptr);
-}
-
-WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
-                       const std::int32_t *active, std::ptrdiff_t active_step,
-                       BlockHook *before, void *context) {
     WarnedRows w;
-    if (e.inputs.empty()) {
-        if (before && rows > 0) before(context, 0, rows);
-        return w;
-    }
-    for_each_block(
-        e, rows, in, active, active_step,
-        [&](std::size_t start, std::size_t n, const Flag *bad) {
-            if (!bad || !any_warned(bad, n)) return;
-            for (std::size_t i = 0; i < n; ++i)
-                if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
-        },
-        before, context);
+    for_each_block(e, rows, in, active, active_step,
+                   [&](std::size_t start, std::size_t n, const Flag *bad) {
+                       for (std::size_t i = 0; i < n; ++i)
+                           if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
+                   });
     return w;
 }
-
-bool warns_only_on_tables(const ExportInfo &e) { return plan_for(e).tables_only; }
 
 bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active) {
     Column cols[kMostInputs];
     for (std::size_t k = 0; k < e.inputs.size(); ++k) cols[k] = {inputs + k, 0};
-    bool warned = false;
-    for_each_block(e, 1, cols, &active, 0,
-                   [&](std::size_t, std::size_t, const Flag *bad) { warned = bad && bad[0] != 0; });
-    return warned;
+    return warned_rows(e, 1, cols, &active, 0).count != 0;
 }
 
 const char *output_unit(const ExportInfo &e, std::size_t k, const double *in) {

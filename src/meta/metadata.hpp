@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/column.hpp"
+
 namespace ext_tuq::tool {
 
 // The numeric part of an input's range, checked by domain_warnings. The
@@ -112,19 +114,13 @@ std::vector<std::string> domain_warnings(const ExportInfo &e, const double *inpu
 
 // ---- The same checks over many rows, without the texts ----------------------
 
-// One input over rows: the value of row i is p[i * step] (step in doubles;
-// 0: one value for every row).
-struct Column {
-    const double *p;
-    std::ptrdiff_t step;
-};
+// One input over rows, as the batch kernels take it (batch/column.hpp).
+using Column = batch::InColumn;
 
 // flags[i] = 1 when row i has a domain warning (input_warnings for it is not
 // empty), else 0. `in`: one column per input of e; the active word of row i
-// is active[i * active_step] (null: 1). Blocks of rows, each screened in one
-// vector pass where the columns are a C-ordered (rows, n) array or each
-// contiguous, then column by column with plain comparisons where the screen
-// finds anything; no allocation, no text.
+// is active[i * active_step] (null: 1). Plain loops over blocks of rows; no
+// allocation, no text.
 void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       const std::int32_t *active, std::ptrdiff_t active_step,
                       unsigned char *flags);
@@ -137,24 +133,6 @@ struct WarnedRows {
 };
 WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step);
-
-// warned_rows, calling before(context, start, n) ahead of the checks of each
-// group of rows [start, start + n) (4096 rows or the last ones; in row
-// order, all rows): the caller's own work on a group (the Python call runs
-// the export on it) leaves its inputs in the cache for the checks, so they
-// stream from memory once. before returns true when it found that every row
-// of the group read the table entries its selectors name (a pipe kernel's
-// answer; false when it does not know): for an export whose every warning is
-// a selector that reads no entry (MPUK_, MPUK), the group's checks are then
-// skipped; for the others the answer is not used.
-using BlockHook = bool(void *context, std::size_t start, std::size_t n);
-WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
-                       const std::int32_t *active, std::ptrdiff_t active_step,
-                       BlockHook *before, void *context);
-
-// Whether every domain warning of e is a selector that reads no table entry
-// (MPUK_, MPUK): the exports for which warned_rows uses before's answer.
-bool warns_only_on_tables(const ExportInfo &e);
 
 // One row: whether input_warnings(e, inputs, active) is not empty.
 bool has_warning(const ExportInfo &e, const double *inputs, std::int32_t active);
