@@ -343,12 +343,12 @@ void check_batch(const Shape &s, const std::vector<double> &in, const double *ou
         // (step 0) and of contiguous columns.
         for (int layout = 0; layout < 4; ++layout) {
             const std::size_t n = layout == 0 ? 1 : kRows;
-            for (std::size_t k = 0; k < n_in; ++k) {
-                std::fill(cols.begin() + k * kRows, cols.begin() + (k + 1) * kRows, in[k]);
-                ic[k] = layout < 2 ? ext_tuq::batch::InColumn{rows.data() + k, std::ptrdiff_t(n_in)}
-                                   : ext_tuq::batch::InColumn{cols.data() + k * kRows, layout - 2};
+            for (std::size_t c = 0; c < n_in; ++c) {
+                std::fill(cols.begin() + c * kRows, cols.begin() + (c + 1) * kRows, in[c]);
+                ic[c] = layout < 2 ? ext_tuq::batch::InColumn{rows.data() + c, std::ptrdiff_t(n_in)}
+                                   : ext_tuq::batch::InColumn{cols.data() + c * kRows, layout - 2};
             }
-            for (std::size_t k = 0; k < n_out; ++k) oc[k] = {got.data() + k * kRows, 1};
+            for (std::size_t c = 0; c < n_out; ++c) oc[c] = {got.data() + c * kRows, 1};
             if (k->run(ic.data(), n, oc.data(), level) != level)
                 fail("batch kernel ran another level", in, out, s.n_out);
             for (std::size_t j = 0; j < n_out; ++j) {
