@@ -2,7 +2,10 @@
 //
 // Method: reduction to k pi/256 + r and the joint kernel (trig.hpp), the
 // cosine part rounded once.
+// The double-double kernel decides with a margin of 2^-64 (its error is below
+// 2^-68), and where it cannot, the last pass (last.hpp).
 // Special cases: cos(+-0) = 1, cos(+-inf) = NaN (invalid), cos(NaN) = NaN; |x| < 2^-27 gives 1.
+#include "math/last.hpp"
 #include "math/portable.hpp"
 #include "math/trig.hpp"
 
@@ -15,8 +18,8 @@ double cos(double x) noexcept {
     const Reduced red = reduce(x);
     double y;
     if (rounds_surely(sincos_fast(red).c, y)) return y;
-    const SinCos k = sincos_dd(red);
-    return k.c.hi + k.c.lo;
+    if (rounds_within(sincos_dd(red).c, 0x1p-64, y)) return y;
+    return cos_last(x);
 }
 
 }  // namespace ext_tuq::math::portable

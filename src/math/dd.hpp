@@ -78,6 +78,14 @@ inline double sqrt(double x) noexcept {
 #endif
 }
 
+// Whether hi + lo rounds the same at both ends of a margin of rel |hi|
+// (rel a power of two); out: that rounding.
+inline bool rounds_within(Double2 v, double rel, double &out) noexcept {
+    const double e = v.hi * rel;
+    out = v.hi + (v.lo + e);
+    return out == v.hi + (v.lo - e);
+}
+
 inline std::uint64_t bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); }
 inline double from_bits(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
 
