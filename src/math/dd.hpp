@@ -79,9 +79,11 @@ inline double sqrt(double x) noexcept {
 }
 
 // Whether hi + lo rounds the same at both ends of a margin of rel |hi|
-// (rel a power of two); out: that rounding.
-inline bool rounds_within(Double2 v, double rel, double &out) noexcept {
-    const double e = v.hi * rel;
+// (rel a power of two); out: that rounding. V as for Pair (a mask for
+// lanes).
+template <class V>
+EXT_TUQ_LANES_INLINE auto rounds_within(Pair<V> v, double rel, V &out) noexcept {
+    const V e = v.hi * rel;
     out = v.hi + (v.lo + e);
     return out == v.hi + (v.lo - e);
 }
