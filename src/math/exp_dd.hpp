@@ -35,11 +35,11 @@ inline double with_sign(double v, bool negative) noexcept {
 
 inline bool exp_dd_within(double xh, double xl, bool negative, double margin, double &out) noexcept {
     if (xh > 709.79) {
-        out = with_sign(0x1p1023 * 0x1p1023, negative);
+        out = with_sign(overflowed(), negative);
         return true;
     }
     if (xh < -745.14) {
-        out = with_sign(0x1p-1022 * 0x1p-1022, negative);
+        out = with_sign(underflowed(), negative);
         return true;
     }
 

@@ -246,9 +246,9 @@ inline FixedRounding round_fixed(const Fixed &a, int scale) noexcept {
     }
     if (top < 0) return {0.0, false, 0, 0};
     const int e = top - 256 + scale;  // 2^e <= a 2^scale < 2^(e + 1)
-    if (e > 1023) return {0x1p1023 * 2.0, false, 0, 0};
+    if (e > 1023) return {overflowed(), false, 0, 0};
     const int kept = e >= -1022 ? 53 : e + 1075;
-    if (kept < 0) return {0x1p-1022 * 0x1p-1022, false, 0, 0};
+    if (kept < 0) return {underflowed(), false, 0, 0};
     const int low = top - kept + 1;  // bit of a at the result's last place
     const std::uint64_t trunc = field(a, low, kept);
     const bool half = field(a, low - 1, 1) != 0;
