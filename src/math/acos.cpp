@@ -13,7 +13,7 @@
 // 2^-58 margin that is the correctly rounded result. Else (about one call
 // in 100) the second pass keeps R's first five coefficients and the steps
 // that use them in pairs: below 2^-70 relative before the final rounding,
-// decided with a 2^-64 margin; where that cannot, the last pass (last.hpp).
+// decided with a 2^-68 margin; where that cannot, the last pass (last.hpp).
 // Special cases: acos(1) = +0, acos(-1) = pi rounded, |x| > 1 and NaN give
 // NaN (invalid where no NaN came in).
 #include "math/acos_fast.hpp"
@@ -31,7 +31,7 @@ using namespace detail;
 [[gnu::noinline]] double acos_accurate(double x, bool large) noexcept {
     const Double2 r = acos_pair_of(x, large, [](double t) { return asin_dd_of(t); });
     double out;
-    if (rounds_within(r, 0x1p-64, out)) return out;
+    if (rounds_within(r, 0x1p-68, out)) return out;
     return acos_last(x);
 }
 

@@ -184,8 +184,8 @@ inline Fixed recip(const Fixed &d) noexcept {
     return y;
 }
 
-// sqrt(z) for 2^-120 < z < 2^60: Newton's iteration (t + z/t)/2 from the
-// double square root.
+// sqrt(z) for 2^-120 < z <= 1 (to about 2^-240): Newton's iteration
+// (t + z/t)/2 from the double square root.
 inline Fixed sqrt_fixed(const Fixed &z) noexcept {
     Fixed t = from_double(detail::sqrt(approx(z)));
     for (int i = 0; i < 3; ++i) t = shr(add(t, mul(z, recip(t))), 1);

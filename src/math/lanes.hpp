@@ -101,11 +101,11 @@ EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, Full
     auto done = simd::lane_and(t.medium, sure);
     V r = y;
     if (!simd::all(simd::lane_not(simd::lane_and(t.medium, simd::lane_not(sure))))) {
-        // The full kernel decides where it rounds surely within 2^-63
+        // The full kernel decides where it rounds surely within 2^-66
         // (its error is below 2^-68); elsewhere the double function's
         // last pass does.
         V z;
-        const auto full_sure = detail::rounds_within(pick(full()), 0x1p-63, z);
+        const auto full_sure = detail::rounds_within(pick(full()), 0x1p-66, z);
         r = simd::select(done, y, z);
         done = simd::lane_or(done, simd::lane_and(t.medium, full_sure));
     }
@@ -182,7 +182,7 @@ EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
         const detail::Pair<V> a = detail::acos_pair_of(
             xi, large, [](const V &t) { return detail::asin_dd_of(t); });
         V w;
-        const auto dd_sure = detail::rounds_within(a, 0x1p-64, w);
+        const auto dd_sure = detail::rounds_within(a, 0x1p-68, w);
         u = simd::select(sure, u, w);
         sure = simd::lane_or(sure, dd_sure);
     }

@@ -98,7 +98,7 @@ double pow(double x, double y) noexcept {
     Double2 e = two_prod(y, l.hi);
     e = fast_two_sum(e.hi, e.lo + y * l.lo);
     // log_dd's error (2^-67 relative) times y, and exp_dd's (2^-76).
-    const double margin = 0x1p-70 + (e.hi < 0 ? -e.hi : e.hi) * 0x1p-62;
+    const double margin = 0x1p-74 + (e.hi < 0 ? -e.hi : e.hi) * 0x1p-65;
     if (exp_dd_within(e.hi, e.lo, negative, margin, out)) return out;
     return pow_last(ax, y, negative);
 }

@@ -252,7 +252,13 @@ std::vector<Function> functions() {
                    {0x1.fffffffffffffp1023, 0}, {2.0, 0}, {0x1.6p-1, 0}, {0x1.6p0, 0}}});
     fs.push_back({"pow", [](double x, double y) { return f_pow(x, y); }, e_pow,
                   [](Rng &g, std::uint64_t i, double &x, double &y) {
-                      switch (i % 8) {
+                      switch (i % 9) {
+                          case 8: {  // bases next to 1, large exponents: |y log x| up to 700
+                              x = 1.0 + std::ldexp(g.range(-1, 1), -static_cast<int>(g.next() % 45));
+                              const double l = std::log(x);
+                              y = l == 0 ? 3.0 : g.range(-700, 700) / l;
+                              break;
+                          }
                           case 5: {  // subnormal results and those next to 2^-1022
                               do x = g.any_positive(); while (x == 1.0);
                               y = g.range(-745.2, -706.0) / std::log(x);
