@@ -135,7 +135,7 @@ MUTANTS = [
     ('exp_dd.hpp',
      '    if (e >= -1021 && e <= 1023) {',
      '    if (e >= -1022 && e <= 1023) {',
-     'exp subnormal bound at 2^-1022', 'with k >> 7 = -1022 the result is 2^-1022 times [1, 2), normal, so the normal branch rounds it once'),
+     'exp subnormal bound at 2^-1022', ''),
     ('exp_dd.hpp',
      '    if (yh < 1.0) {',
      '    if (yh < 0.5) {',
