@@ -147,7 +147,7 @@ inline Fixed mul_int(const Fixed &a, std::int64_t k) noexcept {
     return k < 0 ? neg(r) : r;
 }
 
-// The double x exactly (bits below 2^-256 truncated toward zero), |x| < 2^62.
+// The double x exactly (bits below 2^-256 truncated toward zero), |x| < 2^63.
 inline Fixed from_double(double x) noexcept {
     const std::uint64_t ix = bits(x);
     const int be = static_cast<int>((ix >> 52) & 0x7ff);

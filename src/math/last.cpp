@@ -3,8 +3,8 @@
 // log:  x = 2^k z, z in [0x1.6p-1, 0x1.6p0) as in log_dd.hpp; log z =
 //       2 atanh(s), s = (z - 1)/(z + 1), |s| < 0.19, by its series
 //       s + s^3/3 + s^5/5 + ... until the terms vanish; plus k ln 2.
-// pow:  t = y log x (y is exact in the fixed point: |y| < 2^62 since
-//       |log x| >= 2^-54 for x != 1); exp t = 2^k exp(r), r = t - k ln 2,
+// pow:  t = y log x (y is exact in the fixed point: |y| < 746 2^53 < 2^63
+//       since |y log x| < 746 and |log x| > 2^-53 for x != 1); exp t = 2^k exp(r), r = t - k ln 2,
 //       exp r = (exp(r/2^12))^(2^12), the inner one by its Taylor series.
 //       The result is rounded at its own precision, subnormals included;
 //       within 2^-100 ulp of a midpoint an exact test on the integers

@@ -428,6 +428,14 @@ MUTANTS = [
      '        r.w[0] = sh > -64 ? m >> -sh : 0;',
      '        r.w[0] = 0;',
      'fixed from_double tiny', 'the last pass reads no double with bits below 2^-256 (|x| >= 2^-27 for trig, |y| >= 2^-150 for pow, tiny acos arguments are decided by the first passes)'),
+    ('pow.cpp',
+     '    if (y == 2.0) return ax * ax;',
+     '',
+     'pow y=2 shortcut removed', "the passes round x^2 correctly; its exact midpoints go to the last pass's exact test (y = 2, b = x's odd part), which rounds them to even"),
+    ('last.cpp',
+     '        if (ey < -5) return false;',
+     '        if (ey < -4) return false;',
+     'last pow exact test: s <= 4', 's = 5 needs b^32 < 2^53, so b = 3, and no odd power 3^p has 54 bits (3^33 < 2^53 < 2^54 < 3^35) or is a subnormal midpoint with a representable base'),
 ]
 
 
