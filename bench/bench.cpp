@@ -34,15 +34,12 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "host/library.hpp"
 #include "host/locate.hpp"
 #include "literal.hpp"
 #include "metadata.hpp"
-#include "batch/rows.hpp"
+#include "batch/batch.hpp"
 #include "simd/dispatch.hpp"
 #include "stochastic/stochastic.hpp"
 
@@ -376,31 +373,6 @@ bool same_outputs(ExternalFunction *a, ExternalFunction *b, const Inputs &in, in
 
 using ext_tuq::simd::Path;
 
-#if defined(__x86_64__)
-// Rows of five doubles in, n_out (2 or 5) out, eight rows a step, the output
-// 64-byte aligned: the bytes a pipe kernel moves, without its arithmetic,
-// with its prefetch.
-static __attribute__((target("avx512f"))) void move_rows(const double *in, std::size_t rows,
-                                                  double *out, int n_out, bool streamed) {
-    for (std::size_t r = 0; r + 8 <= rows; r += 8) {
-        // The kernels' prefetch: the block 256 rows on (src/batch/rows_avx512.cpp).
-        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(in + 5 * r) + 256 * 40;
-        for (std::uintptr_t line = 0; line < 5 * 64; line += 64)
-            _mm_prefetch(reinterpret_cast<const char *>(ahead + line), _MM_HINT_T0);
-        __m512d v[5];
-        for (int j = 0; j < 5; ++j) v[j] = _mm512_loadu_pd(in + 5 * r + 8 * j);
-        for (int j = 0; j < n_out; ++j) {
-            const __m512d x = _mm512_add_pd(v[j], v[4 - j]);
-            if (streamed) {
-                _mm512_stream_pd(out + n_out * r + 8 * j, x);
-            } else {
-                _mm512_store_pd(out + n_out * r + 8 * j, x);
-            }
-        }
-    }
-    _mm_sfence();
-}
-#endif
 
 int main(int argc, char **argv) {
     std::string path = ext_tuq::host::default_library_path(argv[0]);
@@ -685,13 +657,13 @@ int main(int argc, char **argv) {
     // through its function pointer on the same rows. Rows are cycled from
     // the per-call inputs.
     if (!other) {
-        std::vector<Path> levels{Path::Portable};
-        if (ext_tuq::simd::avx2_available()) levels.push_back(Path::Avx2);
-        if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
+        std::vector<Path> levels;
+        for (int i = 0; i < ext_tuq::simd::kLevels; ++i)
+            if (ext_tuq::simd::available(Path(i))) levels.push_back(Path(i));
         for (const std::size_t kBatchRows : {std::size_t{1000000}, std::size_t{16384}}) {
             const bool in_cache = kBatchRows < 1000000;
             for (PerCall &p : per_call) {
-                const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(p.name);
+                const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(p.name);
                 if (!rk) continue;
                 ExternalFunction *f = get(p.name);
                 auto in = std::make_shared<std::vector<double>>();
@@ -701,6 +673,14 @@ int main(int argc, char **argv) {
                     in->insert(in->end(), v, v + rk->inputs);
                 }
                 auto out = std::make_shared<std::vector<double>>(kBatchRows * rk->outputs);
+                // The rows as columns of a row-major array.
+                const auto columns = [rk](const double *i, double *o) {
+                    std::vector<ext_tuq::batch::InColumn> ic;
+                    std::vector<ext_tuq::batch::OutColumn> oc;
+                    for (int j = 0; j < rk->inputs; ++j) ic.push_back({i + j, rk->inputs});
+                    for (int j = 0; j < rk->outputs; ++j) oc.push_back({o + j, rk->outputs});
+                    return std::pair{ic, oc};
+                };
                 const std::string base =
                     std::string("batch/") + p.name + "/rows:" + std::to_string(kBatchRows) + "/";
                 const int iterations = in_cache ? 100 : 3;
@@ -727,7 +707,8 @@ int main(int argc, char **argv) {
                     if (in_cache && level != levels.back()) continue;
                     const std::string lname = ext_tuq::simd::name(level);
                     std::vector<double> got(want.size());
-                    rk->run(in->data(), kBatchRows, got.data(), level);
+                    const auto [gi, go] = columns(in->data(), got.data());
+                    rk->run(gi.data(), kBatchRows, go.data(), level);
                     Row row{std::string(p.name) + " batch " + lname + (in_cache ? " 2^14" : ""),
                             base + lname, base + "per-call", double(kBatchRows), Target::None, 0,
                             std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) == 0,
@@ -738,8 +719,9 @@ int main(int argc, char **argv) {
                     }
                     g_rows.push_back(row);
                     benchmark::RegisterBenchmark((base + lname).c_str(), [=](benchmark::State &s) {
+                        const auto [ic, oc] = columns(in->data(), out->data());
                         for (auto _ : s) {
-                            rk->run(in->data(), kBatchRows, out->data(), level);
+                            rk->run(ic.data(), kBatchRows, oc.data(), level);
                             benchmark::ClobberMemory();
                         }
                     })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(iterations);
@@ -748,29 +730,28 @@ int main(int argc, char **argv) {
         }
     }
 
-    // The bulk domain checks alone (tools/metadata.hpp, the Python call's):
-    // 4096 rows without warnings (those of the per-call inputs), in the
-    // second-level cache as the checks find them after the kernel, as a
+    // The bulk domain checks alone (src/meta/metadata.hpp, the Python call's):
+    // 10^6 rows without warnings (those of the per-call inputs), as a
     // C-ordered array and as one contiguous column per input. Each
     // benchmark reports its time per row (`row`).
     if (!other) {
-        constexpr std::size_t kCheckRows = 4096;
+        constexpr std::size_t kCheckRows = 1000000;
         for (const PerCall &p : per_call) {
             const ext_tuq::tool::ExportInfo *e = ext_tuq::tool::find_export(p.name);
             if (!e || e->inputs.empty()) continue;
             const std::size_t m = e->inputs.size();
             auto rows = std::make_shared<std::vector<double>>();
-            for (std::size_t i = 0; rows->size() < kCheckRows * m; ++i) {
-                const double *v = p.in.at(i % kVectors);
-                if (!ext_tuq::tool::has_warning(*e, v, 1)) rows->insert(rows->end(), v, v + m);
-                if (i > kCheckRows * kVectors) break;  // no clean vector
-            }
+            std::vector<const double *> clean;
+            for (std::size_t i = 0; i < kVectors; ++i)
+                if (!ext_tuq::tool::has_warning(*e, p.in.at(i), 1)) clean.push_back(p.in.at(i));
+            for (std::size_t i = 0; !clean.empty() && i < kCheckRows; ++i)
+                rows->insert(rows->end(), clean[i % clean.size()], clean[i % clean.size()] + m);
             if (rows->size() < kCheckRows * m) continue;
             auto columns = std::make_shared<std::vector<double>>(kCheckRows * m);
             for (std::size_t i = 0; i < kCheckRows; ++i)
                 for (std::size_t k = 0; k < m; ++k) (*columns)[k * kCheckRows + i] = (*rows)[i * m + k];
             for (const bool by_row : {true, false}) {
-                const std::string bname = std::string("checks/") + p.name + "/rows:4096/" +
+                const std::string bname = std::string("checks/") + p.name + "/rows:1000000/" +
                                           (by_row ? "rows" : "columns");
                 benchmark::RegisterBenchmark(bname.c_str(), [=](benchmark::State &s) {
                     std::vector<ext_tuq::tool::Column> cols(m);
@@ -789,37 +770,6 @@ int main(int argc, char **argv) {
         }
     }
 
-#if defined(__x86_64__)
-    // The memory floor of MPUK_ and MPUK at 10^6 rows: a loop moving the
-    // same bytes in 64-byte registers (eight rows of five doubles read, of
-    // two or five written), with ordinary stores (each output line first
-    // read) and with non-temporal ones. fast = non-temporal, literal =
-    // ordinary.
-    if (!other && ext_tuq::simd::avx512_available()) {
-        constexpr std::size_t kRows = 1000000;
-        auto in = std::make_shared<std::vector<double>>(kRows * 5 + 8, 1.0);
-        auto out = std::make_shared<std::vector<double>>(kRows * 5 + 8, 0.0);
-        for (const int n_out : {2, 5}) {
-            const std::string base = "memory/5-in-" + std::to_string(n_out) + "-out/rows:1000000/";
-            for (const bool streamed : {false, true}) {
-                benchmark::RegisterBenchmark(
-                    (base + (streamed ? "streamed" : "stored")).c_str(), [=](benchmark::State &st) {
-                        const auto line = [](double *p) {
-                            return p + (64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64 / 8;
-                        };
-                        for (auto _ : st) {
-                            move_rows(line(in->data()), kRows, line(out->data()), n_out, streamed);
-                            benchmark::ClobberMemory();
-                        }
-                    })->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->Iterations(3);
-            }
-            Row row{std::string(n_out == 2 ? "MPUK_" : "MPUK") + " memory floor", base + "streamed",
-                    base + "stored", double(kRows), Target::None, 0, true,
-                    "literal: ordinary stores, fast: non-temporal", true};
-            g_rows.push_back(row);
-        }
-    }
-#endif
 
     std::printf("library: %s\n", path.c_str());
     if (other) std::printf("against: %s\n", g_against.c_str());

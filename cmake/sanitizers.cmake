@@ -1,4 +1,5 @@
-# Sanitizer and fuzzing builds (presets asan, tsan and fuzz).
+# Sanitizer and fuzzing builds (presets asan, tsan and fuzz; the options
+# EXT_TUQ_FUZZ and EXT_TUQ_NO_UNDEFINED are in CMakeLists.txt).
 #
 # The asan and fuzz presets build every target with clang's -shared-libsan:
 # the shared library then records the sanitizer runtime as a dependency
@@ -13,8 +14,6 @@
 # the library's __tsan_ symbols are then resolved from the program that
 # loads it, and the library is linked without --no-undefined
 # (EXT_TUQ_NO_UNDEFINED=OFF). Every other build keeps the check.
-option(EXT_TUQ_FUZZ "Build the libFuzzer target (clang, sanitizer flags from the fuzz preset)" OFF)
-option(EXT_TUQ_NO_UNDEFINED "Link the shared library with --no-undefined" ON)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_FLAGS MATCHES "-shared-libsan")
   execute_process(

@@ -18,6 +18,21 @@
  * under the install prefix (the Debian package: /usr/share/doc/ext-tuq; the
  * source tree: docs/).
  *
+ * ext_tuq_exports.h, installed beside this header and included below,
+ * declares the exports and gives the lengths of their vectors, so that a
+ * host sizes its arrays from the header:
+ *
+ *   EXT_TUQ_INPUTS_<name>, EXT_TUQ_OUTPUTS_<name>   doubles read and written
+ *                                                   (EXT_TUQ_INPUTS_MPUK_ is 5)
+ *   EXT_TUQ_MAX_INPUTS, EXT_TUQ_MAX_OUTPUTS         the longest of any export
+ *   EXT_TUQ_EXPORT_COUNT                            the number of exports
+ *   EXT_TUQ_FOR_EACH_EXPORT(X)                      X(ordinal, name, inputs,
+ *                                                   outputs, active) for each
+ *
+ *   double in[EXT_TUQ_INPUTS_MPUK_] = {5, 3, 80, 50, 8};
+ *   double out[EXT_TUQ_OUTPUTS_MPUK_];
+ *   MPUK_(NULL, NULL, in, NULL, out, NULL);
+ *
  * ext_tuq_version.h, installed beside this header, gives the version:
  * EXT_TUQ_VERSION_MAJOR, _MINOR, _PATCH and EXT_TUQ_VERSION_STRING.
  *
@@ -51,21 +66,11 @@ typedef void ExternalFunction(void *arg1, void *arg2, const double *inputs,
                               const int32_t *active, double *outputs,
                               int32_t *active_echo);
 
-/* Ordinal and export, as in the Windows export directory. */
-EXT_TUQ_API ExternalFunction TUQ_RADIATOR_CALC;      /*  1 radiator output        */
-EXT_TUQ_API ExternalFunction TUQ_TRANSM_IRRAD_CALC;  /*  2 window transmission    */
-EXT_TUQ_API ExternalFunction BOREHOLE;               /*  3 borehole U-pipe        */
-EXT_TUQ_API ExternalFunction EXT_TUQ1;               /*  4 uniform draw           */
-EXT_TUQ_API ExternalFunction MPUK;                   /*  5 twin pipe heat loss    */
-EXT_TUQ_API ExternalFunction MPUK_;                  /*  6 pipe pair heat loss    */
-EXT_TUQ_API ExternalFunction RANDOM_UNIFORM;         /*  7 runtime uniform draw   */
-EXT_TUQ_API ExternalFunction SOLAR_RADIATION;        /*  8 extraterrestrial sun   */
-EXT_TUQ_API ExternalFunction TRANSMRAD_4WALLDISTRIB; /*  9 radiation over a room  */
-EXT_TUQ_API ExternalFunction WATER;                  /* 10 water-draw counts      */
-EXT_TUQ_API ExternalFunction WATER2;                 /* 11 water-draw counts, reduced trials */
-
 #ifdef __cplusplus
 }
 #endif
+
+/* The exports, declared with this type, and the lengths of their vectors. */
+#include "ext_tuq_exports.h"
 
 #endif /* EXT_TUQ_H */

@@ -4,14 +4,42 @@ from the repository's sources; setuptools packs them beside the Python code.
 Environment (optional): EXT_TUQ_BUILD_BASE puts setuptools' and CMake's
 build directories there instead of python/build.
 """
+import importlib.util
 import os
 import re
 import shutil
 import subprocess
 import sys
+import sysconfig
 
-from setuptools import Extension, setup
-from setuptools.command.build_ext import build_ext
+# What the build needs, and the Debian package of each: checked before
+# anything else, so that a missing one is named in one line with the command
+# that installs it, whatever interpreter runs this (a pyenv or conda python
+# first on PATH has none of Debian's packages).
+NEEDS = (("setuptools", "python3-setuptools"), ("wheel", "python3-wheel"),
+         ("pybind11", "python3-pybind11 pybind11-dev"), ("numpy", "python3-numpy"))
+
+
+def missing_packages():
+    missing = [deb for module, deb in NEEDS if importlib.util.find_spec(module) is None]
+    include = sysconfig.get_paths().get("include") or ""
+    if not os.path.exists(os.path.join(include, "Python.h")):
+        missing.append("python3-dev")
+    if shutil.which("cmake") is None:
+        missing.append("cmake")
+    return missing
+
+
+if __name__ == "__main__":
+    _missing = missing_packages()
+    if _missing:
+        sys.exit(f"error: {sys.executable} lacks {', '.join(_missing)} to build ext_tuq; with "
+                 f"Debian's /usr/bin/python3: sudo apt-get install {' '.join(_missing)} && "
+                 "/usr/bin/python3 -m venv --system-site-packages .venv && "
+                 ".venv/bin/pip install --no-build-isolation ./python")
+
+from setuptools import Extension, setup  # noqa: E402
+from setuptools.command.build_ext import build_ext  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)

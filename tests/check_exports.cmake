@@ -1,7 +1,8 @@
 # The shared library's dynamic interface, as the loader sees it:
 #
-#  - the defined dynamic symbols are exactly the eleven exports: no C++
-#    runtime, template or internal name leaks past the version script;
+#  - the defined dynamic symbols are exactly the exports of the list
+#    (src/meta/exports.list): no C++ runtime, template or internal name
+#    leaks past the version script;
 #  - no symbol has STB_GNU_UNIQUE binding and the dynamic section carries no
 #    NODELETE flag: either would pin the image in memory after dlclose, and
 #    a reload must restart the generator from its seed;
@@ -24,9 +25,11 @@ if(NOT EXISTS "${LIBRARY}")
   message(FATAL_ERROR "check_exports: no library at ${LIBRARY}")
 endif()
 
-set(expected
-  BOREHOLE EXT_TUQ1 MPUK MPUK_ RANDOM_UNIFORM SOLAR_RADIATION
-  TRANSMRAD_4WALLDISTRIB TUQ_RADIATOR_CALC TUQ_TRANSM_IRRAD_CALC WATER WATER2)
+# The exports of the library's list.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/exports.cmake)
+ext_tuq_read_exports(${CMAKE_CURRENT_LIST_DIR}/../src/meta/exports.list list)
+set(expected ${list_NAMES})
+list(LENGTH expected n_expected)
 list(SORT expected)
 
 function(run_tool out)
@@ -71,7 +74,7 @@ if(NOT defined STREQUAL expected)
   if(defined)
     list(REMOVE_ITEM missing ${defined})
   endif()
-  message(SEND_ERROR "check_exports: the defined dynamic symbols are not the eleven exports\n"
+  message(SEND_ERROR "check_exports: the defined dynamic symbols are not the ${n_expected} exports\n"
     "  extra:   ${extra}\n  missing: ${missing}\n  all:     ${defined}")
   set(failed TRUE)
 endif()
@@ -113,6 +116,6 @@ if(NOT needed)
 endif()
 
 if(NOT failed)
-  message(STATUS "check_exports: exactly the eleven exports, aligned, unloadable, "
+  message(STATUS "check_exports: exactly the ${n_expected} exports, aligned, unloadable, "
                  "needs only ${needed}")
 endif()

@@ -17,15 +17,16 @@ foreach(var OBJDUMP FILES)
   endif()
 endforeach()
 string(REPLACE "|" ";" files "${FILES}")
-set(gathers OFF)
+set(lanes OFF)
 foreach(file IN LISTS files)
   execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${file}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "check_no_fma: ${OBJDUMP} -d ${file} failed (${rc}): ${err}")
   endif()
-  if(listing MATCHES "vgather[dq]pd")
-    set(gathers ON)
+  # A 256-bit multiplication of doubles: the lane code of the vector levels.
+  if(listing MATCHES "vmulpd[^\n]*ymm")
+    set(lanes ON)
   endif()
   # FMA3 (vfmadd132pd ...), FMA4 (vfmaddpd ...), and their sub/neg forms.
   string(REGEX MATCHALL "[\t ]vf(n?m(add|sub)|maddsub|msubadd)[0-9a-z]*[\t ][^\n]*" fused
@@ -38,8 +39,8 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 # The listings must hold the lane code's own instructions, or the check
-# proves nothing (gathers appear only there).
-if(NOT gathers)
-  message(FATAL_ERROR "check_no_fma: no gather in ${FILES}: is the lane code there?")
+# proves nothing.
+if(NOT lanes)
+  message(FATAL_ERROR "check_no_fma: no 256-bit multiplication in ${FILES}: is the lane code there?")
 endif()
 message(STATUS "check_no_fma: no fused multiply-add in ${FILES}")

@@ -10,38 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::agrees12;
 using ext_tuq::test::call;
 using ext_tuq::test::fn;
+using ext_tuq::test::quiet_nan;
+using ext_tuq::test::same_bits;
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The same bits, so 0.0 and -0.0 differ and a NaN equals its own copy.
-bool same_bits(double a, double b) {
-    std::uint64_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
-
-bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (!same_bits(a[k], b[k])) return false;
-    return true;
-}
-
-// A quiet NaN: exponent all ones and the top fraction bit set.
-bool quiet_nan(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return std::isnan(x) && (b & (std::uint64_t{1} << 51)) != 0;
-}
 
 // The value rounded to `digits` significant digits reads as `want`, the way
 // the worked values are quoted.
@@ -84,7 +65,7 @@ const PairRow kPairRows[] = {
     {"ground below zero", 8, 2, 90, 60, -5, 21.2349757100, 14.2701056755},
 };
 
-TEST(PipePair, ReferenceValues) {
+TEST(PipePair, GivesTheReferenceHeatLosses) {
     for (const PairRow &r : kPairRows) {
         const auto res = call("MPUK_", {r.size, r.series, r.T1, r.T2, r.Tg}, 2);
         EXPECT_TRUE(agrees12(res.out[0], r.q1)) << r.regime << ": q1 " << res.out[0];
@@ -111,7 +92,7 @@ const TwinRow kTwinRows[] = {
      {7.33309105637, 7.33309105637, 0.0844013249644, 1.41838582785, -0.0254558885305}},
 };
 
-TEST(TwinPipe, ReferenceValues) {
+TEST(TwinPipe, GivesTheReferenceHeatLossesAndTerms) {
     const char *names[5] = {"q1", "q2", "Sg", "Sp", "Sc"};
     for (const TwinRow &r : kTwinRows) {
         const auto out = mpuk(r.size, r.series, r.T1, r.T2, r.Tg);
@@ -163,7 +144,7 @@ const double kTwinQ1[17][2] = {
     {kNaN, kNaN},  // DN600
 };
 
-TEST(Tables, EveryEntryThroughTheHeatLoss) {
+TEST(PipeTables, EveryEntryReachesTheHeatLoss) {
     for (int size = 0; size <= 16; ++size) {
         for (int series = 1; series <= 4; ++series) {
             const double q1 = mpuk_(size, series, 80, 50, 8)[0];
@@ -304,7 +285,7 @@ const TempRow kTempRows[] = {
 const double kPairSelectors[][2] = {{0, 1}, {5, 3}, {8, 2}, {12, 4}, {16, 4}};
 const double kTwinSelectors[][2] = {{0, 3}, {5, 3}, {8, 4}, {13, 3}, {14, 4}};
 
-TEST(Symmetry, ExchangingPipeTemperaturesExchangesFlows) {
+TEST(PipeSymmetry, ExchangingPipeTemperaturesExchangesFlows) {
     for (const TempRow &t : kTempRows) {
         for (const auto &s : kPairSelectors) {
             const auto a = mpuk_(s[0], s[1], t.T1, t.T2, t.Tg);
@@ -334,7 +315,7 @@ TEST(Symmetry, ExchangingPipeTemperaturesExchangesFlows) {
     }
 }
 
-TEST(Symmetry, EqualPipeTemperaturesGiveEqualFlows) {
+TEST(PipeSymmetry, EqualPipeTemperaturesGiveEqualFlows) {
     const TempRow rows[] = {
         {"both above ground", 65, 65, 8},
         {"both below ground", -3.5, -3.5, 12},
@@ -375,7 +356,7 @@ TEST(Symmetry, EqualPipeTemperaturesGiveEqualFlows) {
 
 // The ground (or wall) temperature halfway between the two pipes: the flows
 // are exact opposites.
-TEST(Symmetry, HalfwayGroundGivesOppositeFlows) {
+TEST(PipeSymmetry, HalfwayGroundGivesOppositeFlows) {
     const TempRow rows[] = {
         {"whole degrees", 80, 50, 65},
         {"pipe 2 the warmer", 20, 70, 45},
@@ -590,7 +571,7 @@ const ActiveCase kGroundExports[] = {
 // None of the three reads `active` or writes `active_echo`: null pointers are
 // never dereferenced, the active word's value changes nothing, and an echo
 // word keeps what it held.
-TEST(ActiveWord, IgnoredAndNeverDereferenced) {
+TEST(GroundExports, IgnoreTheActiveWordAndNeverDereferenceIt) {
     for (const ActiveCase &c : kGroundExports) {
         std::vector<double> with_null(static_cast<std::size_t>(c.n_out), -1.0);
         fn(c.name)(nullptr, nullptr, c.in.data(), nullptr, with_null.data(), nullptr);

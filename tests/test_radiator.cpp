@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "math/math.hpp"
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::call;
+
+using ext_tuq::test::same_bits_or_nan;
 
 namespace {
 
@@ -27,9 +30,6 @@ double pow_rt(double x, double y) {
     return ext_tuq::math::pow(vx, vy);
 }
 
-bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
 
 std::vector<double> radiator(double water, double room, double nominal_output, double nominal_dt,
                              double exponent, std::int32_t active = 1) {
@@ -77,30 +77,30 @@ const Row kRows[] = {
     {"huge ratio and exponent: infinite", 1e300, 0, 1000, 1, 2, 1e300, INFINITY, INFINITY},
 };
 
-TEST(Radiator, Rows) {
+TEST(RadiatorOutput, EachRegimeGivesItsExpectedBits) {
     for (const Row &r : kRows) {
         const auto out = radiator(r.water, r.room, r.nominal_output, r.nominal_dt, r.exponent);
-        EXPECT_TRUE(same_bits(out[0], r.dT)) << r.regime << ": dT " << out[0];
-        EXPECT_TRUE(same_bits(out[1], r.phi)) << r.regime << ": phi " << out[1] << ", want " << r.phi;
-        EXPECT_TRUE(same_bits(out[2], r.phi_plus))
+        EXPECT_TRUE(same_bits_or_nan(out[0], r.dT)) << r.regime << ": dT " << out[0];
+        EXPECT_TRUE(same_bits_or_nan(out[1], r.phi)) << r.regime << ": phi " << out[1] << ", want " << r.phi;
+        EXPECT_TRUE(same_bits_or_nan(out[2], r.phi_plus))
             << r.regime << ": phi+ " << out[2] << ", want " << r.phi_plus;
     }
 }
 
 // The ratio is raised to the exponent; two powers are not divided.
-TEST(Radiator, RatioBeforeExponent) {
+TEST(RadiatorOutput, RaisesTheRatioToTheExponent) {
     const double water = 55.3, room = 21.7, nominal_dt = 49.1, exponent = 1.31;
     volatile double dT = water - room;
     const double want = pow_rt(dT / nominal_dt, exponent) * 723;
     const auto out = radiator(water, room, 723, nominal_dt, exponent);
-    EXPECT_TRUE(same_bits(out[1], want)) << out[1] << " vs " << want;
+    EXPECT_TRUE(same_bits_or_nan(out[1], want)) << out[1] << " vs " << want;
 }
 
-TEST(Radiator, ActiveWord) {
+TEST(RadiatorOutput, NonzeroWordComputesZeroWordWritesZeros) {
     const auto computed = radiator(45, 20, 1000, 50, 1.3);
     for (std::int32_t word : {5, -1, -3}) {
         const auto r = call("TUQ_RADIATOR_CALC", {45, 20, 1000, 50, 1.3}, 5, word, -7.0);
-        for (int k = 0; k < 3; ++k) EXPECT_TRUE(same_bits(r.out[k], computed[k])) << word << ", " << k;
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(same_bits_or_nan(r.out[k], computed[k])) << word << ", " << k;
         EXPECT_EQ(r.out[3], -7.0) << "beyond the output length";
         EXPECT_EQ(r.out[4], -7.0) << "beyond the output length";
         EXPECT_EQ(r.echo, word);

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "math/math.hpp"
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::call;
 using ext_tuq::test::fn;
+
+using ext_tuq::test::same_bits_or_nan;
 
 namespace {
 
@@ -33,9 +36,6 @@ bool agrees6(double got, double want) {
     return std::fabs(got - want) <= 0.5 * unit;
 }
 
-bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
 
 // ---- Worked values ----------------------------------------------------------
 
@@ -129,7 +129,7 @@ TEST(SolarRadiation, BitExactOverAGrid) {
                 const auto got = sun(n, hour, latitude);
                 const auto want = reference(n, hour, latitude);
                 for (int k = 0; k < 5; ++k) {
-                    EXPECT_TRUE(same_bits(got[k], want[k]))
+                    EXPECT_TRUE(same_bits_or_nan(got[k], want[k]))
                         << "n " << n << ", hour " << hour << ", latitude " << latitude
                         << ": outputs[" << k << "] = " << got[k] << ", want " << want[k];
                 }
@@ -146,14 +146,14 @@ TEST(SolarRadiation, BitExactOverTheYear) {
         const double n = q * 0.25;
         const auto got = sun(n, 12, 50);
         const auto want = reference(n, 12, 50);
-        for (int k = 0; k < 5; ++k) differing += same_bits(got[k], want[k]) ? 0 : 1;
+        for (int k = 0; k < 5; ++k) differing += same_bits_or_nan(got[k], want[k]) ? 0 : 1;
     }
     EXPECT_EQ(differing, 0);
 }
 
 // ---- Active word ----------------------------------------------------------------
 
-TEST(SolarRadiation, ActiveWord) {
+TEST(SolarRadiation, NonzeroWordComputesZeroWordWritesOneZero) {
     ExternalFunction *f = fn("SOLAR_RADIATION");
     const double in[3] = {172, 12, 50};
     const auto computed = sun(172, 12, 50);
@@ -163,7 +163,7 @@ TEST(SolarRadiation, ActiveWord) {
         std::int32_t echo = 0x5a5a5a5a;
         f(nullptr, nullptr, in, &word, out, &echo);
         for (int k = 0; k < 5; ++k) {
-            EXPECT_TRUE(same_bits(out[k], computed[k])) << "word " << word << ", outputs[" << k << "]";
+            EXPECT_TRUE(same_bits_or_nan(out[k], computed[k])) << "word " << word << ", outputs[" << k << "]";
         }
         EXPECT_EQ(out[5], 111) << "word " << word << ": beyond the output length";
         EXPECT_EQ(out[6], 222) << "word " << word << ": beyond the output length";
@@ -205,7 +205,7 @@ TEST(SolarRadiation, HourReduction) {
         for (double hour : g.hours) {
             const auto other = sun(172, hour, 50);
             for (int k = 0; k < 5; ++k) {
-                EXPECT_TRUE(same_bits(other[k], first[k]))
+                EXPECT_TRUE(same_bits_or_nan(other[k], first[k]))
                     << g.regime << ": hour " << hour << ", outputs[" << k << "]";
             }
         }
@@ -217,8 +217,8 @@ TEST(SolarRadiation, HourReduction) {
     for (double latitude : {-33.0, 0.0, 50.0}) {
         const auto noon = sun(172, 12, latitude);
         const auto want = reference(172, 12, latitude, &one);
-        EXPECT_TRUE(same_bits(noon[G0], want[G0])) << "latitude " << latitude;
-        EXPECT_TRUE(same_bits(noon[H0], want[H0])) << "latitude " << latitude;
+        EXPECT_TRUE(same_bits_or_nan(noon[G0], want[G0])) << "latitude " << latitude;
+        EXPECT_TRUE(same_bits_or_nan(noon[H0], want[H0])) << "latitude " << latitude;
     }
 }
 
@@ -229,7 +229,7 @@ TEST(SolarRadiation, NegativeHourKeepsItsSign) {
     const auto h19 = sun(172, 19, 50);
     const auto want = reference(172, -5, 50);
     for (int k = 0; k < 5; ++k) {
-        EXPECT_TRUE(same_bits(minus5[k], want[k])) << "outputs[" << k << "]";
+        EXPECT_TRUE(same_bits_or_nan(minus5[k], want[k])) << "outputs[" << k << "]";
     }
     EXPECT_NEAR(minus5[G0], h19[G0], 1e-14 * h19[G0]);
     EXPECT_NEAR(minus5[H0], h19[H0], 1e-14 * h19[H0]);

@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 namespace {
 
 using ext_tuq::test::fn;
+using ext_tuq::test::same_bits;
 
 struct Row {
     const char *name;
@@ -46,9 +48,6 @@ std::vector<double> run(const Row &r) {
     return out;
 }
 
-bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
 
 TEST(StatelessThreads, ResultsEqualThoseOfOneThread) {
     std::vector<std::vector<double>> reference;

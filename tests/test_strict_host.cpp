@@ -31,11 +31,14 @@
 #include <vector>
 
 #include "support/fresh_library.hpp"
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::fn;
 using ext_tuq::test::kShapes;
 using ext_tuq::test::Shape;
+
+using ext_tuq::test::same_bits;
 
 namespace {
 
@@ -67,15 +70,8 @@ const Example &example(const Shape &s) {
     std::abort();
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // An output value no export writes: a quiet NaN with a private payload.
-double sentinel() {
-    const std::uint64_t bits = 0x7ff8dead0000beefULL;
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
+double sentinel() { return ext_tuq::test::quiet_nan_with(0xdead0000beefULL); }
 
 // ---- Guarded memory -----------------------------------------------------------
 

@@ -10,10 +10,13 @@
 #include <random>
 #include <vector>
 
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 using ext_tuq::test::call;
 using ext_tuq::test::fn;
+
+using ext_tuq::test::same_bits_or_nan;
 
 namespace {
 
@@ -23,9 +26,6 @@ constexpr double kSmallestArea = 1e-7;
 const double kJustAboveSmallestArea = std::nextafter(kSmallestArea, kInf);
 constexpr double kTwo53 = 9007199254740992.0;  // 2^53: adding 1 is lost
 
-bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
 
 std::vector<double> transmitted(const std::vector<double> &in, std::int32_t active = 1) {
     return call("TUQ_TRANSM_IRRAD_CALC", in, 5, active).out;
@@ -57,11 +57,11 @@ const TransmRow kTransm[] = {
      {kNaN, kNaN, kNaN, kNaN, kNaN}},
 };
 
-TEST(TransmittedIrradiance, Rows) {
+TEST(TransmittedIrradiance, EachRegimeGivesItsExpectedBits) {
     for (const TransmRow &r : kTransm) {
         const auto out = transmitted(r.in);
         for (int k = 0; k < 5; ++k) {
-            EXPECT_TRUE(same_bits(out[k], r.out[k]))
+            EXPECT_TRUE(same_bits_or_nan(out[k], r.out[k]))
                 << r.regime << ": outputs[" << k << "] = " << out[k] << ", want " << r.out[k];
         }
     }
@@ -75,7 +75,7 @@ TEST(TransmittedIrradiance, FacadeProductBeforeTransmittance) {
     const double grouped = (vi * va) * vt;
     ASSERT_NE(grouped, vi * (va * vt));  // the values do tell the groupings apart
     const auto out = transmitted({I, I, I, I, A, A, A, A, tau});
-    for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(out[k], grouped)) << "facade " << k;
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits_or_nan(out[k], grouped)) << "facade " << k;
 }
 
 // ---- Distribution ---------------------------------------------------------------
@@ -127,13 +127,13 @@ const DistribRow kDistrib[] = {
      {300 * 0.4 / 10, 400 * 0.4 / 11, 100 * 0.4 / 12, kInf, kInf}},
 };
 
-TEST(FourWallDistribution, Rows) {
+TEST(FourWallDistribution, EachRegimeGivesItsExpectedBits) {
     // The expected values are written in the function's grouping, (radiation x
     // fraction) / area, and 1.0 - 0.6 is the double 0.4, so they are exact.
     for (const DistribRow &r : kDistrib) {
         const auto out = distributed(r.in);
         for (int k = 0; k < 5; ++k) {
-            EXPECT_TRUE(same_bits(out[k], r.out[k]))
+            EXPECT_TRUE(same_bits_or_nan(out[k], r.out[k]))
                 << r.regime << ": outputs[" << k << "] = " << out[k] << ", want " << r.out[k];
         }
     }
@@ -147,10 +147,10 @@ TEST(FourWallDistribution, ProductBeforeDivision) {
     const double w = 1.0 - f;
     for (int k = 0; k < 4; ++k) {
         volatile double rad = in[(k + 2) % 4], area = in[4 + k];
-        EXPECT_TRUE(same_bits(out[k], (rad * w) / area)) << "wall " << k;
+        EXPECT_TRUE(same_bits_or_nan(out[k], (rad * w) / area)) << "wall " << k;
     }
     volatile double s = ((in[3] + in[2]) + in[0]) + in[1];
-    EXPECT_TRUE(same_bits(out[4], (s * f) / in[8]));
+    EXPECT_TRUE(same_bits_or_nan(out[4], (s * f) / in[8]));
 }
 
 // With every area usable, walls and floor take exactly what came in.
@@ -172,7 +172,7 @@ TEST(FourWallDistribution, ConservesRadiation) {
 
 // ---- Active word and shared arrays -------------------------------------------------
 
-TEST(WindowExports, ActiveWord) {
+TEST(WindowExports, NonzeroWordComputesZeroWordWritesZeros) {
     struct Export {
         const char *name;
         std::vector<double> in;
@@ -186,7 +186,7 @@ TEST(WindowExports, ActiveWord) {
         for (std::int32_t word : {5, -1, -3}) {
             const auto r = call(e.name, e.in, 7, word, -7.0);
             for (int k = 0; k < 5; ++k) {
-                EXPECT_TRUE(same_bits(r.out[k], computed[k])) << e.name << " word " << word << ", " << k;
+                EXPECT_TRUE(same_bits_or_nan(r.out[k], computed[k])) << e.name << " word " << word << ", " << k;
             }
             EXPECT_EQ(r.out[5], -7.0) << e.name << ": beyond the output length";
             EXPECT_EQ(r.out[6], -7.0) << e.name << ": beyond the output length";
@@ -225,7 +225,7 @@ TEST(WindowExports, OneArrayAsBothVectors) {
         std::int32_t active = 1, echo = 0;
         fn(e.name)(nullptr, nullptr, both.data(), &active, both.data(), &echo);
         for (int k = 0; k < 5; ++k) {
-            EXPECT_TRUE(same_bits(both[k], separate[k])) << e.name << ", outputs[" << k << "]";
+            EXPECT_TRUE(same_bits_or_nan(both[k], separate[k])) << e.name << ", outputs[" << k << "]";
         }
         for (std::size_t k = 5; k < e.in.size(); ++k) {
             EXPECT_EQ(both[k], e.in[k]) << e.name << ": input " << k << " beyond the outputs";

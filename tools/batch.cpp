@@ -5,10 +5,11 @@
 // Blank lines and lines starting with '#' are skipped, and so are a UTF-8
 // byte-order mark at the start and a first row whose first field is
 // "export" (a header). Lines end in LF or CR LF; a CR inside a line (CR-only
-// line ends) is an error.
+// line ends) is an error. Empty fields after a line's last input are
+// absent, as a CSV writer pads the shorter rows of a table.
 //
 // Output, one CSV with one header line and one row per input line:
-// - every line names one export: "export,<output symbols>" then
+// - every line names one export: "export,<output columns>" then
 //   "NAME,y0,y1,..."; --echo-inputs puts the input symbols and values
 //   between the name and the outputs;
 // - several exports: "line,export,y0,...,y{m-1}" with m the most outputs of
@@ -21,7 +22,10 @@
 // The input is read whole first, to know the exports before the header. A
 // row is written only when its line has been understood, so a bad line
 // never leaves a partial row: the rows before it are written, the message
-// names the line and column, and the batch stops with a nonzero status.
+// names the line and column, and the batch stops with status 2. With
+// --keep-going a bad line is a row of its line number, its export and empty
+// fields instead (every row then starts with its line number), and the
+// batch goes on to its end, status 1.
 #include "batch.hpp"
 
 #include <algorithm>
@@ -86,6 +90,7 @@ struct Scan {
     long lines = 0;
     bool mixed = false;
     std::size_t max_in = 0, max_out = 0;
+    const ExportInfo *first = nullptr;  // the first export named
 };
 
 Scan scan(std::string_view text) {
@@ -110,6 +115,7 @@ Scan scan(std::string_view text) {
         for (std::string_view n : seen) known = known || n == name;
         if (known) continue;
         seen.push_back(name);
+        if (!s.first) s.first = e;
         s.max_in = std::max(s.max_in, e->inputs.size());
         s.max_out = std::max(s.max_out, e->outputs.size());
     }
@@ -117,7 +123,7 @@ Scan scan(std::string_view text) {
     return s;
 }
 
-// Consecutive rows of one export, evaluated together.
+// Consecutive rows of one export, called and written together.
 struct Block {
     static constexpr std::size_t kRows = 256;
     const ExportInfo *e = nullptr;
@@ -140,7 +146,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     errno = 0;
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) data.append(chunk, n);
     if (std::ferror(in)) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot read %s: %s\n", source.c_str(),
+        print_to(stderr, "ext-tuq: batch: cannot read %s: %s\n", escape(source).c_str(),
                      errno ? std::strerror(errno) : "read error");
         return kExitFailure;
     }
@@ -152,21 +158,30 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     std::vector<std::string_view> fields;
     auto block = std::make_unique<Block>();
     bool header_written = false;
-    long line_no = 0, done = 0;
+    long line_no = 0, done = 0, bad_lines = 0;
+    int write_errno = 0;  // the first failed write's reason
     Progress progress("batch", "lines", static_cast<double>(shape.lines));
+    // Rows start with their line number where the exports are mixed, and
+    // under --keep-going, where a bad line's row says which line it was.
+    const bool numbered = shape.mixed || options.keep_going;
+    // The fields after the export: inputs (with --echo-inputs) and outputs.
+    const std::size_t width =
+        shape.mixed ? (options.echo_inputs ? shape.max_in : 0) + shape.max_out
+        : shape.first ? (options.echo_inputs ? shape.first->inputs.size() : 0) + shape.first->outputs.size()
+                      : 0;
 
-    auto header = [&](const ExportInfo &e) {
-        if (options.json) return;
+    auto header = [&]() {
+        if (options.json || header_written) return;
+        header_written = true;
+        row += numbered ? "line,export" : "export";
         if (shape.mixed) {
-            row += "line,export";
             if (options.echo_inputs)
                 for (std::size_t k = 0; k < shape.max_in; ++k) row += ",x" + std::to_string(k);
             for (std::size_t k = 0; k < shape.max_out; ++k) row += ",y" + std::to_string(k);
-        } else {
-            row += "export";
+        } else if (const ExportInfo *e = shape.first) {
             if (options.echo_inputs)
-                for (const Slot &s : e.inputs) (row += ',') += s.symbol;
-            for (const Slot &s : e.outputs) (row += ',') += csv_column(s);
+                for (const Slot &s : e->inputs) (row += ',') += s.symbol;
+            for (std::size_t k = 0; k < e->outputs.size(); ++k) (row += ',') += output_column(*e, k);
         }
         row += '\n';
     };
@@ -175,9 +190,10 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     auto flush = [&]() {
         Block &b = *block;
         if (b.n == 0) return;
-        caller.call_rows(b.fn, *b.e, b.inputs, b.n, options.active, b.results);
+        for (std::size_t i = 0; i < b.n; ++i)
+            Caller::call(b.fn, *b.e, b.inputs + i * Caller::kRowStride, options.active, b.results[i]);
         row.clear();
-        if (!header_written) header(*b.e), header_written = true;
+        header();
         const std::size_t n_in = b.e->inputs.size(), n_out = b.e->outputs.size();
         if (options.json) {
             for (std::size_t i = 0; i < b.n; ++i)
@@ -195,7 +211,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             for (std::size_t i = 0; i < b.n; ++i) {
                 const double *x = b.inputs + i * Caller::kRowStride;
                 const CallResult &r = b.results[i];
-                if (shape.mixed) w = std::to_chars(w, w + 20, b.line[i]).ptr, *w++ = ',';
+                if (numbered) w = std::to_chars(w, w + 20, b.line[i]).ptr, *w++ = ',';
                 w = std::copy_n(b.e->name, name_size, w);
                 if (options.echo_inputs) {
                     for (std::size_t k = 0; k < n_in; ++k) *w++ = ',', w = format_shortest(w, x[k]);
@@ -210,18 +226,44 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             }
             row.resize(static_cast<std::size_t>(w - row.data()));
         }
-        std::fwrite(row.data(), 1, row.size(), out);
+        errno = 0;
+        if (!write_text(out, row) && write_errno == 0)
+            write_errno = errno ? errno : EIO;
         done += static_cast<long>(b.n);
         b.n = 0;
         progress.update(static_cast<double>(done));
     };
 
-    auto fail = [&](const std::string &message) {
+    // A bad line: without --keep-going the batch stops after the rows before
+    // it; with it, the line's row has its number, its export (where the name
+    // is one) and empty fields, and the batch goes on. True: stop.
+    auto bad = [&](const std::string &message, const ExportInfo *e) {
         flush();
-        std::fflush(out);
         progress.finish();
-        std::fprintf(stderr, "ext-tuq: %s:%ld: %s\n", source.c_str(), line_no, message.c_str());
-        return kExitBadInput;
+        if (!options.keep_going) {
+            std::fflush(out);
+            print_to(stderr, "ext-tuq: %s:%ld: %s\n", escape(source).c_str(), line_no, message.c_str());
+            return true;
+        }
+        row.clear();
+        if (options.json) {
+            row += "{\"line\": " + std::to_string(line_no) + ", \"export\": ";
+            if (e) json_string(row, e->name);
+            else row += "null";
+            row += ", \"error\": ";
+            json_string(row, message);
+            row += "}\n";
+        } else {
+            header();
+            row += std::to_string(line_no) + "," + (e ? e->name : "") + std::string(width, ',') + "\n";
+        }
+        errno = 0;
+        if (!write_text(out, row) && write_errno == 0)
+            write_errno = errno ? errno : EIO;
+        std::fflush(out);
+        print_to(stderr, "ext-tuq: %s:%ld: %s\n", escape(source).c_str(), line_no, message.c_str());
+        ++bad_lines;
+        return false;
     };
 
     Lines lines(text);
@@ -231,39 +273,58 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
         ++line_no;
         const std::string_view t = trim(line);
         if (t.empty() || t.front() == '#') continue;
-        if (t.find('\r') != std::string_view::npos)
-            return fail("a carriage return inside the line: CR-only line ends are not read; "
-                        "end the lines with LF or CR LF");
+        if (t.find('\r') != std::string_view::npos) {
+            first_data_line = false;
+            if (bad("a carriage return inside the line: CR-only line ends are not read; "
+                    "end the lines with LF or CR LF", nullptr))
+                return kExitBadInput;
+            continue;
+        }
         split(t, fields);
         if (first_data_line) {
             first_data_line = false;
             if (is_header_name(fields[0])) continue;
         }
         const ExportInfo *e = find_export(fields[0]);
-        if (!e)
-            return fail("column 1: " + unknown_export_text(std::string(fields[0])));
-        if (options.active_given && !e->active)
-            return fail(std::string("--active/--inactive has no meaning for ") + e->name +
-                        ": it does not read the active word");
+        if (!e) {
+            if (bad("column 1: " + unknown_export_text(std::string(fields[0])), nullptr))
+                return kExitBadInput;
+            continue;
+        }
+        if (options.active_given && !e->active) {
+            if (bad(std::string("--active/--inactive has no meaning for ") + e->name +
+                        ": it does not read the active word", e))
+                return kExitBadInput;
+            continue;
+        }
+        // Empty fields after the last input are absent, as a CSV writer pads
+        // the shorter rows of a table (the tool's mixed output, pandas).
         const std::size_t n_in = e->inputs.size();
-        if (fields.size() - 1 != n_in)
-            return fail(std::string(e->name) + " takes " + std::to_string(n_in) + " inputs, " +
-                        std::to_string(fields.size() - 1) + " given");
+        while (fields.size() - 1 > n_in && fields.back().empty()) fields.pop_back();
+        if (fields.size() - 1 != n_in) {
+            if (bad(std::string(e->name) + " takes " + std::to_string(n_in) + " inputs, " +
+                        std::to_string(fields.size() - 1) + " given", e))
+                return kExitBadInput;
+            continue;
+        }
         if (block->n == Block::kRows || (block->n > 0 && block->e != e)) flush();
         Block &b = *block;
         double *x = b.inputs + b.n * Caller::kRowStride;
-        for (std::size_t k = 0; k < n_in; ++k) {
-            if (!parse_number(fields[k + 1], x[k]))
-                return fail("column " + std::to_string(k + 2) + " (" + e->inputs[k].symbol +
-                            " of " + e->name + "): '" + echo(fields[k + 1]) + "' " +
-                            number_problem(fields[k + 1]));
+        std::size_t k = 0;
+        while (k < n_in && parse_number(fields[k + 1], x[k])) ++k;
+        if (k < n_in) {
+            if (bad("column " + std::to_string(k + 2) + " (" + e->inputs[k].symbol + " of " +
+                        e->name + "): '" + echo(fields[k + 1]) + "' " + number_problem(fields[k + 1]),
+                    e))
+                return kExitBadInput;
+            continue;
         }
         if (b.n == 0) {
             b.fn = caller.resolve(*e, options.by_ordinal);
             if (!b.fn) {
                 flush();
                 std::fflush(out);
-                std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+                print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
                 return kExitFailure;
             }
             b.e = e;
@@ -273,7 +334,7 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
             b.warnings[b.n] = domain_warnings(*e, x, options.active);
             if (!options.quiet)
                 for (const std::string &w : b.warnings[b.n])
-                    std::fprintf(stderr, "ext-tuq: %s:%ld: warning: %s: %s\n", source.c_str(),
+                    print_to(stderr, "ext-tuq: %s:%ld: warning: %s: %s\n", escape(source).c_str(),
                                  line_no, e->name, w.c_str());
         }
         b.line[b.n] = line_no;
@@ -282,12 +343,12 @@ int run_batch(Caller &caller, std::FILE *in, const std::string &source, std::FIL
     flush();
     progress.finish();
     errno = 0;
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot write the output: %s\n",
-                     errno ? std::strerror(errno) : "write error");
+    if (std::fflush(out) != 0 || std::ferror(out) || write_errno != 0) {
+        print_to(stderr, "ext-tuq: batch: cannot write standard output: %s\n",
+                     std::strerror(write_errno ? write_errno : errno ? errno : EIO));
         return kExitFailure;
     }
-    return kExitOk;
+    return bad_lines > 0 ? kExitFailure : kExitOk;
 }
 
 }  // namespace ext_tuq::tool

@@ -1,11 +1,17 @@
 #include "calling.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "batch/rows.hpp"
+#if defined(_WIN32)
+#include <io.h>
+#endif
+
 #include "host/locate.hpp"
 
 namespace ext_tuq::tool {
@@ -17,53 +23,7 @@ constexpr std::uint64_t kUnwrittenBits = 0x7ff8dead5eedbeefULL;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-}  // namespace
-
-namespace {
-
 enum class Parsed { ok, not_a_number, overflow, underflow };
-
-// Decimal text as most numbers are typed, D[.D][e[+-]D] with at most 19
-// significant digits W < 2^53 and a scale of at most 22 decimal places
-// either way: W and 10^|e| are doubles exactly, so one product or quotient,
-// rounded once, is the nearest double, as std::from_chars finds it. False
-// for anything else, which from_chars reads.
-bool parse_plain(std::string_view s, double &value) {
-    static constexpr double kTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    std::uint64_t w = 0;
-    int digits = 0, scale = 0;
-    auto digit = [&](std::size_t at) { return at < n && s[at] >= '0' && s[at] <= '9'; };
-    if (!digit(0)) return false;
-    for (; digit(i); ++i) {
-        if (w != 0 || s[i] != '0') ++digits;
-        w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
-        if (digits > 19) return false;
-    }
-    if (i < n && s[i] == '.') {
-        if (!digit(++i)) return false;
-        for (; digit(i); ++i, --scale) {
-            if (w != 0 || s[i] != '0') ++digits;
-            w = w * 10 + static_cast<std::uint64_t>(s[i] - '0');
-            if (digits > 19) return false;
-        }
-    }
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        bool minus = false;
-        if (++i < n && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
-        if (!digit(i)) return false;
-        int e = 0;
-        for (; digit(i) && e < 1000; ++i) e = e * 10 + (s[i] - '0');
-        scale += minus ? -e : e;
-    }
-    if (i != n || w > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
-    const double v = static_cast<double>(w);
-    value = scale >= 0 ? v * kTen[scale] : v / kTen[-scale];
-    return true;
-}
 
 Parsed parse(std::string_view s, double &value) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -74,10 +34,6 @@ Parsed parse(std::string_view s, double &value) {
         s.remove_prefix(1);
     }
     if (s.empty() || s.front() == '+' || s.front() == '-') return Parsed::not_a_number;
-    if (double v = 0; parse_plain(s, v)) {
-        value = negative ? -v : v;
-        return Parsed::ok;
-    }
     std::chars_format format = std::chars_format::general;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s.remove_prefix(2);
@@ -104,6 +60,11 @@ Parsed parse(std::string_view s, double &value) {
 
 bool parse_number(std::string_view s, double &value) { return parse(s, value) == Parsed::ok; }
 
+bool looks_like_option(std::string_view word) {
+    double v = 0;
+    return word.size() > 1 && word[0] == '-' && !parse_number(word, v);
+}
+
 std::string number_problem(std::string_view s) {
     double v = 0;
     switch (parse(s, v)) {
@@ -117,23 +78,55 @@ std::string number_problem(std::string_view s) {
     return "is not a number";
 }
 
-std::string echo(std::string_view s) {
-    constexpr std::size_t kShown = 40;
-    std::string e;
-    std::size_t shown = 0, at = 0;
-    for (; at < s.size() && shown < kShown; ++at) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[at] (no overlong
+// forms, no surrogates, nothing above U+10FFFF), or 0.
+std::size_t utf8_length(std::string_view s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = byte(at);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // the second byte's range
+    if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) n = 3, lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
+    else if (c >= 0xf0 && c <= 0xf4) n = 4, lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
+    if (n == 0 || at + n > s.size() || byte(at + 1) < lo || byte(at + 1) > hi) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((byte(at + i) & 0xc0) != 0x80) return 0;
+    return n;
+}
+
+// Characters of s from `at`, escaped, until `limit` characters are shown;
+// returns where it stopped.
+std::size_t escape_into(std::string &e, std::string_view s, std::size_t at, std::size_t limit) {
+    for (std::size_t shown = 0; at < s.size() && shown < limit; ++shown) {
         const unsigned char c = static_cast<unsigned char>(s[at]);
-        if (c < 0x20 || c == 0x7f) {
+        const std::size_t n = c < 0x80 ? 1 : utf8_length(s, at);
+        if (c < 0x20 || c == 0x7f || n == 0) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             e += buf;
+            ++at;
         } else {
-            e += static_cast<char>(c);
+            e.append(s, at, n);
+            at += n;
         }
-        // A character is counted at its first byte; continuation bytes follow it.
-        if (at + 1 >= s.size() || (static_cast<unsigned char>(s[at + 1]) & 0xc0) != 0x80) ++shown;
     }
-    if (at < s.size()) e += "... (" + std::to_string(s.size()) + " bytes)";
+    return at;
+}
+
+}  // namespace
+
+std::string escape(std::string_view s) {
+    std::string e;
+    escape_into(e, s, 0, s.size());
+    return e;
+}
+
+std::string echo(std::string_view s) {
+    constexpr std::size_t kShown = 40;
+    std::string e;
+    if (escape_into(e, s, 0, kShown) < s.size()) e += "... (" + std::to_string(s.size()) + " bytes)";
     return e;
 }
 
@@ -144,7 +137,11 @@ std::string unknown_export_text(const std::string &name) {
            " (ext-tuq list shows all)";
 }
 
-// format_number(char *, double): format_number.cpp.
+// NaN is "nan" whatever its sign and payload, on every platform.
+char *format_number(char *buf, double value) {
+    if (value != value) return std::memcpy(buf, "nan", 3), buf + 3;
+    return std::to_chars(buf, buf + 32, value, std::chars_format::general, 17).ptr;
+}
 
 std::string format_number(double value) {
     char buf[32];
@@ -163,7 +160,6 @@ std::string format_shortest(double value) {
 
 bool Caller::open(const std::string &path, const char *argv0) {
     path_ = path.empty() ? host::default_library_path(argv0) : path;
-    kernels_ = path.empty();
     if (!lib_.open(path_)) {
         error_ = "cannot load the library " + path_ + ": " + lib_.error();
         return false;
@@ -173,7 +169,6 @@ bool Caller::open(const std::string &path, const char *argv0) {
 
 ExternalFunction *Caller::resolve(const ExportInfo &e, bool by_ordinal) {
     if (by_ordinal) {
-        kernels_ = false;  // every row through the export the ordinal names
 #if defined(_WIN32)
         ExternalFunction *fn = lib_.function_by_ordinal(static_cast<unsigned>(e.ordinal));
         if (!fn)
@@ -206,36 +201,62 @@ void Caller::call(ExternalFunction *fn, const ExportInfo &e, const double *input
         r.written[k] = std::bit_cast<std::uint64_t>(r.out[k]) != kUnwrittenBits;
 }
 
-void Caller::call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
-                       std::size_t n, std::int32_t active, CallResult *results) {
-    // A kernel evaluates every row as an active call.
-    const batch::RowKernel *k =
-        kernels_ && (!e.active || active != 0) ? batch::find_rows(e.name) : nullptr;
-    if (!k || static_cast<std::size_t>(k->inputs) != e.inputs.size() ||
-        static_cast<std::size_t>(k->outputs) != e.outputs.size()) {
-        for (std::size_t i = 0; i < n; ++i) call(fn, e, inputs + i * kRowStride, active, results[i]);
-        return;
+std::string output_column(const ExportInfo &e, std::size_t k) {
+    const std::string_view symbol = e.outputs[k].symbol;
+    for (const Slot &in : e.inputs)
+        if (symbol == in.symbol) return std::string(symbol) + "_out";
+    return std::string(symbol);
+}
+
+bool write_text(std::FILE *stream, std::string_view text) {
+#if defined(_WIN32)
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        if (std::fflush(stream) != 0) return false;
+        // In pieces of at most 32 KiB: a console takes a bounded write.
+        std::wstring wide;
+        while (!text.empty()) {
+            std::size_t n = std::min<std::size_t>(text.size(), 1 << 15);
+            // Whole characters only: back off the continuation bytes.
+            while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
+            if (n == 0) n = std::min<std::size_t>(text.size(), 1 << 15);
+            const int chars = static_cast<int>(n);
+            const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), chars, nullptr, 0);
+            wide.resize(static_cast<std::size_t>(count));
+            MultiByteToWideChar(CP_UTF8, 0, text.data(), chars, wide.data(), count);
+            DWORD written = 0;
+            if (count > 0 && !WriteConsoleW(console, wide.data(), static_cast<DWORD>(count), &written, nullptr)) {
+                errno = EIO;
+                return false;
+            }
+            text.remove_prefix(n);
+        }
+        return true;
     }
-    const std::size_t n_in = e.inputs.size(), n_out = e.outputs.size();
-    // Rows packed and unpacked by copies of a fixed kMaxSlots doubles (moves,
-    // not calls), each row's tail overwritten by the next: kMaxSlots more.
-    constexpr std::size_t kRowBytes = kMaxSlots * sizeof(double);
-    rows_in_.resize(n * n_in + kMaxSlots);
-    rows_out_.resize(n * n_out + kMaxSlots);
-    for (std::size_t i = 0; i < n; ++i)
-        std::memcpy(rows_in_.data() + i * n_in, inputs + i * kRowStride, kRowBytes);
-    k->run(rows_in_.data(), n, rows_out_.data(), simd::Path::Best);
-    // As call() leaves them: the export writes every output of an active
-    // call, and the active word to the echo where it reads one.
-    const double marker = std::bit_cast<double>(kUnwrittenBits);
-    for (std::size_t i = 0; i < n; ++i) {
-        CallResult &r = results[i];
-        std::memcpy(r.out.data(), rows_out_.data() + i * n_out, kRowBytes);
-        for (std::size_t j = n_out; j < kMaxSlots; ++j) r.out[j] = marker;
-        r.echo = e.active ? active : 0;
-        for (std::size_t j = 0; j < n_out; ++j)
-            r.written[j] = std::bit_cast<std::uint64_t>(r.out[j]) != kUnwrittenBits;
+#endif
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+}
+
+bool print_to(std::FILE *stream, const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    char small[512];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    bool ok = n >= 0;
+    if (ok && static_cast<std::size_t>(n) < sizeof small) {
+        ok = write_text(stream, std::string_view(small, static_cast<std::size_t>(n)));
+    } else if (ok) {
+        std::string text(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+        ok = write_text(stream, text);
     }
+    va_end(again);
+    return ok;
 }
 
 void json_string(std::string &j, std::string_view s) {
@@ -255,6 +276,7 @@ void json_string(std::string &j, std::string_view s) {
 
 void json_number(std::string &j, double v) {
     if (v == v && v - v == 0) j += format_number(v);
+    else if (v == v) j += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
     else j += "null";
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ struct Options {
     bool by_ordinal = false;   // --by-ordinal: resolve through the export ordinal (Windows)
     bool active_given = false; // --active or --inactive was given
     bool echo_inputs = false;  // --echo-inputs (batch)
+    bool keep_going = false;   // --keep-going (batch)
 };
 
 // The longest vectors of any export.
@@ -42,20 +44,29 @@ inline constexpr std::size_t kMaxSlots = 11;
 // (1e-400) is not accepted.
 bool parse_number(std::string_view text, double &value);
 
+// A word given as an option: "-" and more, and not a number ("-80",
+// "-inf" and "-" itself are not options).
+bool looks_like_option(std::string_view word);
+
 // Why parse_number refuses `text`: "is not a number", or "is out of range:
 // ..." for overflow and underflow. For messages: "'" + echo(t) + "' " + ...
 std::string number_problem(std::string_view text);
 
-// User input as a message repeats it: at most about 40 characters (the rest
-// replaced by its length), control bytes escaped as \xNN, so a huge token or
-// a NUL byte cannot flood or cut the message.
+// Text from outside (a file name, a token) as a message shows it: control
+// bytes and bytes that are not well-formed UTF-8 escaped as \xNN, so a NUL
+// byte cannot cut the message nor invalid UTF-8 reach the terminal.
+std::string escape(std::string_view text);
+
+// User input as a message repeats it: escaped, and at most 40 characters
+// (the rest replaced by its length), so a huge token cannot flood it.
 std::string echo(std::string_view text);
 
 // "unknown export 'NAME'", with the nearest name when it is a likely
 // misspelling, and where to see them all.
 std::string unknown_export_text(const std::string &name);
 
-// 17 significant digits (as printf's %.17g), so every double round-trips.
+// 17 significant digits (as printf's %.17g: std::to_chars with the general
+// format and precision 17), so every double round-trips; NaN as "nan".
 // Writes into buf (at least 32 chars) and returns the end.
 char *format_number(char *buf, double value);
 std::string format_number(double value);
@@ -75,8 +86,30 @@ struct CallResult {
     std::int32_t echo = 0;
 };
 
-// JSON text of a string and of a number (NaN and infinities, which JSON
-// lacks, as null), appended to j.
+// The CSV column of output k: its symbol, or the symbol and "_out" where
+// one of the export's inputs has that symbol too (WATER's N_out), so every
+// column of a table of inputs and outputs has its own name, and an
+// output's column has that name whether or not the inputs are beside it.
+std::string output_column(const ExportInfo &e, std::size_t k);
+
+// Text to one of the tool's streams; false if the write failed (errno
+// says why). A Windows console is written through its wide API, the UTF-8
+// text converted, so units (° and ²) show right whatever the console's
+// code page and C runtime; a file or pipe gets the bytes.
+bool write_text(std::FILE *stream, std::string_view text);
+
+// printf through write_text (MinGW's C99 format, which knows %zu).
+#if defined(__MINGW_PRINTF_FORMAT)
+[[gnu::format(__MINGW_PRINTF_FORMAT, 2, 3)]]
+#else
+[[gnu::format(printf, 2, 3)]]
+#endif
+bool print_to(std::FILE *stream, const char *format, ...);
+
+// JSON text of a string and of a number, appended to j. JSON has no NaN
+// nor infinities: NaN is null, and the infinities are the strings
+// "Infinity" and "-Infinity", which every JSON reader takes and Python's
+// float() and JavaScript's Number() turn back into the infinities.
 void json_string(std::string &j, std::string_view s);
 void json_number(std::string &j, double v);
 
@@ -105,26 +138,15 @@ class Caller {
     static void call(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
                      std::int32_t active, CallResult &r);
 
-    // Evaluates n rows in order: row i's inputs at inputs + i * kRowStride,
-    // its results in results[i]. The one place batch and sweep compute rows.
-    //
-    // With the default library resolved by name, the active rows of the
-    // seven stateless exports run through the batch kernels built into the
-    // tool from the same source as that library (batch/rows.hpp): the
-    // export's results, with a NaN output "nan" as the export's. Inactive
-    // rows and the drawing exports call fn once per row, in order, and so
-    // does every row of a library named with --lib or resolved by ordinal.
+    // The step between consecutive rows' inputs where batch and sweep keep
+    // a block of rows.
     static constexpr std::size_t kRowStride = kMaxSlots + 1;
-    void call_rows(ExternalFunction *fn, const ExportInfo &e, const double *inputs,
-                   std::size_t n, std::int32_t active, CallResult *results);
 
   private:
     host::Library lib_;
     std::string path_;
     std::string error_;
     std::array<ExternalFunction *, 12> cache_{};
-    bool kernels_ = false;                 // the default library, by name
-    std::vector<double> rows_in_, rows_out_;  // a block of rows for a kernel
 };
 
 }  // namespace ext_tuq::tool

@@ -1,6 +1,7 @@
 // ext-tuq: the user's tool for the ext_tuq library. It loads the library
 // through the platform loader, resolves exports by name and calls them
-// through ExternalFunction, exactly as a simulation host does.
+// through ExternalFunction, exactly as a simulation host does: every call,
+// batch line and sweep point is one call of the loaded library's export.
 //
 //   ext-tuq list                              the eleven exports
 //   ext-tuq describe NAME                     inputs, outputs, units, ranges
@@ -11,14 +12,17 @@
 //                 [--output FILE] x0 x1 ...
 //
 // Common options: --lib PATH, --active N, --inactive, --json, --quiet,
-// --markdown, --echo-inputs, --by-ordinal (Windows); --version; -- ends the
-// options. Each is refused by a command or export for which it means
-// nothing. Exit status 0 on success, 1 when the library, gnuplot, a file or
-// standard output fails (read and write errors are statuses, never
-// exceptions), 2 on bad input (the message names the argument, or the line
-// and column).
+// --markdown, --echo-inputs, --keep-going, --by-ordinal (Windows);
+// --version; -- ends the options. Each is refused by a command or export for
+// which it means nothing; a word that looks like an option and is none is
+// refused too. Exit status 0 on success, 1 when the library, gnuplot, a file
+// or standard output fails (read and write errors are statuses, never
+// exceptions, with the system's reason) or a batch under --keep-going had a
+// bad line, 2 on bad input (the message names the argument, or the line and
+// column; a usage error adds a pointer to --help).
 #include <cerrno>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +38,42 @@ namespace {
 
 using namespace ext_tuq::tool;
 
+// The reason of the first write to standard output that failed (0: none),
+// kept for the one message at the end: a later flush that has nothing
+// left to write no longer knows it.
+int write_errno = 0;
+
+void note_write(bool failed) {
+    if (failed && write_errno == 0) write_errno = errno ? errno : EIO;
+}
+
+void put(std::string_view text) {
+    errno = 0;
+    note_write(!write_text(stdout, text));
+}
+
+// printf to standard output.
+#if defined(__MINGW_PRINTF_FORMAT)
+[[gnu::format(__MINGW_PRINTF_FORMAT, 1, 2)]]
+#else
+[[gnu::format(printf, 1, 2)]]
+#endif
+void say(const char *format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    char small[512];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) return note_write(true);
+    if (static_cast<std::size_t>(n) < sizeof small) return put(std::string_view(small, static_cast<std::size_t>(n)));
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    text.pop_back();
+    put(text);
+}
+
 // The layout help2man reads into the man page: a "Usage:" line and "  or:"
 // lines, paragraphs under headings that end in ':', option lines that start
 // with "  -".
@@ -48,18 +88,18 @@ constexpr const char *kUsage =
     "describe them, call one, a batch of CSV rows, or a sweep of inputs.\n"
     "\n"
     "Options (each is refused where it has no meaning):\n"
-    "  --lib PATH     load this library instead of the installed or built one; batch\n"
-    "                 and sweep call it once per row (with the default library they\n"
-    "                 compute the stateless exports' active rows in the batch kernels\n"
-    "                 built into the tool from the same source, the same results)\n"
+    "  --lib PATH     load this library instead of the installed or built one\n"
     "  --active N     the active word (default 1); --inactive sets it to 0; only for\n"
     "                 the exports that read the word\n"
     "  --inactive     the active word 0\n"
-    "  --json         JSON: list and describe (describe without NAME: all), a call's\n"
+    "  --json         JSON: list and describe (without NAME: every export), a call's\n"
     "                 object, batch and sweep as JSON lines (one object per row)\n"
     "  --quiet        no domain warnings on standard error\n"
-    "  --markdown     list and describe as Markdown tables (describe without NAME: all)\n"
+    "  --markdown     list and describe as Markdown tables\n"
     "  --echo-inputs  batch: the inputs in the CSV too\n"
+    "  --keep-going   batch: a bad line gives a row of its line number and export\n"
+    "                 with empty outputs, and a message; the rest is computed (exit\n"
+    "                 status 1 if a line was bad)\n"
     "  --by-ordinal   resolve the export through its ordinal (Windows loader only)\n"
     "  --version      the version, and the path of the library the tool loads\n"
     "  -h, --help     this text\n"
@@ -68,7 +108,8 @@ constexpr const char *kUsage =
     "Sweep options:\n"
     "  --vary K=FROM:TO:STEPS\n"
     "                 input K (symbol or position) over STEPS points, FROM and TO\n"
-    "                 included, \"_\" at its position; a second --vary makes a grid\n"
+    "                 (finite) included, \"_\" at its position; a second --vary makes\n"
+    "                 a grid\n"
     "  --each K=V1,V2,...\n"
     "                 the sweep once per value (may be repeated)\n"
     "  --plot FILE    draw the outputs with gnuplot into FILE.png or FILE.svg: curves,\n"
@@ -90,32 +131,35 @@ constexpr const char *kUsage =
     "\n"
     "Batch lines:\n"
     "  NAME,x0,x1,... (blank lines and '#' comments skipped; a first line starting\n"
-    "  with 'export' is a header; LF or CR LF line ends). The output is one CSV: for\n"
-    "  one export 'export,<outputs>' then NAME,y0,...; for several\n"
-    "  'line,export,y0,...' with the input line number and the outputs by position.\n"
+    "  with 'export' is a header; LF or CR LF line ends; empty fields after the\n"
+    "  last input are absent). The output is one CSV: for one export\n"
+    "  'export,<outputs>' then NAME,y0,...; for several 'line,export,y0,...' with\n"
+    "  the input line number and the outputs by position. Columns are named by\n"
+    "  symbol; an output that shares its symbol with an input is SYMBOL_out.\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
-    "  1  the library, gnuplot or a file failed\n"
+    "  1  the library, gnuplot, a file or standard output failed, or a batch line\n"
+    "     was bad under --keep-going\n"
     "  2  bad input (the message names the argument, or the line and column)\n"
     "\n"
     "Environment:\n"
     "  EXT_TUQ_PROGRESS_DELAY  seconds before progress shows (default 1)\n";
 
 int usage_error(const std::string &message) {
-    std::fprintf(stderr, "ext-tuq: %s\n%s", message.c_str(), kUsage);
+    print_to(stderr, "ext-tuq: %s\nTry 'ext-tuq --help' for more information.\n", message.c_str());
     return kExitBadInput;
 }
 
 int unknown_export(const std::string &name) {
-    std::fprintf(stderr, "ext-tuq: %s\n", unknown_export_text(name).c_str());
+    print_to(stderr, "ext-tuq: %s\n", unknown_export_text(name).c_str());
     return kExitBadInput;
 }
 
 // The options that mean nothing for a command, named before any work.
 int command_option_error(const std::string &command, const Options &o) {
     auto refuse = [&](const char *option, const char *why = "") {
-        std::fprintf(stderr, "ext-tuq: %s has no meaning for %s%s\n", option, command.c_str(), why);
+        print_to(stderr, "ext-tuq: %s has no meaning for %s%s\n", option, command.c_str(), why);
         return kExitBadInput;
     };
     const bool tables = command == "list" || command == "describe";
@@ -133,6 +177,8 @@ int command_option_error(const std::string &command, const Options &o) {
 #endif
     if (o.echo_inputs && command != "batch")
         return refuse("--echo-inputs", " (only batch leaves its inputs out)");
+    if (o.keep_going && command != "batch")
+        return refuse("--keep-going", " (only batch reads lines that can be bad)");
     if (o.echo_inputs && o.json)
         return refuse("--echo-inputs with --json", " (each JSON line carries its inputs)");
     return 0;
@@ -141,7 +187,7 @@ int command_option_error(const std::string &command, const Options &o) {
 // --active/--inactive for an export without the active word.
 int option_error(const ExportInfo &e, const Options &o) {
     if (o.active_given && !e.active) {
-        std::fprintf(stderr,
+        print_to(stderr,
                      "ext-tuq: --active/--inactive has no meaning for %s: it does not read the "
                      "active word\n",
                      e.name);
@@ -164,10 +210,15 @@ void json_slots(std::string &j, std::span<const Slot> slots, bool inputs) {
         j += ", \"range\": ";
         json_string(j, s.range);
         if (inputs && s.limits.bounded()) {
+            // A side without a bound is null.
+            auto bound = [&j](double b) {
+                if (b - b == 0) json_number(j, b);
+                else j += "null";
+            };
             j += ", \"min\": ";
-            json_number(j, s.limits.lo);
+            bound(s.limits.lo);
             j += ", \"max\": ";
-            json_number(j, s.limits.hi);
+            bound(s.limits.hi);
             j += std::string(", \"min_open\": ") + (s.limits.lo_open ? "true" : "false");
             j += std::string(", \"max_open\": ") + (s.limits.hi_open ? "true" : "false");
             j += std::string(", \"truncated\": ") + (s.limits.count ? "true" : "false");
@@ -241,23 +292,34 @@ int cmd_list(const Options &o) {
     if (o.json) {
         std::string j = "[";
         for (const ExportInfo &e : exports()) (j += j.size() > 1 ? ",\n " : "") += json_export(e, false);
-        std::fputs((j + "]\n").c_str(), stdout);
+        put(j + "]\n");
         return kExitOk;
     }
     if (o.markdown) {
-        std::printf("| Ordinal | Export | What it computes | Inputs | Outputs | Active word |\n"
+        say("| Ordinal | Export | What it computes | Inputs | Outputs | Active word |\n"
                     "|---|---|---|---|---|---|\n");
         for (const ExportInfo &e : exports())
-            std::printf("| %d | `%s` | %s | %zu | %zu | %s |\n", e.ordinal, e.name, e.purpose,
+            say("| %d | `%s` | %s | %zu | %zu | %s |\n", e.ordinal, e.name, e.purpose,
                         e.inputs.size(), e.outputs.size(), e.active ? "yes" : "no");
         return kExitOk;
     }
     for (const ExportInfo &e : exports())
-        std::printf("%-23s %s\n", e.name, e.purpose);
+        say("%-23s %s\n", e.name, e.purpose);
     return kExitOk;
 }
 
 // ---- describe --------------------------------------------------------------
+
+// What describe adds to an output's meaning: its caveat, and its CSV
+// column where that is not its symbol.
+std::string output_remarks(const ExportInfo &e, std::size_t k) {
+    const Slot &s = e.outputs[k];
+    std::string r;
+    if (*s.caveat) (r += "; caveat: ") += s.caveat;
+    if (const std::string column = output_column(e, k); column != s.symbol)
+        r += "; CSV column " + column;
+    return r;
+}
 
 std::string md_cell(const char *text) {
     std::string s;
@@ -269,29 +331,30 @@ std::string md_cell(const char *text) {
 }
 
 void describe_markdown(const ExportInfo &e) {
-    std::printf("| Input | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
-    if (e.inputs.empty()) std::printf("| none | | | | |\n");
+    say("| Input | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
+    if (e.inputs.empty()) say("| none | | | | |\n");
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
         const Slot &s = e.inputs[k];
-        std::printf("| `inputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
+        say("| `inputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
                     md_cell(s.meaning).c_str(), s.unit, md_cell(s.range).c_str());
     }
-    std::printf("\n| Output | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
+    say("\n| Output | Symbol | Meaning | Unit | Range |\n|---|---|---|---|---|\n");
     for (std::size_t k = 0; k < e.outputs.size(); ++k) {
         const Slot &s = e.outputs[k];
-        std::printf("| `outputs[%zu]` | %s | %s | %s | %s |\n", k, s.symbol,
-                    md_cell(s.meaning).c_str(), s.unit, md_cell(s.range).c_str());
+        say("| `outputs[%zu]` | %s | %s%s | %s | %s |\n", k, s.symbol,
+                    md_cell(s.meaning).c_str(), md_cell(output_remarks(e, k).c_str()).c_str(),
+                    s.unit, md_cell(s.range).c_str());
     }
-    std::printf("\nActive word: %s\n", active_text(e).c_str());
-    std::printf("\nAt the edges:\n\n");
-    for (const char *note : e.notes) std::printf("- %s\n", note);
+    say("\nActive word: %s\n", active_text(e).c_str());
+    say("\nAt the edges:\n\n");
+    for (const char *note : e.notes) say("- %s\n", note);
 }
 
 void describe_text(const ExportInfo &e) {
-    std::printf("%s (ordinal %d): %s\n", e.name, e.ordinal, e.purpose);
-    std::printf("active word: %s\n", active_text(e).c_str());
-    auto table = [](const char *title, const char *vec, std::span<const Slot> slots) {
-        std::printf("\n%s (%zu):\n", title, slots.size());
+    say("%s (ordinal %d): %s\n", e.name, e.ordinal, e.purpose);
+    say("active word: %s\n", active_text(e).c_str());
+    auto table = [&e](const char *title, const char *vec, std::span<const Slot> slots) {
+        say("\n%s (%zu):\n", title, slots.size());
         std::size_t wsym = 0, wunit = 0;
         for (const Slot &s : slots) {
             wsym = std::max(wsym, width(s.symbol));
@@ -300,38 +363,46 @@ void describe_text(const ExportInfo &e) {
         for (std::size_t k = 0; k < slots.size(); ++k) {
             const Slot &s = slots[k];
             const std::string pos = std::string(vec) + "[" + std::to_string(k) + "]";
-            std::printf("  %s%s%s%s", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
+            say("  %s%s%s%s", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
                         pad(std::string("[") + s.unit + "]", wunit).c_str(), s.meaning);
-            if (*s.range) std::printf("; range: %s", s.range);
-            std::printf("\n");
+            if (*s.range) say("; range: %s", s.range);
+            if (slots.data() == e.outputs.data()) say("%s", output_remarks(e, k).c_str());
+            say("\n");
         }
     };
-    if (e.inputs.empty()) std::printf("\ninputs: none (inputs is never read)\n");
+    if (e.inputs.empty()) say("\ninputs: none (inputs is never read)\n");
     else table("inputs", "inputs", e.inputs);
     table("outputs", "outputs", e.outputs);
-    std::printf("\nat the edges:\n");
-    for (const char *note : e.notes) std::printf("  - %s\n", note);
+    say("\nat the edges:\n");
+    for (const char *note : e.notes) say("  - %s\n", note);
 }
 
 int cmd_describe(const std::vector<std::string> &args, const Options &o) {
     if (args.empty() && o.json) {
         std::string j = "[";
         for (const ExportInfo &e : exports()) (j += j.size() > 1 ? ",\n " : "") += json_export(e, true);
-        std::fputs((j + "]\n").c_str(), stdout);
+        put(j + "]\n");
         return kExitOk;
     }
     if (args.empty() && o.markdown) {
         for (const ExportInfo &e : exports()) {
-            std::printf("### %s\n\n", e.name);
+            say("### %s\n\n", e.name);
             describe_markdown(e);
-            std::printf("\n");
+            say("\n");
         }
         return kExitOk;
     }
-    if (args.size() != 1) return usage_error("describe takes one export name");
+    if (args.empty()) {
+        for (const ExportInfo &e : exports()) {
+            if (e.ordinal != exports().front().ordinal) say("\n");
+            describe_text(e);
+        }
+        return kExitOk;
+    }
+    if (args.size() != 1) return usage_error("describe takes at most one export name");
     const ExportInfo *e = find_export(args[0]);
     if (!e) return unknown_export(args[0]);
-    if (o.json) std::fputs((json_export(*e, true) + "\n").c_str(), stdout);
+    if (o.json) put(json_export(*e, true) + "\n");
     else if (o.markdown) describe_markdown(*e);
     else describe_text(*e);
     return kExitOk;
@@ -346,7 +417,7 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     if (const int bad = option_error(*e, o)) return bad;
     const std::size_t n_in = e->inputs.size();
     if (args.size() - 1 != n_in) {
-        std::fprintf(stderr, "ext-tuq: %s takes %zu inputs%s%s%s, %zu given\n", e->name, n_in,
+        print_to(stderr, "ext-tuq: %s takes %zu inputs%s%s%s, %zu given\n", e->name, n_in,
                      n_in ? " (" : "", symbols(e->inputs).c_str(), n_in ? ")" : "",
                      args.size() - 1);
         return kExitBadInput;
@@ -354,7 +425,7 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     double in[kMaxSlots + 1] = {};
     for (std::size_t k = 0; k < n_in; ++k) {
         if (!parse_number(args[k + 1], in[k])) {
-            std::fprintf(stderr, "ext-tuq: argument %zu (%s of %s): '%s' %s\n", k + 1,
+            print_to(stderr, "ext-tuq: argument %zu (%s of %s): '%s' %s\n", k + 1,
                          e->inputs[k].symbol, e->name, echo(args[k + 1]).c_str(),
                          number_problem(args[k + 1]).c_str());
             return kExitBadInput;
@@ -362,23 +433,23 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
     }
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     ExternalFunction *fn = caller.resolve(*e, o.by_ordinal);
     if (!fn) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     const std::vector<std::string> warnings = domain_warnings(*e, in, o.active);
     if (!o.quiet)
         for (const std::string &w : warnings)
-            std::fprintf(stderr, "ext-tuq: warning: %s: %s\n", e->name, w.c_str());
+            print_to(stderr, "ext-tuq: warning: %s: %s\n", e->name, w.c_str());
     CallResult r;
     Caller::call(fn, *e, in, o.active, r);
 
     if (o.json) {
-        std::fputs((json_call(*e, in, o.active, r, warnings) + "\n").c_str(), stdout);
+        put(json_call(*e, in, o.active, r, warnings) + "\n");
         return kExitOk;
     }
 
@@ -397,11 +468,11 @@ int cmd_call(const std::vector<std::string> &args, const Options &o, const char 
         if (*s.caveat) meaning += std::string(" (") + s.caveat + ")";
         if (std::string_view(output_unit(*e, k, in)) != s.unit)
             meaning += " (its area is at or below 1e-7 m² and not divided by)";
-        std::printf("%s%s= %s%s%s\n", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
+        say("%s%s= %s%s%s\n", pad(pos, 11).c_str(), pad(s.symbol, wsym).c_str(),
                     pad(values[k], wval + 1).c_str(), pad(output_unit(*e, k, in), wunit + 1).c_str(),
                     meaning.c_str());
     }
-    if (e->active) std::printf("active_echo = %" PRId32 "\n", r.echo);
+    if (e->active) say("active_echo = %" PRId32 "\n", r.echo);
     return kExitOk;
 }
 
@@ -411,16 +482,17 @@ int cmd_batch(const std::vector<std::string> &args, const Options &o, const char
     if (args.size() != 1) return usage_error("batch takes one file name, or - for standard input");
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     static char out_buffer[1 << 16];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-    const BatchOptions bo{o.active, o.active_given, o.quiet, o.json, o.echo_inputs, o.by_ordinal};
+    const BatchOptions bo{o.active,      o.active_given, o.quiet,     o.json,
+                          o.echo_inputs, o.by_ordinal,   o.keep_going};
     if (args[0] == "-") return run_batch(caller, stdin, "<stdin>", stdout, bo);
     std::FILE *file = std::fopen(args[0].c_str(), "rb");
     if (!file) {
-        std::fprintf(stderr, "ext-tuq: batch: cannot open %s: %s\n", args[0].c_str(),
+        print_to(stderr, "ext-tuq: batch: cannot open %s: %s\n", escape(args[0]).c_str(),
                      std::strerror(errno));
         return kExitFailure;
     }
@@ -442,10 +514,10 @@ bool parse_active(const std::string &text, std::int32_t &word) {
 // the file a link such as libext_tuq.so resolves to.
 int print_version(const Options &o, const char *argv0) {
     namespace fs = std::filesystem;
-    std::printf("ext-tuq %s\n", EXT_TUQ_VERSION_STRING);
+    say("ext-tuq %s\n", EXT_TUQ_VERSION_FULL);
     Caller caller;
     if (!caller.open(o.lib, argv0)) {
-        std::fprintf(stderr, "ext-tuq: %s\n", caller.error().c_str());
+        print_to(stderr, "ext-tuq: %s\n", caller.error().c_str());
         return kExitFailure;
     }
     const fs::path loaded(caller.path());
@@ -455,10 +527,10 @@ int print_version(const Options &o, const char *argv0) {
     if (!ec) shown = dir / loaded.filename();
     shown.make_preferred();
     const fs::path file = fs::canonical(loaded, ec);
-    std::printf("library: %s", shown.string().c_str());
+    say("library: %s", shown.string().c_str());
     if (!ec && file.filename() != loaded.filename())
-        std::printf(" (%s)", file.filename().string().c_str());
-    std::printf("\n");
+        say(" (%s)", file.filename().string().c_str());
+    say("\n");
     return kExitOk;
 }
 
@@ -466,9 +538,11 @@ int run(int argc, char **argv) {
     Options o;
     bool version = false;
     std::vector<std::string> rest;
+    std::size_t options_end = static_cast<std::size_t>(argc);  // words of rest before "--"
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--") {  // the end of the options: every word after it is taken as it is
+            options_end = rest.size();
             rest.insert(rest.end(), argv + i + 1, argv + argc);
             break;
         }
@@ -484,6 +558,8 @@ int run(int argc, char **argv) {
             o.active_given = true;
         } else if (a == "--echo-inputs") {
             o.echo_inputs = true;
+        } else if (a == "--keep-going") {
+            o.keep_going = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--quiet") {
@@ -495,7 +571,7 @@ int run(int argc, char **argv) {
         } else if (a == "--version") {
             version = true;
         } else if (a == "--help" || a == "-h" || a == "help") {
-            std::fputs(kUsage, stdout);
+            put(kUsage);
             return kExitOk;
         } else {
             rest.push_back(a);
@@ -508,8 +584,11 @@ int run(int argc, char **argv) {
     const std::vector<std::string> args(rest.begin() + 1, rest.end());
     const bool known = command == "list" || command == "describe" || command == "call" ||
                        command == "batch" || command == "sweep";
-    if (command.size() > 2 && command[0] == '-' && command[1] == '-')
-        return usage_error("unknown option " + echo(command));
+    // A word like an option that none is: short or long, the same message
+    // (the sweep names its own, which take values).
+    for (std::size_t k = 0; k < rest.size() && k < options_end; ++k)
+        if (looks_like_option(rest[k]) && (k == 0 || command != "sweep"))
+            return usage_error("unknown option " + echo(rest[k]));
     if (const int bad = command_option_error(known ? command : "call", o)) return bad;
     if (command == "list") return args.empty() ? cmd_list(o) : usage_error("list takes no arguments");
     if (command == "describe") return cmd_describe(args, o);
@@ -526,9 +605,10 @@ int run(int argc, char **argv) {
 int main(int argc, char **argv) {
     const int status = run(argc, argv);
     errno = 0;
-    if (status == kExitOk && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
-        std::fprintf(stderr, "ext-tuq: cannot write standard output: %s\n",
-                     errno ? std::strerror(errno) : "write error");
+    note_write(std::fflush(stdout) != 0);
+    if (status == kExitOk && (write_errno != 0 || std::ferror(stdout))) {
+        print_to(stderr, "ext-tuq: cannot write standard output: %s\n",
+                     std::strerror(write_errno ? write_errno : EIO));
         return kExitFailure;
     }
     return status;

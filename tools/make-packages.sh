@@ -5,6 +5,10 @@
 #   ext-tuq_VERSION_amd64.deb             Debian layout under /usr
 #   ext_tuq-VERSION-win64.zip             MinGW-w64 cross build
 #
+# and on request the Linux aarch64 ones (cross-built with GCC and the
+# portable functions; cmake/presets/cross.json), tgz-aarch64 and
+# deb-aarch64: ext_tuq-VERSION-Linux-aarch64.tar.gz, ext-tuq_VERSION_arm64.deb.
+#
 # Each is a workflow preset of cmake/presets/release.json (configure, build,
 # CPack); the build directories are build/release, build/deb and
 # build/windows-release. Needs: cmake, ninja, g++, help2man, dpkg-dev (for
@@ -18,8 +22,8 @@ cd "$(dirname "$0")/.."
 [ $# -gt 0 ] || set -- tgz deb zip
 for kind in "$@"; do
   case "$kind" in
-    tgz | deb | zip) ;;
-    *) echo "make-packages: unknown package '$kind' (tgz, deb, zip)" >&2; exit 2 ;;
+    tgz | deb | zip | tgz-aarch64 | deb-aarch64) ;;
+    *) echo "make-packages: unknown package '$kind' (tgz, deb, zip, tgz-aarch64, deb-aarch64)" >&2; exit 2 ;;
   esac
 done
 

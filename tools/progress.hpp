@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "calling.hpp"
+
 #if defined(_WIN32)
 #include <io.h>
 #define EXT_TUQ_ISATTY(fd) _isatty(fd)
@@ -36,7 +38,7 @@ class Progress {
         next_ = now + std::chrono::milliseconds(250);
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double fraction = total_ > 0 ? done / total_ : 0;
-        std::fprintf(stderr, "\rext-tuq: %s: %3.0f%% (%.0f of %.0f %s, %.0f s)  ", what_,
+        print_to(stderr, "\rext-tuq: %s: %3.0f%% (%.0f of %.0f %s, %.0f s)  ", what_,
                      fraction * 100, done, total_, unit_, seconds);
         std::fflush(stderr);
         shown_ = true;
@@ -46,14 +48,14 @@ class Progress {
     void phase(const std::string &text) {
         if (!tty_) return;
         if (!shown_ && Clock::now() < start_ + delay()) return;
-        std::fprintf(stderr, "\r\033[Kext-tuq: %s: %s  ", what_, text.c_str());
+        print_to(stderr, "\r\033[Kext-tuq: %s: %s  ", what_, text.c_str());
         std::fflush(stderr);
         shown_ = true;
     }
 
     void finish() {
         if (!shown_) return;
-        std::fputs("\r\033[K", stderr);
+        write_text(stderr, "\r\033[K");
         std::fflush(stderr);
         shown_ = false;
     }

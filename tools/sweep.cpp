@@ -2,9 +2,10 @@
 //                    [--each K=V1,V2,...]... [--plot FILE.png|FILE.svg]
 //                    [--plot-outputs LIST] [--output FILE] x0 x1 ...
 //
-// K is an input's symbol (as `describe` lists it) or its position. STEPS is
-// the number of points, both ends included: point i is
-// FROM + ((TO - FROM) * i) / (STEPS - 1), so integer grids stay exact; where
+// K is an input's symbol (as `describe` lists it) or its position; FROM and
+// TO are finite numbers. STEPS is the number of points, both ends included:
+// point i is FROM + ((TO - FROM) * i) / (STEPS - 1), so integer grids stay
+// exact; where
 // TO - FROM overflows, FROM (1 - t) + TO t with t = i / (STEPS - 1), whose
 // terms have opposite signs, so every point of finite ends is finite. Two
 // --vary options sweep their grid. The inputs x0 ... give every position; at
@@ -24,6 +25,7 @@
 // itself, so nothing it writes reaches the tool's standard output.
 #include "sweep.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -61,12 +63,12 @@ namespace fs = std::filesystem;
 constexpr double kMaxPoints = 1e7;
 
 int bad(const std::string &message) {
-    std::fprintf(stderr, "ext-tuq: sweep: %s\n", message.c_str());
+    print_to(stderr, "ext-tuq: sweep: %s\n", message.c_str());
     return kExitBadInput;
 }
 
 int failed(const std::string &message) {
-    std::fprintf(stderr, "ext-tuq: sweep: %s\n", message.c_str());
+    print_to(stderr, "ext-tuq: sweep: %s\n", message.c_str());
     return kExitFailure;
 }
 
@@ -109,6 +111,27 @@ std::string gp_string(const std::string &s) {
         q += c;
     }
     return q + '"';
+}
+
+// Characters of UTF-8 text (units carry ° and ²).
+std::size_t characters(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xc0) != 0x80;
+    return n;
+}
+
+// `parts` joined by `sep` into lines of at most `limit` characters (a part
+// longer than that is a line of its own).
+std::vector<std::string> wrap(const std::vector<std::string> &parts, std::string_view sep,
+                              std::size_t limit) {
+    std::vector<std::string> lines;
+    for (const std::string &part : parts) {
+        if (!lines.empty() && characters(lines.back()) + characters(sep) + characters(part) <= limit)
+            (lines.back() += sep) += part;
+        else
+            lines.push_back(part);
+    }
+    return lines;
 }
 
 std::string gnuplot_number(double v) {
@@ -241,7 +264,7 @@ bool run_gnuplot(const std::string &gnuplot, const std::string &script, const st
 #else
     const int plot_fd = open(plot.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (plot_fd < 0) {
-        why = "cannot open " + echo(plot) + ": " + std::strerror(errno);
+        why = "cannot open " + escape(plot) + ": " + std::strerror(errno);
         fs::remove(script_file, ec);
         return false;
     }
@@ -285,26 +308,41 @@ std::string plot_script(const Sweep &s, const std::string &data, std::size_t cur
     const bool svg = ends_with(s.plot_file, ".svg");
     const bool grid = s.vary.size() == 2;
     const int panels = static_cast<int>(s.plotted.size());
-    const int height = grid ? 40 + 420 * panels : 60 + 280 * panels;
 
-    std::string script = "set encoding utf8\n";
-    script += svg ? "set terminal svg noenhanced dynamic font \"sans,11\" size 900,"
-                  : "set terminal pngcairo noenhanced font \"sans,10\" size 900,";
-    script += std::to_string(height) + "\n";
-
-    std::string fixed;
+    // The title: the export and its purpose, then the fixed inputs, wrapped
+    // to lines that fit the 900 pixels of the image (about 110 characters
+    // of the font), each line a few pixels more of height.
+    std::vector<std::string> words{std::string(e.name) + ":"}, fixed;
+    for (std::string_view rest = e.purpose; !rest.empty();) {
+        const std::size_t space = rest.find(' ');
+        words.emplace_back(rest.substr(0, space));
+        rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+    }
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
         bool varied = false;
         for (const Axis &a : s.vary) varied = varied || a.input == static_cast<int>(k);
         for (const Each &x : s.each) varied = varied || x.input == static_cast<int>(k);
         if (varied) continue;
-        fixed += fixed.empty() ? "" : ", ";
-        fixed += std::string(e.inputs[k].symbol) + " = " + format_shortest(s.base[k]);
-        if (std::string_view(e.inputs[k].unit) != "-") fixed += std::string(" ") + e.inputs[k].unit;
+        std::string one = std::string(e.inputs[k].symbol) + " = " + format_shortest(s.base[k]);
+        if (std::string_view(e.inputs[k].unit) != "-") one += std::string(" ") + e.inputs[k].unit;
+        fixed.push_back(one);
     }
-    std::string title = std::string(e.name) + ": " + e.purpose;
-    if (!fixed.empty()) title += "\\n" + fixed;
-    script += "set multiplot layout " + std::to_string(panels) + ",1 title \"" + title + "\"\n";
+    constexpr std::size_t kTitleCharacters = 110;
+    std::vector<std::string> title = wrap(words, " ", kTitleCharacters);
+    for (std::string &line : wrap(fixed, ", ", kTitleCharacters)) title.push_back(line);
+    const int height = (grid ? 40 + 420 * panels : 60 + 280 * panels) +
+                       16 * std::max(static_cast<int>(title.size()) - 2, 0);
+
+    std::string script = "set encoding utf8\n";
+    script += svg ? "set terminal svg noenhanced dynamic font \"sans,11\" size 900,"
+                  : "set terminal pngcairo noenhanced font \"sans,10\" size 900,";
+    script += std::to_string(height) + "\n";
+    std::string joined;
+    for (const std::string &line : title) {
+        const std::string quoted = gp_string(line);
+        (joined += joined.empty() ? "" : "\\n") += quoted.substr(1, quoted.size() - 2);
+    }
+    script += "set multiplot layout " + std::to_string(panels) + ",1 title \"" + joined + "\"\n";
     script += "set datafile missing \"NaN\"\n";
     script += "set xlabel " + gp_string(axis_label(e.inputs[static_cast<std::size_t>(s.vary[0].input)])) + "\n";
     const std::string source = gp_string(data);
@@ -370,6 +408,11 @@ bool parse_axis(const ExportInfo &e, const std::string &arg, Axis &a, std::strin
             return why = "--vary " + echo(arg) + ": '" + echo(range[static_cast<std::size_t>(k)]) +
                          "' " + number_problem(range[static_cast<std::size_t>(k)]),
                    false;
+    for (const auto &[bound, value] : {std::pair{"FROM", a.from}, std::pair{"TO", a.to}})
+        if (!(value - value == 0))
+            return why = "--vary " + echo(arg) + ": " + bound + " must be a finite number, not " +
+                         format_shortest(value),
+                   false;
     if (!(steps >= 1 && steps <= 1e6) || steps != static_cast<double>(static_cast<long>(steps)))
         return why = "--vary " + echo(arg) + ": STEPS must be a whole number from 1 to 1000000", false;
     a.steps = static_cast<long>(steps);
@@ -422,7 +465,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
         else if (a == "--plot") ok = value(s.plot_file);
         else if (a == "--plot-outputs") ok = value(plot_outputs_arg);
         else if (a == "--output" || a == "-o") ok = value(s.csv_file);
-        else if (a.size() > 2 && a[0] == '-' && a[1] == '-') return bad("unknown option " + echo(a));
+        else if (looks_like_option(a)) return bad("unknown option " + echo(a));
         else positional.push_back(a);
         if (!ok) return bad(a + " needs a value");
     }
@@ -521,7 +564,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     const bool grid = s.vary.size() == 2;
     if (!s.plot_file.empty()) {
         if (const std::string why = plot_path_problem(s.plot_file); !why.empty())
-            return bad("--plot " + echo(s.plot_file) + ": " + why);
+            return bad("--plot " + escape(s.plot_file) + ": " + why);
         if (grid && !s.each.empty())
             return bad("a grid's plot is one heat map per output: --each has no place in it "
                        "(leave out --each or --plot)");
@@ -541,7 +584,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::FILE *csv = stdout;
     if (!s.csv_file.empty()) {
         csv = std::fopen(s.csv_file.c_str(), "wb");
-        if (!csv) return failed("cannot write " + echo(s.csv_file) + ": " + std::strerror(errno));
+        if (!csv) return failed("cannot write " + escape(s.csv_file) + ": " + std::strerror(errno));
     }
     std::string data_file;
     std::FILE *data = nullptr;
@@ -580,7 +623,7 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     std::array<Last, 2 * kMaxSlots> last;
     if (!options.json) {
         for (std::size_t k = 0; k < n_in; ++k) (text += k ? "," : "") += e.inputs[k].symbol;
-        for (const Slot &o : e.outputs) (text += ',') += csv_column(o);
+        for (std::size_t k = 0; k < n_out; ++k) (text += ',') += output_column(e, k);
         text += '\n';
     }
 
@@ -602,7 +645,11 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
     const long per_curve = s.vary[0].steps * inner;
     const long total = static_cast<long>(points);
     Progress progress("sweep", "points", points);
-    bool wrote = true;
+    // The first failed write of each stream and its reason, for one message.
+    int csv_errno = 0, data_errno = 0;
+    auto written = [](bool ok, int &reason) {
+        if (!ok && reason == 0) reason = errno ? errno : EIO;
+    };
     for (long start = 0; start < total; start += static_cast<long>(kBlock)) {
         const std::size_t n = static_cast<std::size_t>(std::min<long>(static_cast<long>(kBlock), total - start));
         for (std::size_t j = 0; j < n; ++j) {
@@ -632,7 +679,8 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
                 }
             }
         }
-        caller.call_rows(fn, e, in.data(), n, options.active, results.data());
+        for (std::size_t j = 0; j < n; ++j)
+            Caller::call(fn, e, in.data() + j * Caller::kRowStride, options.active, results[j]);
         // The CSV rows written in place: a number takes at most 24 chars
         // and its separator one more; the formatters may write 32.
         char *w = nullptr;
@@ -670,26 +718,35 @@ int run_sweep(const std::vector<std::string> &args, const Options &options, cons
             }
         }
         if (w) text.resize(static_cast<std::size_t>(w - text.data()));
-        wrote = wrote && std::fwrite(text.data(), 1, text.size(), csv) == text.size();
-        if (data) wrote = wrote && std::fwrite(plot_text.data(), 1, plot_text.size(), data) == plot_text.size();
+        errno = 0;
+        if (csv_errno == 0) written(write_text(csv, text), csv_errno);
+        errno = 0;
+        if (data && data_errno == 0)
+            written(std::fwrite(plot_text.data(), 1, plot_text.size(), data) == plot_text.size(), data_errno);
         text.clear();
         plot_text.clear();
         progress.update(static_cast<double>(start + static_cast<long>(n)));
     }
-    const bool closed = csv == stdout ? std::fflush(csv) == 0 : std::fclose(csv) == 0;
-    const bool data_closed = data ? std::fclose(data) == 0 : true;
+    errno = 0;
+    written(csv == stdout ? std::fflush(csv) == 0 : std::fclose(csv) == 0, csv_errno);
+    errno = 0;
+    if (data) written(std::fclose(data) == 0, data_errno);
     progress.finish();
     for (const Seen &sn : seen)
-        std::fprintf(stderr, "ext-tuq: warning: %s: %s%s\n", e.name, sn.text.c_str(),
-                     sn.more ? (" (and at " + std::to_string(sn.more) + " more points)").c_str() : "");
-    if (!wrote || !closed || !data_closed) return failed("writing the rows failed");
+        print_to(stderr, "ext-tuq: warning: %s: %s%s\n", e.name, sn.text.c_str(),
+                     sn.more ? (" (and at " + std::to_string(sn.more) + (sn.more == 1 ? " more point)" : " more points)")).c_str() : "");
+    if (csv_errno)
+        return failed("cannot write " + (s.csv_file.empty() ? std::string("standard output") : escape(s.csv_file)) +
+                      ": " + std::strerror(csv_errno));
+    if (data_errno)
+        return failed("cannot write the temporary file " + data_file + ": " + std::strerror(data_errno));
     if (gnuplot.empty()) return kExitOk;
 
     progress.phase("drawing " + s.plot_file + " with gnuplot");
     std::string why;
     const bool drawn = run_gnuplot(gnuplot, plot_script(s, data_file, curves), s.plot_file, why);
     progress.finish();
-    if (!drawn) return failed("no plot written to " + echo(s.plot_file) + ": " + why);
+    if (!drawn) return failed("no plot written to " + escape(s.plot_file) + ": " + why);
     return kExitOk;
 }
 

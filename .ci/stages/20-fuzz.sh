@@ -3,12 +3,14 @@
 # copy of the committed seed corpus so the run never writes into the
 # repository. A crash or broken invariant fails CI; the reproducer's path
 # and bytes go to the log.
+# Takes: nothing. Builds build/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 seconds="${EXT_TUQ_FUZZ_SECONDS:-60}"
 start=$(date +%s)
-cmake --workflow --preset fuzz
+ci_workflow fuzz
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

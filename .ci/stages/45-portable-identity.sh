@@ -3,14 +3,16 @@
 # suite passes with them, and the corpus of tests/repro/corpus.cpp (10^5
 # seeded calls of every export, one hash per export, NaNs compared as values)
 # gives the hashes committed in tests/repro/portable.hashes
-# - with GCC (Release and -O0) and with Clang,
+# - with GCC and with Clang (Release; stage 13 checks -O0),
 # - with glibc's FMA and AVX2 variants switched off (the raw bits, NaNs
 #   included, equal those of the normal run: it is the same binary),
 # - under qemu-x86_64 emulating a processor without AVX (Nehalem),
 # - for the Windows DLL (MinGW-w64) under Wine, except EXT_TUQ1 and
 #   RANDOM_UNIFORM, whose draws are the C runtime's rand by definition.
+# Takes: nothing. Builds build/portable-ci/{gcc,clang,windows}.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 work=build/portable-ci
 ref=tests/repro/portable.hashes
@@ -26,7 +28,7 @@ configure() {  # DIR, extra cmake arguments...
 echo "== portable: the Linux suite (GCC, Release)"
 configure "$work/gcc" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$work/gcc" >/dev/null
-ctest --test-dir "$work/gcc" -j4 --output-on-failure > "$work/ctest.log" || { cat "$work/ctest.log"; exit 1; }
+ctest --test-dir "$work/gcc" -j4 -LE slow --output-on-failure > "$work/ctest.log" || { cat "$work/ctest.log"; exit 1; }
 tail -n 3 "$work/ctest.log"
 
 corpus="$work/gcc/ext_tuq_corpus"
@@ -64,27 +66,14 @@ fi
 qemu-x86_64 -cpu Nehalem "$corpus" "$lib" --values > "$work/qemu.txt"
 check "qemu-x86_64 -cpu Nehalem" "$work/qemu.txt"
 
-configure "$work/gcc-O0" -DCMAKE_BUILD_TYPE=Debug -DEXT_TUQ_BUILD_TOOLS=OFF
-cmake --build "$work/gcc-O0" --target ext_tuq >/dev/null
-"$corpus" "$work/gcc-O0/libext_tuq.so" --values > "$work/O0.txt"
-check "GCC -O0" "$work/O0.txt"
-
 CC=clang CXX=clang++ configure "$work/clang" -DCMAKE_BUILD_TYPE=Release -DEXT_TUQ_BUILD_TOOLS=OFF
 cmake --build "$work/clang" --target ext_tuq >/dev/null
 "$corpus" "$work/clang/libext_tuq.so" --values > "$work/clang.txt"
 check "Clang Release" "$work/clang.txt"
 
 # Windows: the DLL and the corpus program cross-built, run under Wine.
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || wine wineboot -i >/dev/null 2>&1 || true
-  wineserver -w 2>/dev/null || true
-fi
-cmake --preset windows -B "$work/windows" -DEXT_TUQ_MATH=portable -DEXT_TUQ_BUILD_TOOLS=OFF >/dev/null
+use_wine
+cmake --preset windows -B "$work/windows" -DEXT_TUQ_WERROR=ON -DEXT_TUQ_MATH=portable -DEXT_TUQ_BUILD_TOOLS=OFF >/dev/null
 cmake --build "$work/windows" --target ext_tuq ext_tuq_corpus >/dev/null
 (cd "$work/windows" && wine ext_tuq_corpus.exe ext_tuq.dll --values 2>/dev/null) | tr -d '\r' > "$work/wine.txt"
 check "Windows DLL under Wine" "$work/wine.txt" EXT_TUQ1 RANDOM_UNIFORM

@@ -13,8 +13,10 @@
 #   - the .zip unpacked into an empty directory: under Wine, ext-tuq.exe
 #     --version and a call with nothing but ext_tuq.dll beside it, and the
 #     version resources of both hold the version.
+# Takes: nothing. Builds build/release, build/deb and build/windows-release.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 # The tools (help2man, lintian, dpkg-dev, file, man-db, MinGW-w64, Wine) are
 # in .ci/packages.
@@ -65,9 +67,21 @@ root="$work/deb-root"
 dpkg-deb -x "$deb" "$root"
 usr="$root/usr"
 libdir="$usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)"
+# The HTML site in a package's doc directory, when the release presets build
+# it (the html target): its pages there, and every internal link resolving.
+check_site() {  # package label, doc directory
+  if grep -q '"html"' cmake/presets/release.json; then
+    for page in index.html functions.html site/api.html; do
+      [ -f "$2/html/$page" ] || fail "$1 has no html/$page in its doc directory"
+    done
+    /usr/bin/python3 docs/site/check_links.py "$2/html" || fail "$1: the site's links do not resolve"
+  fi
+}
+check_site .deb "$usr/share/doc/ext-tuq"
 for f in "$usr/share/doc/ext-tuq/copyright" "$usr/share/doc/ext-tuq/changelog.gz" \
          "$usr/share/doc/ext-tuq/functions.md" "$usr/share/man/man1/ext-tuq.1.gz" \
-         "$usr/share/bash-completion/completions/ext-tuq" "$usr/include/ext_tuq_version.h"; do
+         "$usr/share/bash-completion/completions/ext-tuq" "$usr/include/ext_tuq_version.h" \
+         "$usr/include/ext_tuq_exports.h"; do
   [ -f "$f" ] || fail ".deb has no ${f#"$root"}"
 done
 
@@ -114,6 +128,7 @@ echo "$out"
 [ "$(loaded_library "$out")" = "$(readlink -f "$top/lib/libext_tuq.so.$version")" ] \
   || fail "the tool of the .tar.gz does not load its own library"
 bash tests/release/doc_links_test.sh "$top/share/doc/ext_tuq"
+check_site .tar.gz "$top/share/doc/ext_tuq"
 
 # ---- one version everywhere -------------------------------------------------------------
 cmake -DHEADER="$usr/include/ext_tuq_version.h" -DCHANGELOG=CHANGELOG.md \
@@ -121,31 +136,24 @@ cmake -DHEADER="$usr/include/ext_tuq_version.h" -DCHANGELOG=CHANGELOG.md \
       "-DPACKAGES=$tgz;$deb;$zip" -P tests/release/check_version.cmake
 
 # ---- .zip under Wine --------------------------------------------------------------------
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  mkdir -p "$WINEPREFIX"
-  if command -v wineboot >/dev/null; then wineboot -i >/dev/null 2>&1 || true
-  else wine wineboot -i >/dev/null 2>&1 || true; fi
-  wineserver -w 2>/dev/null || true
-fi
+use_wine
 
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 win="$work/zip/ext_tuq-$version-win64"
 for f in bin/ext_tuq.dll bin/ext-tuq.exe include/ext_tuq.h include/ext_tuq_version.h \
+         include/ext_tuq_exports.h \
          lib/ext_tuq.def lib/libext_tuq.dll.a share/doc/ext_tuq/functions.md \
          share/doc/ext_tuq/LICENSE share/doc/ext_tuq/CHANGELOG.md README-Windows.txt; do
   [ -f "$win/$f" ] || fail ".zip has no $f"
 done
 bash tests/release/doc_links_test.sh "$win/share/doc/ext_tuq"
+check_site .zip "$win/share/doc/ext_tuq"
 [ "$(ls "$win/bin")" = "$(printf 'ext-tuq.exe\next_tuq.dll')" ] \
   || fail "bin/ holds more than ext-tuq.exe and ext_tuq.dll: $(ls "$win/bin" | xargs)"
 out="$(cd "$win/bin" && wine ./ext-tuq.exe --version | tr -d '\r')"
 echo "$out"
-grep -qx "ext-tuq $version" <<<"$(head -n1 <<<"$out")" || fail "ext-tuq.exe --version: $out"
+grep -qxE "ext-tuq $version(-dev.*)?" <<<"$(head -n1 <<<"$out")" || fail "ext-tuq.exe --version: $out"
 grep -q "ext_tuq.dll" <<<"$out" || fail "ext-tuq.exe did not load ext_tuq.dll"
 grep -q '^library: [^/]*$' <<<"$out" || fail "ext-tuq.exe --version mixes path separators: $out"
 out="$(cd "$win/bin" && wine ./ext-tuq.exe MPUK_ 5 3 80 50 8 | tr -d '\r')"

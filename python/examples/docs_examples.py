@@ -5,19 +5,20 @@ and, given a directory, draws the figure there.
 """
 import sys
 import warnings
+from typing import Any, Sequence, Tuple
 
 import numpy as np
 
 import ext_tuq
 
 
-def table(header, rows):
+def table(header: Sequence[str], rows: Sequence[Sequence[str]]) -> str:
     lines = ["| " + " | ".join(header) + " |", "|" + "|".join("--:" for _ in header) + "|"]
     lines += ["| " + " | ".join(rows_i) + " |" for rows_i in rows]
     return "\n".join(lines)
 
 
-def year_of_radiation():
+def year_of_radiation() -> Tuple[str, Tuple[Any, Any, Any]]:
     """Daily extraterrestrial radiation H0 (at 12 h) over a year at three latitudes."""
     days = np.arange(1, 366)
     lats = np.array([0.0, 45.0, 70.0])
@@ -36,7 +37,7 @@ def year_of_radiation():
     return text, (days, lats, r)
 
 
-def pipe_table():
+def pipe_table() -> str:
     """Heat loss q1 + q2 of the pipe pair and of the twin pipe, every size and series."""
     sizes = np.arange(17)
     pair = ext_tuq.pipe_pair_loss(size=sizes[:, None], series=[1, 2, 3, 4], T1=80, T2=50, Tg=8)
@@ -51,7 +52,7 @@ def pipe_table():
     return table(["size", "pair s1", "pair s2", "pair s3", "pair s4", "twin s3", "twin s4"], rows)
 
 
-def borehole_spacing():
+def borehole_spacing() -> str:
     """R11, R12 and the leg heat flows of a 32 mm U-pipe in a 110 mm borehole,
     shank spacing from touching legs (E = Dp) to legs at the wall (E = Db - Dp)."""
     E = np.linspace(0.032, 0.078, 7)
@@ -62,10 +63,10 @@ def borehole_spacing():
     return table(["E [mm]", "R11 [m·K/W]", "R12 [m·K/W]", "q1 [W/m]", "q2 [W/m]"], rows)
 
 
-def plot(directory, days, lats, r):
-    import matplotlib
+def plot(directory: str, days: Any, lats: Any, r: Any) -> str:
+    import matplotlib  # type: ignore[import]
     matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
+    import matplotlib.pyplot as plt  # type: ignore[import]
 
     fig, ax = plt.subplots(figsize=(7.5, 4.2), dpi=100)
     for k, lat in enumerate(lats):
@@ -83,7 +84,7 @@ def plot(directory, days, lats, r):
     return path
 
 
-def main():
+def main() -> None:
     text, data = year_of_radiation()
     print("## year_of_radiation\n\n" + text + "\n")
     print("## pipe_table\n\n" + pipe_table() + "\n")

@@ -1,77 +1,41 @@
 #include "library.hpp"
 
-#include <cstring>
-#include <stdexcept>
-
 #include "metadata.hpp"
-
-#if defined(_WIN32)
-#  define WIN32_LEAN_AND_MEAN
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#endif
 
 namespace ext_tuq::python {
 
 namespace {
 
-#if defined(_WIN32)
-using Handle = HMODULE;
-
-std::wstring widen(const std::string &utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring w(n > 0 ? static_cast<std::size_t>(n) : 1u, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), n);
-    return w;
-}
-
-Handle open(const std::string &path, std::string &error) {
-    // Dependencies are searched beside the library, not in the current directory.
-    Handle h = LoadLibraryExW(widen(path).c_str(), nullptr,
-                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (!h) error = "LoadLibrary failed with error " + std::to_string(GetLastError());
-    return h;
-}
-
-void *symbol(Handle h, const char *name) {
-    FARPROC p = GetProcAddress(h, name);
-    void *v = nullptr;
-    static_assert(sizeof p == sizeof v);
-    std::memcpy(&v, &p, sizeof v);
-    return v;
-}
-#else
-using Handle = void *;
-
-Handle open(const std::string &path, std::string &error) {
-    Handle h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        const char *e = dlerror();
-        error = e ? e : "dlopen failed";
-    }
-    return h;
-}
-
-void *symbol(Handle h, const char *name) { return dlsym(h, name); }
-#endif
+// The library's eleven exports, compiled into this extension, by name.
+struct Named {
+    const char *name;
+    ExternalFunction *f;
+};
+constexpr Named kCompiledIn[] = {
+    {"TUQ_RADIATOR_CALC", TUQ_RADIATOR_CALC},
+    {"TUQ_TRANSM_IRRAD_CALC", TUQ_TRANSM_IRRAD_CALC},
+    {"BOREHOLE", BOREHOLE},
+    {"EXT_TUQ1", EXT_TUQ1},
+    {"MPUK", MPUK},
+    {"MPUK_", MPUK_},
+    {"RANDOM_UNIFORM", RANDOM_UNIFORM},
+    {"SOLAR_RADIATION", SOLAR_RADIATION},
+    {"TRANSMRAD_4WALLDISTRIB", TRANSMRAD_4WALLDISTRIB},
+    {"WATER", WATER},
+    {"WATER2", WATER2},
+};
 
 }  // namespace
 
-Library load_library(const std::string &path) {
-    std::string error;
-    Handle h = open(path, error);
-    if (!h) throw std::runtime_error("cannot load " + path + ": " + error);
+Library compiled_in(const std::string &path) {
     Library lib;
     lib.path = path;
     for (const tool::ExportInfo &e : tool::exports()) {
-        void *p = symbol(h, e.name);
-        if (!p || e.ordinal < 1 || e.ordinal > 11)
-            throw std::runtime_error(path + " has no export " + e.name);
-        ExternalFunction *f = nullptr;
-        static_assert(sizeof f == sizeof p);
-        std::memcpy(&f, &p, sizeof f);
-        lib.exports[static_cast<std::size_t>(e.ordinal - 1)] = f;
+        for (const Named &n : kCompiledIn)
+            if (std::string_view(n.name) == e.name)
+                lib.exports[static_cast<std::size_t>(e.ordinal - 1)] = n.f;
+        if (!lib.exports[static_cast<std::size_t>(e.ordinal - 1)])
+            throw std::runtime_error(std::string("no compiled-in export ") + e.name);
     }
     return lib;
 }

@@ -1,9 +1,13 @@
-// The shipped library, loaded once by path, and its eleven exports resolved
-// by name through the one function type of include/ext_tuq.h.
+// The library's eleven exports as this extension holds them: the library's
+// own code compiled in (the frame, the physics, the batch kernels and the
+// generator's state), so a process that imports the package has one copy
+// of the physics and one generator. The package also ships the library file
+// itself, for hosts and ctypes; the extension does not load it.
 #ifndef EXT_TUQ_PYTHON_LIBRARY_HPP
 #define EXT_TUQ_PYTHON_LIBRARY_HPP
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 #include "ext_tuq.h"
@@ -11,17 +15,15 @@
 namespace ext_tuq::python {
 
 struct Library {
-    std::string path;
+    std::string path;  // the shipped library file beside the package
     // Indexed by ordinal - 1, as in the export table.
     std::array<ExternalFunction *, 11> exports{};
 };
 
-// Loads the library at `path` (dlopen on POSIX, LoadLibraryW on Windows) and
-// resolves every export named in the metadata table. The library stays loaded
-// for the life of the process: unloading would restart the generator, and a
-// ctypes handle to the same file shares this one's image and state.
-// Throws std::runtime_error with the loader's message.
-Library load_library(const std::string &path);
+// The compiled-in exports, with `path` as the shipped file's path. Throws
+// std::runtime_error when the metadata table names an export this build
+// does not hold.
+Library compiled_in(const std::string &path);
 
 }  // namespace ext_tuq::python
 

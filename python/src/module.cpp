@@ -1,7 +1,7 @@
-// _ext_tuq: the compiled half of the Python package. It loads the shipped
-// library by path, runs an export over many rows in a C++ loop (without the
-// GIL for the exports that keep no state), reports the rows whose inputs
-// leave the meaningful range, and hands out the metadata table.
+// _ext_tuq: the compiled half of the Python package: the library's own code
+// compiled in (library.hpp). It runs an export over many rows in a C++ loop
+// (without the GIL for the exports that keep no state), reports the rows
+// whose inputs leave the meaningful range, and hands out the metadata table.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/rows.hpp"
+#include "batch/batch.hpp"
 #include "library.hpp"
 #include "metadata.hpp"
 #include "row_loops.hpp"
@@ -71,61 +71,31 @@ struct DomainReport {
     std::vector<std::string> messages;
 };
 
-// The rows of b from `start`, at most `count` of them.
-Batch slice(const Batch &b, std::size_t start, std::size_t count, InColumn *in, OutColumn *out) {
-    Batch s = b;
-    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(start);
-    s.rows = b.rows - start < count ? b.rows - start : count;
-    for (std::size_t k = 0; k < b.n_in; ++k) in[k] = {b.in[k].p + r * b.in[k].step, b.in[k].step};
-    for (std::size_t k = 0; k < b.n_out; ++k)
-        out[k] = {b.out[k].p + r * b.out[k].step, b.out[k].step};
-    s.in = in, s.out = out;
-    if (b.active) s.active = b.active + r * b.active_step;
-    if (b.echo) s.echo = b.echo + r;
-    return s;
-}
-
-// The loop over one group of rows, run by the checks ahead of theirs. For
-// the exports whose every warning is a selector outside its tables (the
-// pipes), the loop runs on all rows at the first group instead: its answer,
-// that every row read its table entries, then spares the checks of every
-// group, and the kernel sees the whole call (it streams the outputs of a
-// large one past the caches).
-struct BlockRun {
-    ExternalFunction *f;
-    ext_tuq::python::RowLoop loop;
-    const Batch *b;
-    bool whole;
-    bool answer = false;
-    InColumn in[64];
-    OutColumn out[64];
-    static bool run(void *self, std::size_t start, std::size_t n) {
-        auto *r = static_cast<BlockRun *>(self);
-        if (!r->whole) return r->loop(r->f, slice(*r->b, start, n, r->in, r->out));
-        if (start == 0) r->answer = r->loop(r->f, *r->b);
-        return r->answer;
-    }
-};
-
-// The loop and the domain checks together, block by block (the metadata
-// table's checks call the loop on each block before they check it), so the
-// inputs stream from memory once. The texts of the first warned row only.
-void run_checked(ExternalFunction *f, ext_tuq::python::RowLoop loop, const tool::ExportInfo &e,
+// The rows a block at a time: the loop on a block, then the checks on it
+// while its inputs are in the cache, so they stream from memory once. The
+// texts of the first warned row only.
+void run_checked(const ext_tuq::python::RowLoop &loop, const tool::ExportInfo &e,
                  const Batch &b, bool check, DomainReport &rep) {
-    if (!check) {
-        loop(f, b);
+    if (!check || b.n_in == 0) {
+        loop(b);
         return;
     }
-    tool::Column cols[64];
-    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) cols[k] = {b.in[k].p, b.in[k].step};
-    BlockRun run{f, loop, &b, tool::warns_only_on_tables(e)};
-    const tool::WarnedRows w =
-        tool::warned_rows(e, b.rows, cols, b.active, b.active_step, BlockRun::run, &run);
+    constexpr std::size_t kGroup = 4096;
+    InColumn in[64];
+    OutColumn out[64];
+    tool::WarnedRows w;
+    for (std::size_t start = 0; start < b.rows; start += kGroup) {
+        const Batch s = b.slice(start, kGroup, in, out);
+        loop(s);
+        const tool::WarnedRows g = tool::warned_rows(e, s.rows, s.in, s.active, s.active_step);
+        if (g.count > 0 && w.count == 0) w.first = start + g.first;
+        w.count += g.count;
+    }
     if (w.count == 0) return;
-    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(w.first);
     double row[64] = {};
-    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k].p[r * b.in[k].step];
-    const std::int32_t word = b.active ? b.active[r * b.active_step] : 1;
+    for (std::size_t k = 0; k < b.n_in && k < 64; ++k) row[k] = b.in[k][w.first];
+    const std::int32_t word =
+        b.active ? b.active[static_cast<std::ptrdiff_t>(w.first) * b.active_step] : 1;
     rep.rows = w.count;
     rep.first = w.first;
     rep.messages = tool::domain_warnings(e, row, word);
@@ -182,13 +152,13 @@ py::tuple run(int ordinal, const std::vector<py::array> &inputs,
         b.prefill_nan = (e.inactive_writes & all) != all;
     }
     ExternalFunction *f = lib.exports[static_cast<std::size_t>(e.ordinal - 1)];
-    const auto loop = ext_tuq::python::row_loop(e.ordinal, b.n_in, b.n_out);
+    const auto loop = ext_tuq::python::row_loop(f, e.name, b.n_in, b.n_out);
     DomainReport rep;
     if (draws(e.name)) {
-        run_checked(f, loop, e, b, check, rep);
+        run_checked(loop, e, b, check, rep);
     } else {
         py::gil_scoped_release unlocked;
-        run_checked(f, loop, e, b, check, rep);
+        run_checked(loop, e, b, check, rep);
     }
     return py::make_tuple(rep.rows, rep.first, rep.messages);
 }
@@ -199,7 +169,7 @@ py::tuple run(int ordinal, const std::vector<py::array> &inputs,
 // call without the GIL, no checks, no echo: call() set beside the kernel on
 // the very same arrays (python/bench/numpy_rows.py --kernel).
 void kernel_rows(const std::string &name, const py::array &inputs, py::array outputs) {
-    const ext_tuq::batch::RowKernel *k = ext_tuq::batch::find_rows(name);
+    const ext_tuq::batch::Kernel *k = ext_tuq::batch::find(name);
     if (!k) throw py::value_error("name: " + name + " has no batch kernel");
     const auto rows_of = [](const py::array &a, int n, const char *what) {
         if (a.ndim() != 2 || !a.dtype().is(py::dtype::of<double>()) ||
@@ -216,8 +186,12 @@ void kernel_rows(const std::string &name, const py::array &inputs, py::array out
     if (rows > 0 && in < out + rows * std::size_t(k->outputs) &&
         out < in + rows * std::size_t(k->inputs))
         throw py::value_error("outputs: overlap the inputs");
+    InColumn ic[64];
+    OutColumn oc[64];
+    for (int j = 0; j < k->inputs; ++j) ic[j] = {in + j, k->inputs};
+    for (int j = 0; j < k->outputs; ++j) oc[j] = {out + j, k->outputs};
     py::gil_scoped_release unlocked;
-    k->run(in, rows, out, ext_tuq::simd::Path::Best);
+    k->run(ic, rows, oc);
 }
 
 py::list slots(std::span<const tool::Slot> s) {
@@ -259,7 +233,7 @@ py::list exports() {
 }  // namespace
 
 PYBIND11_MODULE(_ext_tuq, m) {
-    m.doc() = "Compiled half of the ext_tuq package: loops over the library's exports";
+    m.doc() = "Compiled half of the ext_tuq package: the library's code and loops over its exports";
     m.attr("__version__") = EXT_TUQ_VERSION_STRING;
     m.def(
         "load",
@@ -269,9 +243,10 @@ PYBIND11_MODULE(_ext_tuq, m) {
                     throw py::value_error("already loaded from " + g_library->path);
                 return;
             }
-            g_library = std::make_unique<Library>(ext_tuq::python::load_library(path));
+            g_library = std::make_unique<Library>(ext_tuq::python::compiled_in(path));
         },
-        py::arg("path"), "Load the shared library at path (once per process).");
+        py::arg("path"),
+        "Record the shipped library's path; the exports are the compiled-in ones.");
     m.def("library_path", [] { return library().path; });
     m.def("exports", &exports, "The metadata table of the eleven exports.");
     m.def("closest_export", [](const std::string &name) { return tool::closest_export(name); });
@@ -288,6 +263,7 @@ PYBIND11_MODULE(_ext_tuq, m) {
         py::arg("name"), py::arg("inputs"), py::arg("active") = 1);
     m.def("run", &run, py::arg("ordinal"), py::arg("inputs"), py::arg("outputs"),
           py::arg("active"), py::arg("echo"), py::arg("check"));
+    { void register_generator(py::module_ &); register_generator(m); }  // generator.cpp
     m.def("_kernel", &kernel_rows, py::arg("name"), py::arg("inputs"),
           py::arg("outputs"), "Benchmarks only, not part of the interface.");
 }

@@ -1,26 +1,20 @@
-// The loops that call one export once per row. Each export has one loop, in
-// a table indexed by ordinal; a faster loop for one export (a batch kernel
-// of the same results) replaces only its entry.
+// The loops that run one export over many rows: the export called once per
+// row, or, for the seven stateless exports, their batch kernel
+// (batch/batch.hpp) over the columns as they lie, with the same results.
 #ifndef EXT_TUQ_PYTHON_ROW_LOOPS_HPP
 #define EXT_TUQ_PYTHON_ROW_LOOPS_HPP
 
 #include <cstddef>
 #include <cstdint>
 
+#include "batch/batch.hpp"
+#include "batch/column.hpp"
 #include "ext_tuq.h"
 
 namespace ext_tuq::python {
 
-// Element i of a column is p[i * step]; step counts doubles and may be 0
-// (one value for every row).
-struct InColumn {
-    const double *p;
-    std::ptrdiff_t step;
-};
-struct OutColumn {
-    double *p;
-    std::ptrdiff_t step;
-};
+using batch::InColumn;
+using batch::OutColumn;
 
 struct Batch {
     std::size_t rows;
@@ -36,16 +30,24 @@ struct Batch {
     // Outputs that a call may leave unwritten (SOLAR_RADIATION with the
     // word 0) are set to NaN before the call, so they read NaN.
     bool prefill_nan;
+
+    // The rows [start, start + count) of this batch (count clipped to the
+    // rows left), their columns in in[] and out[].
+    Batch slice(std::size_t start, std::size_t count, InColumn *in, OutColumn *out) const;
 };
 
-// Calls f once per row, in row order: rows of b.in in, rows of b.out out.
-// True when the loop knows that every row's selectors named a table entry
-// of the export (a pipe kernel's answer, batch/rows.hpp); false when it does
-// not know, or some row's did not.
-using RowLoop = bool (*)(ExternalFunction *f, const Batch &b);
+// How one export runs over rows: its batch kernel where it has one of its
+// vector lengths, else one call per row.
+struct RowLoop {
+    ExternalFunction *f;
+    const batch::Kernel *kernel;  // null: one call per row
+    void (*per_row)(ExternalFunction *f, const Batch &b);
 
-// The loop of the export with this ordinal (1 to 11), for its vector lengths.
-RowLoop row_loop(int ordinal, std::size_t n_in, std::size_t n_out);
+    // Every row of b, in row order.
+    void operator()(const Batch &b) const;
+};
+
+RowLoop row_loop(ExternalFunction *f, const char *name, std::size_t n_in, std::size_t n_out);
 
 }  // namespace ext_tuq::python
 

@@ -1,5 +1,7 @@
 """The reference for every comparison: the export called once through ctypes,
-from the very file the package loaded (one image, one generator state)."""
+from the shipped library file beside the package (the package itself runs
+its compiled-in copy of the library's code; this file is loaded by the tests
+only, with a generator of its own)."""
 import ctypes
 import math
 

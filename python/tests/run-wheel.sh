@@ -13,8 +13,9 @@ EXT_TUQ_BUILD_BASE="$work/pip" "$python" -m build --wheel --no-isolation \
   --outdir "$work/dist" "$src" >"$work/wheel-build.log" 2>&1 ||
   { cat "$work/wheel-build.log"; exit 1; }
 wheel=$(ls "$work"/dist/ext_tuq-*.whl)
-"$python" -m zipfile -l "$wheel" | grep -q 'ext_tuq/libext_tuq.so' ||
-  { echo "$wheel does not carry ext_tuq/libext_tuq.so"; exit 1; }
+for f in ext_tuq/libext_tuq.so ext_tuq/py.typed ext_tuq/__init__.pyi; do
+  "$python" -m zipfile -l "$wheel" | grep -q "$f" || { echo "$wheel does not carry $f"; exit 1; }
+done
 # The licence, the repository's own, in the .dist-info.
 "$python" - "$wheel" "$src/../LICENSE" <<'PY' || exit 1
 import sys, zipfile

@@ -1,6 +1,7 @@
 """The drawing exports, each case in a fresh process (the generator starts
 from its seed at load): the package's draws against the same calls made one
-at a time through ctypes on the package's own library file."""
+at a time through ctypes on the shipped library file, whose generator is
+that file's own."""
 import json
 import subprocess
 import sys
@@ -50,10 +51,10 @@ CASES = {
         f"show(np.stack(ext_tuq.water_draws_reduced(*np.array({WATER2_ROWS}).T), -1))",
         f"show([ref_call('WATER2', row)[0] for row in {WATER2_ROWS}])\n"
         f"show([ref_call('WATER2', row)[0] for row in {WATER2_ROWS}])"),
-    "package and ctypes share one generator state": (
+    "the package's generator is its own, apart from a library loaded by ctypes": (
         "a = ext_tuq.uniform(2); b = ref_call('EXT_TUQ1', ())[0][0]; c = ext_tuq.uniform(2)\n"
-        "show(list(a) + [b] + list(c))",
-        "show([ref_call('EXT_TUQ1', ())[0][0] for _ in range(5)])"),
+        "show(list(a) + list(c)); show([b])",
+        "x = [ref_call('EXT_TUQ1', ())[0][0] for _ in range(4)]; show(x); show(x[:1])"),
     "runtime_uniform(5) is five active RANDOM_UNIFORM calls": (
         "show(ext_tuq.runtime_uniform(5))",
         "show([ref_call('RANDOM_UNIFORM', ())[0][0] for _ in range(5)])"),
@@ -87,3 +88,66 @@ def test_threads_draw_consecutive_blocks_of_one_sequence():
     for block in got:
         k = sequence.index(block[0])
         assert block == sequence[k:k + 20000]
+
+
+# ext_tuq.Generator: the exports' sequence from a state of one's own.
+GEN_CASES = {
+    "from the seed: the exports' first draws": (
+        "show(ext_tuq.Generator().uniform(5))",
+        "show([ref_call('EXT_TUQ1', ())[0][0] for _ in range(5)])"),
+    "from a state deep in the sequence: uniform, water and reduced water draws": (
+        "g = ext_tuq.Generator(); g.uniform(1000); g = ext_tuq.Generator(g.state)\n"
+        f"r = g.water_draws(*np.array({WATER_ROWS}).T[[0, 2, 3]]); show(np.stack(r, -1))\n"
+        f"r = g.water_draws_reduced(*np.array({WATER2_ROWS}).T); show(np.stack(r, -1))\n"
+        "show(g.uniform(3))",
+        "ext_tuq.uniform(1000)\n"
+        f"show([ref_call('WATER', row)[0] for row in {WATER_ROWS}])\n"
+        f"show([ref_call('WATER2', row)[0] for row in {WATER2_ROWS}])\n"
+        "show([ref_call('EXT_TUQ1', ())[0][0] for _ in range(3)])"),
+}
+
+
+@pytest.mark.parametrize("case", GEN_CASES)
+def test_generator_gives_the_exports_sequence(case):
+    package, reference = GEN_CASES[case]
+    assert run(package) == run(reference)
+
+
+def test_generator_leaves_the_shared_generator_alone():
+    got = run("g = ext_tuq.Generator(); g.uniform(500); g.water_draws(100, 0.5, 0.5)\n"
+              "show(ext_tuq.uniform(1))")
+    assert got == [[(0.05380315429242475).hex()]]
+
+
+def test_generator_state_pickle_and_copies():
+    import pickle
+    import numpy as np
+    import ext_tuq
+    g = ext_tuq.Generator(42)
+    assert g.state == 42 and repr(g) == "ext_tuq.Generator(42)"
+    a = g.uniform(3)
+    twin = pickle.loads(pickle.dumps(g))
+    assert twin == g and twin is not g
+    assert np.array_equal(twin.uniform(4), g.uniform(4))
+    g.state = 42
+    assert np.array_equal(g.uniform(3), a)
+    r = ext_tuq.Generator(7).water_draws(N=[[10], [20]], p1=[0.2, 0.8], p2=0.5)
+    assert type(r) is ext_tuq.WaterDrawsResult and r.c1.shape == (2, 2)
+    assert np.array_equal(r.N, [[10, 10], [20, 20]])
+    assert type(ext_tuq.Generator(7).water_draws(10, 0.2, 0.5).c1) is float
+
+
+@pytest.mark.parametrize("state, exc, pattern", [
+    (0, ValueError, r"^state: a state of the generator is an integer from 1 to 2147483646, got 0$"),
+    (2**31 - 1, ValueError, r"got 2147483647$"),
+    (2**70, ValueError, r"got 1180591620717411303424$"),
+    (1.5, TypeError, r"^state: an integer expected, got float$"),
+    (True, TypeError, r"^state: an integer expected, got bool$"),
+])
+def test_generator_state_errors(state, exc, pattern):
+    import ext_tuq
+    with pytest.raises(exc, match=pattern):
+        ext_tuq.Generator(state)
+    g = ext_tuq.Generator()
+    with pytest.raises(exc, match=pattern):
+        g.state = state

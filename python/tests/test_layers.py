@@ -141,8 +141,9 @@ def test_draws_describe_what_they_do():
     # The draws always use the active word 1: help() says nothing of the inactive case.
     for f, says in ((ext_tuq.uniform, "Lehmer generator, 0 < u < 1; range (0, 1)"),
                     (ext_tuq.runtime_uniform, "runtime's rand (0 and 1 included); range [0, 1]")):
-        assert says in f.__doc__, f.__doc__
-        assert "inactive" not in f.__doc__ and "32768" not in f.__doc__, f.__doc__
+        doc = " ".join(f.__doc__.split())
+        assert says in doc, doc
+        assert "inactive" not in doc and "32768" not in doc, doc
 
 
 def test_exports_table():

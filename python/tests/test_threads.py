@@ -80,3 +80,72 @@ def test_gil_released_for_stateless_loops_only(name, released):
         assert share > 0.4, share
     else:
         assert share < 0.25, share
+
+
+@pytest.mark.parametrize("threads", [1, 2, 8])
+@pytest.mark.parametrize("name", sorted(WORK))
+def test_threads_argument_gives_the_bits_of_one_thread(name, threads):
+    rows = WORK[name][:100_003]          # not a multiple of 2 or 8
+    want = ext_tuq.call(name, rows, threads=1)
+    assert_bits_equal(ext_tuq.call(name, rows, threads=threads), want, name)
+    named = getattr(ext_tuq, {v: k for k, v in ext_tuq.NAMED_FUNCTIONS.items()}[name])
+    got = named(*rows.T, threads=threads)
+    assert_bits_equal(np.stack(got, -1), want, name)
+
+
+def test_threads_with_active_words_echo_and_out():
+    rows = WORK["SOLAR_RADIATION"][:77_777]
+    words = np.arange(len(rows)) % 3 - 1
+    want, echo = ext_tuq.call("SOLAR_RADIATION", rows, words, return_echo=True, threads=1)
+    out = np.empty_like(want)
+    got, got_echo = ext_tuq.call("SOLAR_RADIATION", rows, words, return_echo=True, out=out,
+                                 threads=8)
+    assert got is out and np.array_equal(got_echo, echo)
+    assert_bits_equal(got, want)
+
+
+def test_threads_warn_once_for_the_first_row_of_all_parts():
+    rows = np.tile([5.0, 3, 80, 50, 8], (10_001, 1))
+    rows[[9_000, 2_500, 7_777], 0] = [17, -1, 99]   # in three of the eight parts
+    for threads in (1, 8):
+        with pytest.warns(ext_tuq.DomainWarning) as got:
+            ext_tuq.call("MPUK_", rows, threads=threads)
+        assert len(got) == 1
+        assert str(got[0].message).startswith("MPUK_: row 2500: size = -1")
+        assert "2 more of 10001 rows" in str(got[0].message)
+
+
+def test_drawing_exports_draw_in_row_order_whatever_threads_says():
+    import subprocess
+    import sys
+    code = ("import ext_tuq, numpy as np\n"
+            "print(ext_tuq.call('EXT_TUQ1', np.empty((100_000, 0)), threads=8)[-1, 0].hex())\n")
+    again = "import ext_tuq\nprint(ext_tuq.uniform(100_000)[-1].hex())\n"
+    run = [subprocess.run([sys.executable, "-c", c], capture_output=True, text=True,
+                          timeout=60, check=True).stdout for c in (code, again)]
+    assert run[0] == run[1]
+
+
+@pytest.mark.parametrize("threads, exc, pattern", [
+    (0, ValueError, r"^threads: the number of threads must be >= 1, got 0$"),
+    (1.5, TypeError, r"^threads: the number of threads must be an integer or None, got float$"),
+    (True, TypeError, r"^threads: .* got bool$"),
+])
+def test_threads_errors(threads, exc, pattern):
+    with pytest.raises(exc, match=pattern):
+        ext_tuq.call("MPUK_", [5, 3, 80, 50, 8], threads=threads)
+    with pytest.raises(exc, match=pattern):
+        ext_tuq.borehole(*WORK["BOREHOLE"][0], threads=threads)
+
+
+def test_threads_in_a_forked_child():
+    """A child forked after the parent's threads ran makes its own threads
+    (an inherited pool has none there)."""
+    import concurrent.futures
+    import multiprocessing
+    rows = WORK["BOREHOLE"][:50_001]
+    want = ext_tuq.call("BOREHOLE", rows, threads=4)
+    with concurrent.futures.ProcessPoolExecutor(
+            1, mp_context=multiprocessing.get_context("fork")) as pool:
+        got = pool.submit(ext_tuq.call, "BOREHOLE", rows, threads=4).result(timeout=60)
+    assert_bits_equal(got, want)

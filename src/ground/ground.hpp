@@ -5,7 +5,19 @@
 
 #include <cstdint>
 
+#include "ground/tables.hpp"
+
 namespace ext_tuq::ground {
+
+// The selectors' ranges: size indices 0 .. LARGEST_SIZE (DN15 .. DN600) for
+// both kinds of pipe, insulation series PAIR_SERIES_FIRST .. PAIR_SERIES_LAST
+// for the pipe pair and TWIN_SERIES_FIRST .. TWIN_SERIES_LAST for the twin
+// pipe (the rows of the casing tables).
+inline constexpr std::int32_t LARGEST_SIZE = kSizeCount - 1;
+inline constexpr std::int32_t PAIR_SERIES_FIRST = 1;
+inline constexpr std::int32_t PAIR_SERIES_LAST = 4;
+inline constexpr std::int32_t TWIN_SERIES_FIRST = 3;
+inline constexpr std::int32_t TWIN_SERIES_LAST = 4;
 
 // ---- Pipe pair (two single pre-insulated pipes in one trench) ----------
 
@@ -17,9 +29,10 @@ struct PairFactors {
 
 // True when (size, series) names an entry of the pair tables.
 // (Unsigned comparisons: one test per range, no overflow.)
-inline bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
-    return static_cast<std::uint32_t>(size) <= 16u &&
-           static_cast<std::uint32_t>(series) - 1u <= 3u;
+constexpr bool pair_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::uint32_t>(size) <= std::uint32_t{LARGEST_SIZE} &&
+           static_cast<std::uint32_t>(series) - std::uint32_t{PAIR_SERIES_FIRST} <=
+               std::uint32_t{PAIR_SERIES_LAST - PAIR_SERIES_FIRST};
 }
 
 // Fs and Fm for a valid selector pair.
@@ -41,14 +54,19 @@ struct TwinFactors {
     double Sc;      // casing term of Rs
 };
 
+// True when (size, series) names an entry of the twin tables, fitting or not.
+constexpr bool twin_selectors_in_table(std::int32_t size, std::int32_t series) noexcept {
+    return static_cast<std::uint32_t>(size) <= std::uint32_t{LARGEST_SIZE} &&
+           static_cast<std::uint32_t>(series) - std::uint32_t{TWIN_SERIES_FIRST} <=
+               std::uint32_t{TWIN_SERIES_LAST - TWIN_SERIES_FIRST};
+}
+
 // True when (size, series) names an entry of the twin tables and the two
 // service pipes fit inside the casing (e + rp < rc).
-bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept;
-
-// True when (size, series) names an entry of the twin tables, fitting or not.
-inline bool twin_selectors_in_table(std::int32_t size, std::int32_t series) noexcept {
-    return static_cast<std::uint32_t>(size) <= 16u &&
-           static_cast<std::uint32_t>(series) - 3u <= 1u;
+constexpr bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
+    if (!twin_selectors_in_table(size, series)) return false;
+    const TwinGeometry g = twin_geometry(size, series);
+    return g.e + g.rp < g.rc;
 }
 
 // The factors for a valid selector pair.

@@ -33,32 +33,6 @@
 
 namespace ext_tuq::ground {
 
-namespace {
-
-struct TwinGeometry {
-    double rp;  // service-pipe outer radius, m
-    double e;   // pipe axis to casing axis, m
-    double rc;  // casing radius, m
-};
-
-TwinGeometry twin_geometry(std::int32_t size, std::int32_t series) noexcept {
-    const double Dp = SERVICE_PIPE_DIAMETER[size];
-    const double rp = Dp * 0.5;
-    const double g = TWIN_PIPE_GAP(size);
-    const double e = (Dp + g) * 0.5;
-    const double Dc = TWIN_CASING_DIAMETER[casing_index(series, size)];
-    const double rc = Dc * 0.5;
-    return {rp, e, rc};
-}
-
-}  // namespace
-
-bool twin_selectors_valid(std::int32_t size, std::int32_t series) noexcept {
-    if (!twin_selectors_in_table(size, series)) return false;
-    const TwinGeometry g = twin_geometry(size, series);
-    return g.e + g.rp < g.rc;
-}
-
 TwinFactors twin_factors(std::int32_t size, std::int32_t series) noexcept {
     using math::log;
     using math::pow;

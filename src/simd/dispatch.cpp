@@ -6,18 +6,18 @@
 
 #include <atomic>
 
-#if defined(EXT_TUQ_X86_LANES)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
+#define EXT_TUQ_X86_CPUID 1
 #endif
 
 namespace ext_tuq::simd {
 
 namespace {
 
-enum : int { UNKNOWN = 0, HAS_AVX2 = 1, HAS_AVX512 = 2 };
+enum : int { UNKNOWN = 0, HAS_AVX2 = 1, HAS_AVX512 = 2, ASKED = 0x100 };
 
-#if defined(EXT_TUQ_X86_LANES)
-
+#if defined(EXT_TUQ_X86_CPUID)
 // Leaf 1 ECX: bit 27 OSXSAVE, bit 28 AVX. XCR0: bits 1, 2 SSE and AVX state;
 // bits 5, 6, 7 opmask, upper halves of zmm0-15, zmm16-31. Leaf 7 EBX: bit 5
 // AVX2, 16 AVX512F, 17 AVX512DQ, 28 AVX512CD, 30 AVX512BW, 31 AVX512VL.
@@ -40,43 +40,54 @@ int ask_processor() noexcept {
     return found;
 }
 
-#else
-int ask_processor() noexcept { return 0; }
-#endif
-
 // The processor's answer, asked on first use (CPUID is slow where a
-// hypervisor intercepts it); 0x100 marks it asked. Threads that race here ask
-// the same processor and store the same answer.
+// hypervisor intercepts it). Threads that race here ask the same processor
+// and store the same answer.
 constinit std::atomic<int> answer{UNKNOWN};
 
 int features() noexcept {
     int a = answer.load(std::memory_order_relaxed);
     if (a == UNKNOWN) {
-        a = ask_processor() | 0x100;
+        a = ask_processor() | ASKED;
         answer.store(a, std::memory_order_relaxed);
     }
     return a;
 }
+#endif
+
+constexpr const char *kNames[kLevels] = {
+#define EXT_TUQ_LEVEL_NAME(L) level::L::name,
+    EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_NAME)
+#undef EXT_TUQ_LEVEL_NAME
+};
 
 }  // namespace
 
+#if defined(EXT_TUQ_X86_CPUID)
 bool avx2_available() noexcept { return (features() & HAS_AVX2) != 0; }
 bool avx512_available() noexcept { return (features() & HAS_AVX512) != 0; }
+#endif
+
+bool available(Path p) noexcept {
+    switch (p) {
+#define EXT_TUQ_LEVEL_CASE(L) \
+    case Path::L: return level::L::available();
+        EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_CASE)
+#undef EXT_TUQ_LEVEL_CASE
+    default: return false;
+    }
+}
 
 Path resolve(Path requested) noexcept {
-    if (requested == Path::Portable) return Path::Portable;
-    if (requested != Path::Avx2 && avx512_available()) return Path::Avx512;
-    return avx2_available() ? Path::Avx2 : Path::Portable;
+    int i = requested == Path::Best ? kLevels - 1 : static_cast<int>(requested);
+    if (i < 0 || i >= kLevels) i = kLevels - 1;
+    while (i > 0 && !available(static_cast<Path>(i))) --i;
+    return static_cast<Path>(i);
 }
 
 const char *name(Path p) noexcept {
-    switch (p) {
-    case Path::Best: return "best";
-    case Path::Portable: return "portable";
-    case Path::Avx2: return "avx2";
-    case Path::Avx512: return "avx512";
-    }
-    return "?";
+    const int i = static_cast<int>(p);
+    return p == Path::Best ? "best" : i >= 0 && i < kLevels ? kNames[i] : "?";
 }
 
 }  // namespace ext_tuq::simd

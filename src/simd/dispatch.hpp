@@ -1,36 +1,46 @@
-// Which vector code runs: the instruction sets this build has lane code for
-// and this processor runs, asked once. Internal to the library.
-//
-// The shipped library is a plain x86-64 build. Lane code for AVX2 and for
-// AVX-512 lives in functions compiled for that instruction set (target
-// attributes, GCC or Clang on x86-64) and is called only after the processor
-// has been asked; everywhere else the portable code runs.
+// Which level of vector code runs (simd/levels.hpp): the levels this build
+// has and this processor runs, asked once, and the one choice of a table's
+// entry by level. Internal to the library.
 #ifndef EXT_TUQ_SIMD_DISPATCH_HPP
 #define EXT_TUQ_SIMD_DISPATCH_HPP
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define EXT_TUQ_X86_LANES 1
-#endif
+#include "simd/levels.hpp"
 
 namespace ext_tuq::simd {
 
-// A level of lane code. Best is the highest the processor runs; a level
-// asked for explicitly (tests, benchmarks) runs where the processor has it
-// and otherwise falls to the highest level below it that it has.
-enum class Path { Best, Portable, Avx2, Avx512 };
+// A level of lane code, in the order of the list. Best is the highest the
+// processor runs; a level asked for explicitly (tests, benchmarks) runs
+// where the processor has it and otherwise falls to the highest level below
+// it that it has.
+enum class Path : int {
+    Best = -1,
+#define EXT_TUQ_LEVEL_ENUM(L) L,
+    EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_ENUM)
+#undef EXT_TUQ_LEVEL_ENUM
+};
 
-// AVX2: the instructions (CPUID leaf 7 EBX bit 5) with AVX and an operating
-// system that saves the 256-bit registers.
-bool avx2_available() noexcept;
+// The number of levels this build has.
+inline constexpr int kLevels = 0
+#define EXT_TUQ_LEVEL_COUNT(L) +1
+    EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_COUNT)
+#undef EXT_TUQ_LEVEL_COUNT
+    ;
 
-// AVX-512 as F, CD, BW, DQ and VL (the x86-64-v4 set), with AVX2 and an
-// operating system that saves the mask and 512-bit registers.
-bool avx512_available() noexcept;
+// Whether this build has level p and this processor runs it.
+bool available(Path p) noexcept;
 
 // The level that runs for `requested`: never Best.
 Path resolve(Path requested) noexcept;
 
+// "portable", "avx2", ...; "best" for Best.
 const char *name(Path p) noexcept;
+
+// The entry of a table indexed by level (in the order of the list) for the
+// level that runs for `requested`.
+template <class T>
+const T &pick(const T (&table)[kLevels], Path requested) noexcept {
+    return table[static_cast<int>(resolve(requested))];
+}
 
 }  // namespace ext_tuq::simd
 

@@ -7,11 +7,11 @@
 // that lane's operands (+, -, *, / correctly rounded; no contraction, which
 // -ffp-contract=off forbids for vectors too), so every lane gives the bits of
 // the double instantiation. The instructions are those of the function the
-// code is inlined into: the batch kernels are compiled for AVX2 or AVX-512
-// through target attributes and flatten, and everything here is inlined into
-// them; a copy that is not inlined is plain x86-64 code and still exact. The
-// square roots and mask tests of four and eight lanes carry their own
-// instruction set (sqrt4, all4, ...) and take their vectors by reference.
+// code is inlined into: each level's entry points carry its target
+// attributes and flatten (simd/levels.hpp), and everything here is inlined
+// into them; a copy that is not inlined is baseline code and still exact. The
+// square roots of four and eight lanes carry their own instruction set
+// (sqrt4, sqrt8) and take their vectors by reference.
 //
 // Branches become selections: both sides are evaluated in every lane and the
 // mask picks one. A comparison of vectors gives a mask of 64-bit lanes, all
@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #include <immintrin.h>
@@ -35,6 +36,9 @@ namespace ext_tuq::simd {
 // return their vectors by another convention. (GCC's flatten inlines them
 // anyway; Clang 14's inlines only the calls written in the function.)
 #define EXT_TUQ_LANES_INLINE [[gnu::always_inline]] inline
+// The same for a lambda of lane code, which would otherwise be compiled on
+// its own, for the baseline instruction set, before it is inlined.
+#define EXT_TUQ_LANES_LAMBDA __attribute__((always_inline))
 
 template <int W>
 struct VecOf;
@@ -46,18 +50,21 @@ struct VecOf<2> {
     typedef double type __attribute__((vector_size(16)));
     typedef std::int64_t mask __attribute__((vector_size(16)));
     typedef std::uint64_t bits __attribute__((vector_size(16)));
+    typedef std::int32_t ints __attribute__((vector_size(8)));
 };
 template <>
 struct VecOf<4> {
     typedef double type __attribute__((vector_size(32)));
     typedef std::int64_t mask __attribute__((vector_size(32)));
     typedef std::uint64_t bits __attribute__((vector_size(32)));
+    typedef std::int32_t ints __attribute__((vector_size(16)));
 };
 template <>
 struct VecOf<8> {
     typedef double type __attribute__((vector_size(64)));
     typedef std::int64_t mask __attribute__((vector_size(64)));
     typedef std::uint64_t bits __attribute__((vector_size(64)));
+    typedef std::int32_t ints __attribute__((vector_size(32)));
 };
 #endif
 
@@ -65,6 +72,9 @@ template <int W>
 using Vec = typename VecOf<W>::type;
 template <int W>
 using Mask = typename VecOf<W>::mask;
+// W 32-bit integers, as a conversion of W doubles gives them.
+template <int W>
+using Ints = typename VecOf<W>::ints;
 
 // The number of lanes of V.
 template <class V>
@@ -115,17 +125,36 @@ EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {
     }
 }
 
-// Lane i is get(index[i]): a table read per lane. (AVX2's and AVX-512's
-// gather instructions read the same doubles but measured slower on Zen 4;
-// docs/performance.md.)
+// The vector whose lane i is f(i), built in registers: two lanes at a time
+// and then halves joined (element inserts into the whole vector would form
+// one long chain, and a vector loaded just after its lanes were stored one
+// by one waits for them).
+template <int W, std::size_t... I>
+EXT_TUQ_LANES_INLINE Vec<2 * W> join(const Vec<W> &lo, const Vec<W> &hi,
+                                     std::index_sequence<I...>) noexcept {
+    return __builtin_shufflevector(lo, hi, static_cast<int>(I)...);
+}
+template <class V, int From = 0, class F>
+EXT_TUQ_LANES_INLINE V from_lanes(F f) noexcept {
+    constexpr int W = lanes<V>;
+    if constexpr (std::is_same_v<V, double>) {
+        return f(0);
+    } else if constexpr (W == 2) {
+        return V{f(From), f(From + 1)};
+    } else {
+        using Half = Vec<W / 2>;
+        return join<W / 2>(from_lanes<Half, From>(f), from_lanes<Half, From + W / 2>(f),
+                           std::make_index_sequence<W>());
+    }
+}
+
+// Lane i is get(index[i]): a table read per lane.
 template <class V, class Get>
 EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         return get(index);
     } else {
-        V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = get(index[i]);
-        return v;
+        return from_lanes<V>([&](int i) EXT_TUQ_LANES_LAMBDA { return get(index[i]); });
     }
 }
 
@@ -133,8 +162,8 @@ EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
 #define EXT_TUQ_X86_VECTOR_OPS 1
 // Square roots and mask tests of four and eight lanes as one instruction.
 // Lanes of four are built only into functions compiled for AVX2 or AVX-512,
-// lanes of eight only into AVX-512 ones (batch/rows_avx*.cpp,
-// batch/columns_avx*.cpp and the tests' lane functions). Not always
+// lanes of eight only into AVX-512 ones (the levels' entry points of
+// batch/batch.cpp and the tests' lane functions). Not always
 // inlined: these carry their instruction set, and GCC and Clang inline them
 // only into functions built for it (the level's, after the generic helpers
 // are inlined there); vectors go by reference, so a copy left out of line
@@ -192,64 +221,61 @@ EXT_TUQ_LANES_INLINE M lane_or(M a, N b) noexcept {
     return a | reinterpret_cast<M>(b);
 }
 
-#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
-// Whether every lane of a mask of four or eight lanes is true, by one test
-// (built only into AVX2 or AVX-512 code, as sqrt4 and sqrt8).
-template <class M>
-__attribute__((target("avx"))) inline bool all4(const M &m) noexcept {
-    static_assert(sizeof(M) == 32);
-    return _mm256_testc_si256(reinterpret_cast<__m256i>(m), _mm256_set1_epi64x(-1)) != 0;
+// Whether every lane of m is true: halves joined by AND down to two lanes,
+// in registers (a mask handed to a test through memory would wait for its
+// store).
+template <int Offset, class M, std::size_t... I>
+EXT_TUQ_LANES_INLINE auto lanes_from(const M &m, std::index_sequence<I...>) noexcept {
+    return __builtin_shufflevector(m, m, (Offset + static_cast<int>(I))...);
 }
-template <class M>
-__attribute__((target("avx512f"))) inline bool all8(const M &m) noexcept {
-    static_assert(sizeof(M) == 64);
-    return _mm512_test_epi64_mask(reinterpret_cast<__m512i>(m), reinterpret_cast<__m512i>(m)) ==
-           0xFF;
+// The smallest lane of x (no lane NaN).
+template <class V>
+EXT_TUQ_LANES_INLINE double lane_min(const V &x) noexcept {
+    constexpr int N = lanes<V>;
+    if constexpr (N == 2) {
+        return x[0] < x[1] ? x[0] : x[1];
+    } else {
+        constexpr auto half = std::make_index_sequence<N / 2>();
+        const auto lo = lanes_from<0>(x, half), hi = lanes_from<N / 2>(x, half);
+        return lane_min(lo < hi ? lo : hi);
+    }
 }
-#endif
 
-// Whether every lane of m is true.
 EXT_TUQ_LANES_INLINE bool all(bool m) noexcept { return m; }
 template <class M>
 EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
-#if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
-    if constexpr (sizeof(M) == 32) {
-        return all4(m);
-    } else if constexpr (sizeof(M) == 64) {
-        return all8(m);
+    constexpr int N = static_cast<int>(sizeof(M) / sizeof(std::int64_t));
+    if constexpr (N == 2) {
+        return (m[0] & m[1]) != 0;
+    } else {
+        constexpr auto half = std::make_index_sequence<N / 2>();
+        return all(lanes_from<0>(m, half) & lanes_from<N / 2>(m, half));
     }
-#endif
-    std::int64_t a = -1;
-    for (int i = 0; i < static_cast<int>(sizeof(M) / sizeof(std::int64_t)); ++i) a &= m[i];
-    return a != 0;
 }
 
 // Where m: a, elsewhere b, bit for bit.
 EXT_TUQ_LANES_INLINE double select(bool m, double a, double b) noexcept { return m ? a : b; }
+// A selection by the lanes of a comparison: the compiler then keeps the
+// comparison in its mask form (AVX-512's mask registers), which a mask used
+// as integers would take lane by lane.
 template <class M, class V>
 EXT_TUQ_LANES_INLINE V select(M m, V a, V b) noexcept {
     static_assert(sizeof(M) == sizeof(V));
-    return reinterpret_cast<V>((reinterpret_cast<M>(a) & m) | (reinterpret_cast<M>(b) & ~m));
+    return m ? a : b;
 }
 
 // Lane i is base[i * stride]: a column of row-major data.
 template <class V>
-EXT_TUQ_LANES_INLINE V load_column(const double *base, std::size_t stride) noexcept {
-    if constexpr (std::is_same_v<V, double>) {
-        return *base;
-    } else {
-        V v;
-        for (int i = 0; i < lanes<V>; ++i) v[i] = base[static_cast<std::size_t>(i) * stride];
-        return v;
-    }
+EXT_TUQ_LANES_INLINE V load_column(const double *base, std::ptrdiff_t stride) noexcept {
+    return from_lanes<V>([base, stride](int i) EXT_TUQ_LANES_LAMBDA { return base[i * stride]; });
 }
 
 template <class V>
-EXT_TUQ_LANES_INLINE void store_column(V v, double *base, std::size_t stride) noexcept {
+EXT_TUQ_LANES_INLINE void store_column(const V &v, double *base, std::ptrdiff_t stride) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         *base = v;
     } else {
-        for (int i = 0; i < lanes<V>; ++i) base[static_cast<std::size_t>(i) * stride] = v[i];
+        for (int i = 0; i < lanes<V>; ++i) base[static_cast<std::ptrdiff_t>(i) * stride] = v[i];
     }
 }
 

@@ -47,6 +47,8 @@ namespace ext_tuq::solar {
 inline constexpr double INV_PI = 0.3183098861837907;
 inline constexpr double HOURS_PER_PI = 7.639437268410976;
 inline constexpr double SOLAR_CONSTANT = 1366;  // W/m^2
+// The eccentricity factor's amplitude about 1.
+inline constexpr double ECCENTRICITY_AMPLITUDE = 0.033;
 
 // V is double (the export) or lanes of doubles (with the library's own
 // elementary functions only), one row per lane; the clamps are lane
@@ -77,7 +79,7 @@ struct SolarDayOf {
 template <class V, class F = math::Elementary>
 EXT_TUQ_LANES_INLINE V eccentricity_of(V n, F &&f = F{}) noexcept {
     const V x_e = (((n * 360.0) / 365.0) * PI) / 180.0;
-    return f.cos(x_e) * 0.033 + 1.0;
+    return f.cos(x_e) * ECCENTRICITY_AMPLITUDE + 1.0;
 }
 
 // The declination in radians.

@@ -1,7 +1,11 @@
 // Fast trial counts: the integer threshold, the decomposition of an orbit
-// segment by the generator's period and its cheap subgroup, and the portable
-// lane kernel.
+// segment by the generator's period and its cheap subgroup, and the lane
+// kernel at every level.
+#include "simd/lane_warnings.hpp"
+
 #include "stochastic/trial_count.hpp"
+
+#include "simd/vec.hpp"
 
 #include <cmath>
 
@@ -41,6 +45,14 @@ std::int32_t trial_threshold(double p) noexcept {
 }
 
 // ---- The lane kernels ------------------------------------------------------
+//
+// Written once over vectors of W 32-bit lanes (the level's words) and
+// instantiated for every level of the list (simd/levels.hpp) in a function
+// carrying that level's target attributes. A pass takes 4 W consecutive
+// positions in four vectors: each position's depth stride images are
+// compared with the threshold, a true comparison adding one in its lane, and
+// the positions' states are stepped by 48271^(4 W), lane by lane (a loop
+// the compiler turns into widening vector products).
 
 namespace detail {
 
@@ -48,109 +60,105 @@ namespace {
 
 constexpr std::uint32_t A = static_cast<std::uint32_t>(MULTIPLIER);
 
-// One position: its depth stride images counted against T.
-inline std::uint32_t count_images(std::uint32_t y, std::uint32_t depth, std::uint32_t T) noexcept {
-    std::uint32_t c = 0;
-    for (std::uint32_t k = 0; k < depth; ++k) {
-        c += y <= T ? 1u : 0u;
-        y = stride_step(y);
-    }
-    return c;
-}
-
-#if defined(__GNUC__) || defined(__clang__)
-
-// Sixteen lanes as four generic vectors of four 32-bit lanes, which the
-// compiler maps onto whatever vector unit the target's baseline has (SSE2 on
-// x86-64, NEON on AArch64) or onto scalar code. The images are compared as
-// signed integers, every value being below 2^31.
-typedef std::uint32_t u32x4 __attribute__((vector_size(16)));
-typedef std::int32_t i32x4 __attribute__((vector_size(16)));
-constexpr std::uint32_t LANES = 16;
-constexpr std::uint32_t LANE_STEP = multiplier_power(LANES);
-// 48271^i for the starting lanes, each one multiplication from x.
-constexpr const LeadingPowers<LANES> &START = LEADING_POWERS<LANES>;
-
-inline u32x4 stride_step4(u32x4 y) noexcept {
-    const u32x4 rotated = (y << STRIDE_ROTATION) | (y >> (31 - STRIDE_ROTATION));
-    return ~rotated & static_cast<std::uint32_t>(MERSENNE);
-}
-
-inline std::uint64_t lane_sum(i32x4 a) noexcept {
-    return std::uint64_t{static_cast<std::uint32_t>(a[0])} + static_cast<std::uint32_t>(a[1]) +
-           static_cast<std::uint32_t>(a[2]) + static_cast<std::uint32_t>(a[3]);
-}
-
-}  // namespace
-
-std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
-                                   std::uint32_t T) noexcept {
-    std::uint64_t total = 0;
-    std::uint32_t lane[LANES];
-    for (std::uint32_t i = 0; i < LANES; ++i) lane[i] = mul_mod(x, START.power[i]);
-    // y <= T as T + 1 > y (one signed comparison: both below 2^31).
-    const auto above_T = static_cast<std::int32_t>(T + 1u);
-    const i32x4 above = {above_T, above_T, above_T, above_T};
-    i32x4 a0 = {}, a1 = {}, a2 = {}, a3 = {};  // minus the counts of each lane
-    std::uint32_t pending = 0;                  // the most a lane can hold
-    std::uint32_t done = 0;
-    if (depth == 0) positions = 0;
-    while (positions - done >= LANES) {
-        if (pending > 0x7FFFFFFFu - depth) {
-            total += lane_sum(-a0) + lane_sum(-a1) + lane_sum(-a2) + lane_sum(-a3);
-            a0 = a1 = a2 = a3 = i32x4{};
-            pending = 0;
-        }
-        u32x4 y0 = {lane[0], lane[1], lane[2], lane[3]};
-        u32x4 y1 = {lane[4], lane[5], lane[6], lane[7]};
-        u32x4 y2 = {lane[8], lane[9], lane[10], lane[11]};
-        u32x4 y3 = {lane[12], lane[13], lane[14], lane[15]};
-        std::uint32_t k = 0;
-        for (;;) {
-            // A true vector comparison is -1 in its lane.
-            a0 += above > reinterpret_cast<i32x4>(y0);
-            a1 += above > reinterpret_cast<i32x4>(y1);
-            a2 += above > reinterpret_cast<i32x4>(y2);
-            a3 += above > reinterpret_cast<i32x4>(y3);
-            if (++k == depth) break;
-            y0 = stride_step4(y0);
-            y1 = stride_step4(y1);
-            y2 = stride_step4(y2);
-            y3 = stride_step4(y3);
-        }
-        for (std::uint32_t i = 0; i < LANES; ++i) lane[i] = mul_mod(lane[i], LANE_STEP);
-        pending += depth;
-        done += LANES;
-    }
-    total += lane_sum(-a0) + lane_sum(-a1) + lane_sum(-a2) + lane_sum(-a3);
-    // Fewer than LANES positions remain; lane[0] is the first of them.
-    std::uint32_t y = lane[0];
-    for (; done < positions; ++done) {
-        total += count_images(y, depth, T);
-        y = mul_mod(y, A);
-    }
-    return total;
-}
-
-#else
-
-}  // namespace
-
-// One position at a time.
-std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
-                                   std::uint32_t T) noexcept {
+// One position at a time: its depth stride images counted against T.
+std::uint64_t count_block_scalar(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
+                                 std::uint32_t T) noexcept {
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < positions; ++i) {
-        total += count_images(x, depth, T);
+        std::uint32_t y = x;
+        for (std::uint32_t k = 0; k < depth; ++k) {
+            total += y <= T ? 1u : 0u;
+            y = stride_step(y);
+        }
         x = mul_mod(x, A);
     }
     return total;
 }
 
-#endif
+template <int W>
+struct Words {
+    typedef std::uint32_t u32 __attribute__((vector_size(4 * W)));
+    typedef std::int32_t i32 __attribute__((vector_size(4 * W)));
+};
+
+template <int W>
+EXT_TUQ_LANES_INLINE std::uint64_t count_block_lanes(std::uint32_t x, std::uint32_t positions,
+                                                     std::uint32_t depth,
+                                                     std::uint32_t T) noexcept {
+    using u32 = typename Words<W>::u32;
+    using i32 = typename Words<W>::i32;
+    constexpr std::uint32_t G = 4 * W;  // positions per pass
+    constexpr std::uint32_t STEP = multiplier_power(G);
+    constexpr const LeadingPowers<G> &START = LEADING_POWERS<G>;
+    if (positions < G || depth == 0) return count_block_scalar(x, positions, depth, T);
+    u32 w[4];
+    for (std::uint32_t j = 0; j < 4; ++j)
+        for (int i = 0; i < W; ++i) w[j][i] = mul_mod(x, START.power[j * W + i]);
+    // y <= T as T + 1 > y, signed: both below 2^31.
+    const i32 above = i32{} + static_cast<std::int32_t>(T + 1u);
+    i32 a0 = {}, a1 = {}, a2 = {}, a3 = {};  // minus the counts of each lane
+    std::uint32_t pending = 0;               // the most a lane can hold
+    std::uint64_t total = 0;
+    const auto drain = [&] {
+        const i32 sum = -(a0 + a1 + a2 + a3);  // no lane above 2^31 - 1: pending
+        for (int i = 0; i < W; ++i) total += static_cast<std::uint32_t>(sum[i]);
+        a0 = a1 = a2 = a3 = i32{};
+        pending = 0;
+    };
+    std::uint32_t done = 0;
+    while (positions - done >= G) {
+        if (pending > 0x1FFFFFFFu - depth) drain();
+        u32 y0 = w[0], y1 = w[1], y2 = w[2], y3 = w[3];
+        std::uint32_t k = 0;
+        for (;;) {
+            a0 += above > reinterpret_cast<i32>(y0);
+            a1 += above > reinterpret_cast<i32>(y1);
+            a2 += above > reinterpret_cast<i32>(y2);
+            a3 += above > reinterpret_cast<i32>(y3);
+            if (++k == depth) break;
+            // stride_step: ~rotl31(y, 3) & M.
+            y0 = ~((y0 << STRIDE_ROTATION) | (y0 >> (31 - STRIDE_ROTATION))) & MERSENNE;
+            y1 = ~((y1 << STRIDE_ROTATION) | (y1 >> (31 - STRIDE_ROTATION))) & MERSENNE;
+            y2 = ~((y2 << STRIDE_ROTATION) | (y2 >> (31 - STRIDE_ROTATION))) & MERSENNE;
+            y3 = ~((y3 << STRIDE_ROTATION) | (y3 >> (31 - STRIDE_ROTATION))) & MERSENNE;
+        }
+        for (std::uint32_t j = 0; j < 4; ++j)
+            for (int i = 0; i < W; ++i) w[j][i] = mul_mod(w[j][i], STEP);
+        pending += depth;
+        done += G;
+    }
+    drain();
+    // Fewer than G positions remain; lane 0 holds the first of them.
+    return total + count_block_scalar(w[0][0], positions - done,
+                                      depth, T);
+}
+
+using CountFunction = std::uint64_t(std::uint32_t, std::uint32_t, std::uint32_t,
+                                    std::uint32_t) noexcept;
+
+#define EXT_TUQ_COUNT_LEVEL(L)                                                              \
+    EXT_TUQ_TARGET_##L std::uint64_t count_block_##L(std::uint32_t x, std::uint32_t positions, \
+                                                     std::uint32_t depth,                   \
+                                                     std::uint32_t T) noexcept {            \
+        return count_block_lanes<simd::level::L::words>(x, positions, depth, T);            \
+    }
+EXT_TUQ_LEVELS(EXT_TUQ_COUNT_LEVEL)
+#undef EXT_TUQ_COUNT_LEVEL
+
+constexpr CountFunction *kCountLevels[] = {
+#define EXT_TUQ_COUNT_POINTER(L) count_block_##L,
+    EXT_TUQ_LEVELS(EXT_TUQ_COUNT_POINTER)
+#undef EXT_TUQ_COUNT_POINTER
+};
+
+}  // namespace
+
+std::uint64_t count_block(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
+                          std::uint32_t T, CountPath path) noexcept {
+    return simd::pick(kCountLevels, path)(x, positions, depth, T);
+}
 
 }  // namespace detail
-
 
 // ---- The orbit segment -----------------------------------------------------
 //
@@ -174,15 +182,10 @@ std::uint32_t count_orbit_at_most(std::int32_t x0, std::uint32_t n, std::int32_t
         return threshold - count_orbit_at_most(jump(x0, n), PERIOD - n, T, path);
     }
 
-    const CountPath level = simd::resolve(path);
-    const auto block = [level, threshold](std::uint32_t x, std::uint32_t positions,
-                                          std::uint32_t depth) -> std::uint64_t {
+    const auto block = [path, threshold](std::uint32_t x, std::uint32_t positions,
+                                         std::uint32_t depth) -> std::uint64_t {
         if (positions == 0 || depth == 0) return 0;
-        switch (level) {
-        case CountPath::Avx512: return detail::count_block_avx512(x, positions, depth, threshold);
-        case CountPath::Avx2: return detail::count_block_avx2(x, positions, depth, threshold);
-        default: return detail::count_block_portable(x, positions, depth, threshold);
-        }
+        return detail::count_block(x, positions, depth, threshold, path);
     };
 
     const std::uint32_t x1 = static_cast<std::uint32_t>(jump(x0, 1));

@@ -15,13 +15,6 @@
 #include "simd/dispatch.hpp"
 #include "stochastic/stochastic.hpp"
 
-// The AVX2 and AVX-512 lane kernels are built on x86-64 with GCC or Clang,
-// as functions of their own compiled for that instruction set and called
-// only after the processor has been asked (simd/dispatch.hpp); the rest of
-// the library stays plain x86-64. (For Windows, where GCC cannot align the
-// stack for 32- and 64-byte vector spills, the build has the assembler turn
-// aligned vector moves into unaligned ones.)
-
 namespace ext_tuq::stochastic {
 
 // The literal evaluation: m trials, one draw and one double comparison each.
@@ -56,15 +49,12 @@ std::int32_t count_trials(Draws &draws, std::int32_t m, double p, double first,
 
 namespace detail {
 
-// The lane kernels. For `positions` consecutive states y_0 = x, y_1 = 48271 x,
-// ..., each with its `depth` stride images y, s(y), s(s(y)), ... (s the step
-// by STRIDE states), the number of those values at most T.
-std::uint64_t count_block_portable(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
-                                   std::uint32_t T) noexcept;
-std::uint64_t count_block_avx2(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
-                               std::uint32_t T) noexcept;
-std::uint64_t count_block_avx512(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
-                                 std::uint32_t T) noexcept;
+// The lane kernel at the level that runs for `path`: for `positions`
+// consecutive states y_0 = x, y_1 = 48271 x, ..., each with its `depth`
+// stride images y, s(y), s(s(y)), ... (s the step by STRIDE states), the
+// number of those values at most T.
+std::uint64_t count_block(std::uint32_t x, std::uint32_t positions, std::uint32_t depth,
+                          std::uint32_t T, CountPath path = CountPath::Best) noexcept;
 
 }  // namespace detail
 

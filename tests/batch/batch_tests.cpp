@@ -17,6 +17,7 @@
 #include <barrier>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -25,9 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/columns.hpp"
-#include "batch/lanes.hpp"
-#include "batch/rows.hpp"
+#include "batch/batch.hpp"
 #include "simd/dispatch.hpp"
 #include "support/harness.hpp"
 
@@ -38,11 +37,30 @@ using ext_tuq::simd::Path;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
 
+// Every level this build has and this processor runs.
 std::vector<Path> levels() {
-    std::vector<Path> v{Path::Portable};
-    if (ext_tuq::simd::avx2_available()) v.push_back(Path::Avx2);
-    if (ext_tuq::simd::avx512_available()) v.push_back(Path::Avx512);
+    std::vector<Path> v;
+    for (int i = 0; i < ext_tuq::simd::kLevels; ++i)
+        if (ext_tuq::simd::available(Path(i))) v.push_back(Path(i));
     return v;
+}
+
+using ext_tuq::batch::InColumn;
+using ext_tuq::batch::OutColumn;
+
+// The kernel over a row-major array of `rows` rows (n_in doubles each) into
+// another (n_out each): its columns start at row 0's values with the row's
+// length as step. Fails unless the level asked for is the level that ran.
+void run_rows(const ext_tuq::batch::Kernel &k, const double *in, std::size_t rows, double *out,
+              Path level) {
+    static double none[16];  // the columns of no rows start here
+    if (rows == 0) in = none, out = none;
+    std::vector<InColumn> ic;
+    std::vector<OutColumn> oc;
+    for (int j = 0; j < k.inputs; ++j) ic.push_back({in + j, k.inputs});
+    for (int j = 0; j < k.outputs; ++j) oc.push_back({out + j, k.outputs});
+    EXPECT_EQ(k.run(ic.data(), rows, oc.data(), level), level)
+        << k.name << " asked " << ext_tuq::simd::name(level);
 }
 
 std::uint64_t bits(double x) {
@@ -160,7 +178,10 @@ const Kernel kKernels[] = {
     {"SOLAR_RADIATION",
      [](Source &s, double *r) {
          const double days[] = {1e6, -3e6, 2.5e9, 1e15, 172, 355, 79.5, 81};
-         const double whole_edges[] = {0.0, -0.0, 1.0, 366.0, 367.0, -1.0, 365.5,
+         // Whole days past the year: 367 .. 600 and 512 + d (which share the
+         // low nine bits of whole days of the year).
+         const double whole_edges[] = {0.0, -0.0, 1.0, 366.0, 367.0, -1.0, 365.5, 511.0, 512.0,
+                                       513.0, 600.0, 512.0 + 172.0, 1024.0 + 5.0,
                                        std::nextafter(366.0, 367.0), std::nextafter(1.0, 0.0)};
          const double hours[] = {24.0, -24.0, 48.0, -48.0, std::nextafter(48.0, 0.0),
                                  std::nextafter(24.0, 0.0), std::nextafter(24.0, 48.0), 36.5,
@@ -242,7 +263,7 @@ class Batch : public ::testing::TestWithParam<Kernel> {};
 
 TEST_P(Batch, EveryLevelGivesTheExportsBitsOnSeededRows) {
     const Kernel &k = GetParam();
-    const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(k.name);
+    const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(k.name);
     ASSERT_NE(rk, nullptr) << k.name;
     constexpr std::size_t kRows = 100003;  // not a multiple of any vector width
     Source src(0xB17C4u + std::strlen(k.name));
@@ -251,7 +272,7 @@ TEST_P(Batch, EveryLevelGivesTheExportsBitsOnSeededRows) {
     const std::vector<double> want = per_call(k.name, in, rk->inputs, rk->outputs);
     for (Path level : levels()) {
         std::vector<double> got(want.size(), -777.0);
-        rk->run(in.data(), kRows, got.data(), level);
+        run_rows(*rk, in.data(), kRows, got.data(), level);
         EXPECT_EQ(mismatches(want, got, in, rk->inputs, rk->outputs,
                              std::string(k.name) + " [" + ext_tuq::simd::name(level) + "]"),
                   0);
@@ -262,7 +283,7 @@ TEST_P(Batch, EveryLevelGivesTheExportsBitsOnSeededRows) {
 // guard values on both sides that the kernel must leave alone.
 TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
     const Kernel &k = GetParam();
-    const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(k.name);
+    const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(k.name);
     ASSERT_NE(rk, nullptr) << k.name;
     Source src(99);
     constexpr double kGuard = -424242.0;
@@ -273,7 +294,7 @@ TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
         for (Path level : levels()) {
             const std::size_t n = rows * rk->outputs;
             std::vector<double> buf(n + 2 * 16, kGuard);
-            rk->run(in.data(), rows, buf.data() + 16, level);
+            run_rows(*rk, in.data(), rows, buf.data() + 16, level);
             const std::vector<double> got(buf.begin() + 16, buf.begin() + 16 + n);
             const std::string label = std::string(k.name) + " rows=" + std::to_string(rows) +
                                       " [" + ext_tuq::simd::name(level) + "]";
@@ -281,46 +302,6 @@ TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
             for (std::size_t i = 0; i < 16; ++i) {
                 EXPECT_EQ(buf[i], kGuard) << label;
                 EXPECT_EQ(buf[16 + n + i], kGuard) << label;
-            }
-        }
-    }
-}
-
-// Pipe calls whose outputs outgrow the caches (lanes::kStreamBytes) stream
-// whole blocks from the first row whose outputs start on a 64-byte line:
-// outputs at every 8-byte offset from a line (for MPUK_ the odd ones reach
-// no line and stay plain), rows outside the tables inside streamed blocks,
-// a last part block, guard values either side.
-TEST(BatchStreamedPipes, EveryLineOffsetGivesTheExportsBits) {
-    constexpr std::size_t kRows = 300007;
-    constexpr double kGuard = -424242.0;
-    for (const Kernel &k : kKernels) {
-        if (std::strncmp(k.name, "MPUK", 4) != 0) continue;
-        const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(k.name);
-        ASSERT_NE(rk, nullptr) << k.name;
-        ASSERT_GE(kRows * rk->outputs * sizeof(double), ext_tuq::batch::lanes::kStreamBytes);
-        Source src(0x57AEu + std::strlen(k.name));
-        std::vector<double> in(kRows * rk->inputs);
-        for (std::size_t r = 0; r < kRows; ++r) k.row(src, in.data() + r * rk->inputs);
-        const std::vector<double> want = per_call(k.name, in, rk->inputs, rk->outputs);
-        const std::size_t n = want.size();
-        std::vector<double> buf(n + 32);
-        // The element of buf at a 64-byte line.
-        const std::size_t line =
-            (64 - reinterpret_cast<std::uintptr_t>(buf.data()) % 64) % 64 / sizeof(double);
-        for (Path level : levels()) {
-            for (std::size_t offset = 0; offset < 8; ++offset) {
-                std::fill(buf.begin(), buf.end(), kGuard);
-                double *out = buf.data() + line + offset;
-                rk->run(in.data(), kRows, out, level);
-                const std::vector<double> got(out, out + n);
-                const std::string label = std::string(k.name) + " offset " +
-                                          std::to_string(offset) + " [" +
-                                          ext_tuq::simd::name(level) + "]";
-                EXPECT_EQ(mismatches(want, got, in, rk->inputs, rk->outputs, label), 0);
-                for (double *g = buf.data(); g < out; ++g) EXPECT_EQ(*g, kGuard) << label;
-                for (double *g = out + n; g < buf.data() + buf.size(); ++g)
-                    EXPECT_EQ(*g, kGuard) << label;
             }
         }
     }
@@ -362,7 +343,7 @@ TEST(BatchSolarSeries, RepeatedDaysAndLatitudesGiveTheExportsBits) {
         {"days and latitudes one ulp apart", {45.0, std::nextafter(45.0, 90.0), 45.0},
          {100.0, std::nextafter(100.0, 200.0), std::nextafter(100.0, 0.0)}, 1, {7.0}},
     };
-    const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows("SOLAR_RADIATION");
+    const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find("SOLAR_RADIATION");
     ASSERT_NE(rk, nullptr);
     for (const SeriesCase &c : cases) {
         const std::size_t rows = 4099;
@@ -375,7 +356,7 @@ TEST(BatchSolarSeries, RepeatedDaysAndLatitudesGiveTheExportsBits) {
         const std::vector<double> want = per_call("SOLAR_RADIATION", in, 3, 5);
         for (Path level : levels()) {
             std::vector<double> got(want.size(), -777.0);
-            rk->run(in.data(), rows, got.data(), level);
+            run_rows(*rk, in.data(), rows, got.data(), level);
             EXPECT_EQ(mismatches(want, got, in, 3, 5,
                                  std::string(c.regime) + " [" + ext_tuq::simd::name(level) + "]"),
                       0);
@@ -391,13 +372,13 @@ TEST(BatchThreads, ConcurrentFirstUsesOfTheFactors) {
     constexpr std::size_t kRows = 20000;
     constexpr int kThreads = 4;
     struct Work {
-        const ext_tuq::batch::RowKernel *rk;
+        const ext_tuq::batch::Kernel *rk;
         std::vector<double> in, want;
     };
     std::vector<Work> work;
     for (int which = 0; which < 2; ++which) {
         const Kernel &k = kKernels[which];  // MPUK_, MPUK
-        Work w{ext_tuq::batch::find_rows(k.name), {}, {}};
+        Work w{ext_tuq::batch::find(k.name), {}, {}};
         ASSERT_NE(w.rk, nullptr);
         Source src(5 + which);
         w.in.resize(kRows * w.rk->inputs);
@@ -414,7 +395,7 @@ TEST(BatchThreads, ConcurrentFirstUsesOfTheFactors) {
             for (Path level : levels()) {
                 for (const Work &w : work) {
                     std::vector<double> got(w.want.size());
-                    w.rk->run(w.in.data(), kRows, got.data(), level);
+                    run_rows(*w.rk, w.in.data(), kRows, got.data(), level);
                     for (std::size_t i = 0; i < got.size(); ++i) {
                         const bool same = quiet_nan(w.want[i]) ? quiet_nan(got[i])
                                                                : bits(w.want[i]) == bits(got[i]);
@@ -428,23 +409,58 @@ TEST(BatchThreads, ConcurrentFirstUsesOfTheFactors) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
 }
 
+// Each level asked for runs its own code where the processor has it, else
+// the highest level below it that the processor has: the level a kernel
+// reports is the one it was compiled for. Under an emulated processor
+// without AVX2 (EXT_TUQ_EXPECT_AVX2=0) the portable code runs whatever is
+// asked; with it (=1), the AVX2 code runs where asked.
+TEST(BatchDispatch, EachLevelAskedRunsItselfOrTheHighestBelow) {
+    using ext_tuq::simd::resolve;
+    const ext_tuq::batch::Kernel *k = ext_tuq::batch::find("MPUK_");
+    ASSERT_NE(k, nullptr);
+    const double row[5] = {3, 2, 80, 50, 8};
+    double out[2 * 9];
+    const InColumn in[5] = {{row, 0}, {row + 1, 0}, {row + 2, 0}, {row + 3, 0}, {row + 4, 0}};
+    const OutColumn oc[2] = {{out, 2}, {out + 1, 2}};
+    for (int i = -1; i < ext_tuq::simd::kLevels; ++i) {
+        const Path asked = Path(i);
+        const Path ran = k->run(in, 9, oc, asked);
+        EXPECT_EQ(ran, resolve(asked)) << ext_tuq::simd::name(asked);
+        EXPECT_TRUE(ext_tuq::simd::available(ran)) << ext_tuq::simd::name(ran);
+        if (asked != Path::Best && ext_tuq::simd::available(asked)) {
+            EXPECT_EQ(ran, asked);
+        }
+        for (int j = i + 1; j < ext_tuq::simd::kLevels && asked != Path::Best; ++j)
+            EXPECT_FALSE(ran == Path(j)) << "a level above the one asked ran";
+    }
+    EXPECT_EQ(resolve(Path::Best), resolve(Path(ext_tuq::simd::kLevels - 1)));
+    EXPECT_EQ(resolve(Path::Portable), Path::Portable);
+#if defined(__x86_64__)
+    if (const char *expect = std::getenv("EXT_TUQ_EXPECT_AVX2")) {
+        const bool avx2 = std::string(expect) == "1";
+        EXPECT_EQ(k->run(in, 9, oc, Path::Avx2), avx2 ? Path::Avx2 : Path::Portable);
+        EXPECT_EQ(ext_tuq::simd::available(Path::Avx2), avx2);
+    }
+#endif
+}
+
 TEST(BatchLookup, EveryStatelessExportAndNoDrawingOne) {
     for (const auto &shape : ext_tuq::test::kShapes) {
-        const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(shape.name);
+        const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(shape.name);
         if (!rk) continue;
         EXPECT_EQ(rk->inputs, shape.inputs) << shape.name;
         EXPECT_EQ(rk->outputs, shape.outputs) << shape.name;
     }
     std::size_t stateless = 0;
     for (const auto &shape : ext_tuq::test::kShapes)
-        stateless += ext_tuq::batch::find_rows(shape.name) ? 1 : 0;
+        stateless += ext_tuq::batch::find(shape.name) ? 1 : 0;
     EXPECT_EQ(stateless, 7u);
     for (const char *drawing : {"WATER", "WATER2", "EXT_TUQ1", "RANDOM_UNIFORM", "NO_SUCH"}) {
-        EXPECT_EQ(ext_tuq::batch::find_rows(drawing), nullptr) << drawing;
+        EXPECT_EQ(ext_tuq::batch::find(drawing), nullptr) << drawing;
     }
 }
 
-// ---- Column kernels --------------------------------------------------------
+// ---- Columns of any step -----------------------------------------------------
 //
 // The same rows laid out as columns, one array per input and per output, as
 // the Python package's named functions pass them: contiguous (step 1), one
@@ -464,7 +480,7 @@ struct ColumnData {
 };
 
 // Input k with `step` (0, 1, 3 or -2); for step 0 every row takes row 0's value.
-ColumnData make_columns(const Kernel &k, const ext_tuq::batch::ColumnKernel &ck, std::size_t rows,
+ColumnData make_columns(const Kernel &k, const ext_tuq::batch::Kernel &ck, std::size_t rows,
                         const std::vector<std::ptrdiff_t> &in_steps,
                         const std::vector<std::ptrdiff_t> &out_steps, Source &src) {
     ColumnData d;
@@ -522,18 +538,19 @@ struct ColumnCase {
     int which;  // index into kKernels
 };
 const ColumnCase kColumnCases[] = {
-    {"MPUK_", 0}, {"MPUK", 1}, {"TUQ_TRANSM_IRRAD_CALC", 2}, {"TRANSMRAD_4WALLDISTRIB", 3}};
+    {"MPUK_", 0}, {"MPUK", 1}, {"TUQ_TRANSM_IRRAD_CALC", 2}, {"TRANSMRAD_4WALLDISTRIB", 3},
+    {"BOREHOLE", 4}, {"SOLAR_RADIATION", 5}, {"TUQ_RADIATOR_CALC", 6}};
 
 class Columns : public ::testing::TestWithParam<ColumnCase> {};
 
-void check_columns(const Kernel &k, const ext_tuq::batch::ColumnKernel &ck, std::size_t rows,
+void check_columns(const Kernel &k, const ext_tuq::batch::Kernel &ck, std::size_t rows,
                    const std::vector<std::ptrdiff_t> &in_steps,
                    const std::vector<std::ptrdiff_t> &out_steps, Source &src,
                    const std::string &layout) {
     for (Path level : levels()) {
         ColumnData d = make_columns(k, ck, rows, in_steps, out_steps, src);
         const std::vector<double> want = per_call(k.name, d.rows_in, ck.inputs, ck.outputs);
-        ck.run(d.in.data(), rows, d.out.data(), level);
+        EXPECT_EQ(ck.run(d.in.data(), rows, d.out.data(), level), level);
         bool guards = false;
         const std::vector<double> got = output_rows(d, rows, guards);
         const std::string label = std::string(k.name) + " columns " + layout + " rows=" +
@@ -555,7 +572,7 @@ std::string steps_text(const std::vector<std::ptrdiff_t> &in, const std::vector<
 // steps per column; every count up to a few vector widths.
 TEST_P(Columns, EveryLayoutAndLevelGivesTheExportsBits) {
     const Kernel &k = kKernels[GetParam().which];
-    const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(k.name);
+    const ext_tuq::batch::Kernel *ck = ext_tuq::batch::find(k.name);
     ASSERT_NE(ck, nullptr) << k.name;
     const std::size_t n_in = static_cast<std::size_t>(ck->inputs);
     const std::size_t n_out = static_cast<std::size_t>(ck->outputs);
@@ -583,7 +600,7 @@ TEST(ColumnsPipes, BroadcastSelectorsOfEveryTableEntryAndOutside) {
                                 3.5, -0.0, NaN, INF, -INF, 2147483648.0};
     for (int which : {0, 1}) {
         const Kernel &k = kKernels[which];
-        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(k.name);
+        const ext_tuq::batch::Kernel *ck = ext_tuq::batch::find(k.name);
         ASSERT_NE(ck, nullptr);
         Source src(7 + which);
         for (double size : selectors) {
@@ -598,7 +615,7 @@ TEST(ColumnsPipes, BroadcastSelectorsOfEveryTableEntryAndOutside) {
                     for (std::size_t r = 0; r < rows; ++r)
                         d.rows_in[r * 5 + 0] = size, d.rows_in[r * 5 + 1] = series;
                     const std::vector<double> want = per_call(k.name, d.rows_in, 5, ck->outputs);
-                    ck->run(d.in.data(), rows, d.out.data(), level);
+                    EXPECT_EQ(ck->run(d.in.data(), rows, d.out.data(), level), level);
                     bool guards = false;
                     const std::vector<double> got = output_rows(d, rows, guards);
                     std::ostringstream label;
@@ -618,18 +635,5 @@ INSTANTIATE_TEST_SUITE_P(Kernels, Columns, ::testing::ValuesIn(kColumnCases),
                              for (char &c : n) c = c == '_' ? 'u' : c;
                              return n;
                          });
-
-TEST(ColumnsLookup, TheFourLaneExportsOnly) {
-    for (const ColumnCase &c : kColumnCases) {
-        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(c.name);
-        const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(c.name);
-        ASSERT_NE(ck, nullptr) << c.name;
-        ASSERT_NE(rk, nullptr) << c.name;
-        EXPECT_EQ(ck->inputs, rk->inputs) << c.name;
-        EXPECT_EQ(ck->outputs, rk->outputs) << c.name;
-    }
-    for (const char *other : {"BOREHOLE", "SOLAR_RADIATION", "TUQ_RADIATOR_CALC", "WATER", "NO"})
-        EXPECT_EQ(ext_tuq::batch::find_columns(other), nullptr) << other;
-}
 
 }  // namespace

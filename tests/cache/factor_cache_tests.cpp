@@ -23,14 +23,16 @@
 #include "ground/ground.hpp"
 #include "ground/pipe_loss.hpp"
 #include "support/fresh_library.hpp"
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 namespace ground = ext_tuq::ground;
 using ext_tuq::test::fn;
 
+using ext_tuq::test::same_bits;
+
 namespace {
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 struct Selector {
     std::int32_t size, series;

@@ -7,8 +7,9 @@
 
 int main(void) {
     ExternalFunction *pair_loss = MPUK_;
-    const double inputs[5] = {5, 3, 80, 50, 8}; /* DN50, series 3, 80/50 °C, ground 8 °C */
-    double outputs[2] = {0, 0};
+    /* DN50, series 3, 80/50 °C, ground 8 °C; the lengths from the header. */
+    const double inputs[EXT_TUQ_INPUTS_MPUK_] = {5, 3, 80, 50, 8};
+    double outputs[EXT_TUQ_OUTPUTS_MPUK_] = {0, 0};
     /* MPUK_ does not use the active word: both pointers may be null. */
     pair_loss(NULL, NULL, inputs, NULL, outputs, NULL);
     printf("ext_tuq %s\n", EXT_TUQ_VERSION_STRING);

@@ -27,6 +27,7 @@ foreach(f
     "${LIBDIR}/libext_tuq.so.${VERSION}"
     "include/ext_tuq.h"
     "include/ext_tuq_version.h"
+    "include/ext_tuq_exports.h"
     "${DOCDIR}/functions.md"
     "${DOCDIR}/CHANGELOG.md"
     "${DOCDIR}/LICENSE"
@@ -75,7 +76,7 @@ if(NOT run_output MATCHES "q1 = 11\\.4155239414")
   message(FATAL_ERROR "installed ext-tuq printed:\n${run_output}")
 endif()
 run("${prefix}/bin/ext-tuq" --version)
-if(NOT run_output MATCHES "^ext-tuq ${VERSION}\nlibrary: [^\n]*/libext_tuq\\.so \\(libext_tuq\\.so\\.${VERSION}\\)")
+if(NOT run_output MATCHES "^ext-tuq ${VERSION}(-[^\n]*)?\nlibrary: [^\n]*/libext_tuq\\.so \\(libext_tuq\\.so\\.${VERSION}\\)")
   message(FATAL_ERROR "installed ext-tuq --version printed:\n${run_output}")
 endif()
 

@@ -28,8 +28,8 @@
 //     leaves every other output as it was;
 //   - TRANSMRAD_4WALLDISTRIB: with every area above 1e-7 and finite values,
 //     walls and floor together receive the radiation that came in;
-//   - the stateless exports' batch kernels (core library, batch/rows.hpp,
-//     and the column kernels of batch/columns.hpp),
+//   - the stateless exports' batch kernels (core library, batch/batch.hpp)
+//     as rows and as columns,
 //     every level the processor runs, on the row alone and as one row among
 //     a block of copies: the export's bits, a quiet NaN where it gives one.
 #include <bit>
@@ -45,8 +45,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/columns.hpp"
-#include "batch/rows.hpp"
+#include "batch/batch.hpp"
 #include "ext_tuq.h"
 #include "host/library.hpp"
 #include "simd/dispatch.hpp"
@@ -64,18 +63,16 @@ struct Shape {
     bool active;
 };
 
-// Ordinal order, as the export table.
-constexpr Shape kShapes[11] = {
-    {"TUQ_RADIATOR_CALC", 5, 3, true},     {"TUQ_TRANSM_IRRAD_CALC", 9, 5, true},
-    {"BOREHOLE", 11, 4, false},            {"EXT_TUQ1", 0, 1, true},
-    {"MPUK", 5, 5, false},                 {"MPUK_", 5, 2, false},
-    {"RANDOM_UNIFORM", 0, 1, true},        {"SOLAR_RADIATION", 3, 5, true},
-    {"TRANSMRAD_4WALLDISTRIB", 10, 5, true}, {"WATER", 4, 3, false},
-    {"WATER2", 5, 3, false},
+// Ordinal order, as the header lists them.
+constexpr Shape kShapes[] = {
+#define EXT_TUQ_FUZZ_SHAPE(ordinal, name, inputs, outputs, active) \
+    {#name, inputs, outputs, active != 0},
+    EXT_TUQ_FOR_EACH_EXPORT(EXT_TUQ_FUZZ_SHAPE)
+#undef EXT_TUQ_FUZZ_SHAPE
 };
 
 ext_tuq::host::Library g_library;
-ExternalFunction *g_fn[11];
+ExternalFunction *g_fn[EXT_TUQ_EXPORT_COUNT];
 
 // The library's generator as it must be: a fresh load starts at 123456789,
 // and std::minstd_rand is the same Lehmer generator (48271, 2^31 - 1).
@@ -324,12 +321,9 @@ void check_conservation(const std::vector<double> &in, const double *out) {
 // The batch kernel of the export on this row, alone and as row 3 of 11
 // copies (a block and a tail at every vector width), at every level.
 void check_batch(const Shape &s, const std::vector<double> &in, const double *out) {
-    const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(s.name);
-    if (!rk) fail("no batch kernel", in, out, s.n_out);
+    const ext_tuq::batch::Kernel *k = ext_tuq::batch::find(s.name);
+    if (!k) fail("no batch kernel", in, out, s.n_out);
     using ext_tuq::simd::Path;
-    std::vector<Path> levels{Path::Portable};
-    if (ext_tuq::simd::avx2_available()) levels.push_back(Path::Avx2);
-    if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
     constexpr std::size_t kRows = 11;
     std::vector<double> rows(kRows * in.size());
     for (std::size_t r = 0; r < kRows; ++r) std::copy(in.begin(), in.end(), rows.begin() + r * in.size());
@@ -338,32 +332,28 @@ void check_batch(const Shape &s, const std::vector<double> &in, const double *ou
         return quiet ? std::isnan(got) && (bits(got) & 0x0008000000000000u) != 0
                      : bits(want) == bits(got);
     };
-    for (Path level : levels) {
-        std::vector<double> one(static_cast<std::size_t>(s.n_out)), many(kRows * one.size());
-        rk->run(in.data(), 1, one.data(), level);
-        rk->run(rows.data(), kRows, many.data(), level);
-        for (std::size_t k = 0; k < one.size(); ++k) {
-            if (!same(out[k], one[k]) || !same(out[k], many[3 * one.size() + k]))
-                fail((std::string("batch kernel differs from the export at level ") +
-                      ext_tuq::simd::name(level)).c_str(), in, out, s.n_out);
-        }
-        // The column kernel, where the export has one: the row as 11 rows of
-        // broadcast columns (step 0) and of contiguous columns.
-        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(s.name);
-        if (!ck) continue;
-        std::vector<double> cols(in.size() * kRows), col_out(one.size() * kRows);
-        std::vector<ext_tuq::batch::InColumn> ic(in.size());
-        std::vector<ext_tuq::batch::OutColumn> oc(one.size());
-        for (std::size_t k = 0; k < one.size(); ++k) oc[k] = {col_out.data() + k * kRows, 1};
-        for (int layout = 0; layout < 2; ++layout) {
-            for (std::size_t k = 0; k < in.size(); ++k) {
+    const std::size_t n_in = in.size(), n_out = static_cast<std::size_t>(s.n_out);
+    std::vector<ext_tuq::batch::InColumn> ic(n_in);
+    std::vector<ext_tuq::batch::OutColumn> oc(n_out);
+    std::vector<double> cols(n_in * kRows), got(n_out * kRows);
+    for (int i = 0; i < ext_tuq::simd::kLevels; ++i) {
+        const Path level = Path(i);
+        if (!ext_tuq::simd::available(level)) continue;
+        // As one row, as 11 rows of a row-major array, of broadcast columns
+        // (step 0) and of contiguous columns.
+        for (int layout = 0; layout < 4; ++layout) {
+            const std::size_t n = layout == 0 ? 1 : kRows;
+            for (std::size_t k = 0; k < n_in; ++k) {
                 std::fill(cols.begin() + k * kRows, cols.begin() + (k + 1) * kRows, in[k]);
-                ic[k] = {cols.data() + k * kRows, layout};
+                ic[k] = layout < 2 ? ext_tuq::batch::InColumn{rows.data() + k, std::ptrdiff_t(n_in)}
+                                   : ext_tuq::batch::InColumn{cols.data() + k * kRows, layout - 2};
             }
-            ck->run(ic.data(), kRows, oc.data(), level);
-            for (std::size_t k = 0; k < one.size(); ++k) {
-                if (!same(out[k], col_out[k * kRows + 3]))
-                    fail((std::string("column kernel differs from the export at level ") +
+            for (std::size_t k = 0; k < n_out; ++k) oc[k] = {got.data() + k * kRows, 1};
+            if (k->run(ic.data(), n, oc.data(), level) != level)
+                fail("batch kernel ran another level", in, out, s.n_out);
+            for (std::size_t j = 0; j < n_out; ++j) {
+                if (!same(out[j], got[j * kRows + (n > 3 ? 3 : 0)]))
+                    fail((std::string("batch kernel differs from the export at level ") +
                           ext_tuq::simd::name(level)).c_str(), in, out, s.n_out);
             }
         }
@@ -490,7 +480,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     auto byte = [&](std::size_t i) -> std::uint8_t { return i < size ? data[i] : 0; };
     if (size == 0) return 0;
-    const int e = byte(0) % 11;
+    const int e = byte(0) % EXT_TUQ_EXPORT_COUNT;
     const std::uint8_t flags = byte(1);
     std::uint32_t raw = 0;
     for (std::size_t i = 0; i < 4; ++i) raw |= static_cast<std::uint32_t>(byte(2 + i)) << (8 * i);

@@ -3,7 +3,8 @@
 #   HEADER      ext_tuq_version.h: MAJOR.MINOR.PATCH and the STRING (which
 #               must spell the three)
 #   CHANGELOG   CHANGELOG.md: the newest released entry "## [X.Y.Z] - date"
-#   TOOL        ext-tuq: the first line of --version, "ext-tuq X.Y.Z"
+#   TOOL        ext-tuq: the first line of --version, "ext-tuq X.Y.Z" (or
+#               "ext-tuq FULL", the header's EXT_TUQ_VERSION_FULL)
 #               (EMULATOR runs it, e.g. wine; LIB is passed as --lib)
 #   PKGCONFIG   ext_tuq.pc: its Version field
 #   CPACK_CONFIG  CPackConfig.cmake: the package version and file name
@@ -70,7 +71,13 @@ if(TOOL)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "^ext-tuq ([^\r\n]+)")
     message(FATAL_ERROR "check_version: '${TOOL} --version' failed (${rc}):\n${out}${err}")
   endif()
-  seen("ext-tuq --version" "${CMAKE_MATCH_1}")
+  # The release's number, or this build's full version (the header's
+  # EXT_TUQ_VERSION_FULL: the number and -dev...) when it is not the release.
+  set(tool_version "${CMAKE_MATCH_1}")
+  if(header MATCHES "#define EXT_TUQ_VERSION_FULL \"([^\"]*)\"" AND tool_version STREQUAL CMAKE_MATCH_1)
+    string(REGEX REPLACE "-dev.*$" "" tool_version "${tool_version}")
+  endif()
+  seen("ext-tuq --version" "${tool_version}")
 endif()
 
 if(PKGCONFIG)
@@ -82,7 +89,7 @@ endif()
 if(CPACK_CONFIG)
   include("${CPACK_CONFIG}")
   seen("CPACK_PACKAGE_VERSION" "${CPACK_PACKAGE_VERSION}")
-  if(NOT CPACK_PACKAGE_FILE_NAME MATCHES "^ext_tuq-(.+)-(Linux-x86_64|win64)$")
+  if(NOT CPACK_PACKAGE_FILE_NAME MATCHES "^ext_tuq-(.+)-(Linux-x86_64|Linux-aarch64|win64)$")
     message(FATAL_ERROR "check_version: unexpected package file name ${CPACK_PACKAGE_FILE_NAME}")
   endif()
   seen("package file name ${CPACK_PACKAGE_FILE_NAME}" "${CMAKE_MATCH_1}")

@@ -48,26 +48,10 @@ inline ExternalFunction *fn(const char *name) {
     return f;
 }
 
-// Input and output lengths and the active flag of every export.
-struct Shape {
-    const char *name;
-    int inputs;
-    int outputs;
-    bool active;
-};
-inline constexpr std::array<Shape, 11> kShapes = {{
-    {"TUQ_RADIATOR_CALC", 5, 3, true},
-    {"TUQ_TRANSM_IRRAD_CALC", 9, 5, true},
-    {"BOREHOLE", 11, 4, false},
-    {"EXT_TUQ1", 0, 1, true},
-    {"MPUK", 5, 5, false},
-    {"MPUK_", 5, 2, false},
-    {"RANDOM_UNIFORM", 0, 1, true},
-    {"SOLAR_RADIATION", 3, 5, true},
-    {"TRANSMRAD_4WALLDISTRIB", 10, 5, true},
-    {"WATER", 4, 3, false},
-    {"WATER2", 5, 3, false},
-}};
+// Input and output lengths and the active flag of every export, in ordinal
+// order, from the header's list.
+using Shape = host::ExportShape;
+inline constexpr const auto &kShapes = host::kExports;
 
 // One call with the active word given; returns `n_out` outputs. Output
 // elements start as `fill` so a test can see what was left untouched.

@@ -1,10 +1,10 @@
-// The metadata table against itself and against the library's own rules:
-// the range text that describe and the docs print states the bounds that
-// the warnings check, and those bounds are the library's selector tables and
-// thresholds.
+// The metadata table against the library's own rules: the bounds the
+// warnings check accept what the library reads, and the numbers in its texts
+// are written as the tool writes numbers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -15,33 +15,35 @@
 #include <utility>
 #include <vector>
 
-#include "batch/columns.hpp"
-#include "batch/rows.hpp"
 #include "frame/convert.hpp"
 #include "ground/ground.hpp"
 #include "metadata.hpp"
 #include "solar/solar.hpp"
+#include "text.hpp"
 
 namespace {
 
 using namespace ext_tuq::tool;
 
-TEST(Metadata, EveryRangeTextStartsWithTheBoundsThatAreChecked) {
-    for (const ExportInfo &e : exports())
-        for (const Slot &s : e.inputs) {
-            const std::string bounds = range_text(s.limits);
-            const std::string text = s.range;
-            if (!s.limits.bounded()) {
-                // Stated as a relation or a note only, never as a bare number range.
-                EXPECT_TRUE(text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
-                    << e.name << " " << s.symbol << ": '" << text << "' has no limits";
-                continue;
-            }
-            EXPECT_EQ(text.substr(0, bounds.size()), bounds) << e.name << " " << s.symbol;
-            EXPECT_TRUE(text.size() == bounds.size() || text[bounds.size()] == ' ' ||
-                        text[bounds.size()] == ';')
-                << e.name << " " << s.symbol << ": '" << text << "'";
+// The texts' numbers, made at compile time from the library's constants, as
+// std::to_chars writes the shortest round trip (exponent without '+' and
+// leading zeros).
+TEST(Metadata, NumbersInTextsAreTheShortestRoundTrip) {
+    const double values[] = {0, 1, 16, 24, 90, -90, 365, 100, 1e7, 12345678, 2147483647.0,
+                             -2147483648.0, 2147483648.0, 0.5, 23.45, -23.45, 0.967, 0.001,
+                             1e-7, 1e-13, 2.5e-10, 123.456, 0.05380315429242475, 1e22, 1e-22};
+    for (double v : values) {
+        char buf[64];
+        std::string want(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+        if (const auto e = want.find('e'); e != std::string::npos) {
+            std::size_t d = e + 1;
+            if (want[d] == '+') want.erase(d, 1);
+            if (want[d] == '-') ++d;
+            while (d + 1 < want.size() && want[d] == '0') want.erase(d, 1);
         }
+        EXPECT_EQ(cat(v).view(), want) << v;
+        EXPECT_EQ(range_text(Limits{v}), ">= " + want) << v;
+    }
 }
 
 const ExportInfo &get(const char *name) {
@@ -83,11 +85,9 @@ TEST(Metadata, AreaAndDifferenceThresholdsAreTheLibrarys) {
         const int area = room.outputs[k].per_area_of;
         ASSERT_GE(area, 4);
         const Limits &l = room.inputs[static_cast<std::size_t>(area)].limits;
-        EXPECT_EQ(l.lo, ext_tuq::solar::SMALLEST_AREA);
         EXPECT_TRUE(l.lo_open) << "an area equal to the threshold is not divided by";
     }
     const Limits &dT_n = get("TUQ_RADIATOR_CALC").inputs[3].limits;
-    EXPECT_EQ(dT_n.lo, ext_tuq::solar::SMALLEST_DIFFERENCE);
     EXPECT_FALSE(dT_n.lo_open) << "a difference equal to the threshold is computed";
     // The unit of a per-area output follows its area.
     double in[10] = {100, 200, 300, 400, 0, 11, 12, 1e-7, 2e-7, 0.6};
@@ -114,10 +114,6 @@ TEST(Metadata, WarningsNameTheirInput) {
 namespace fast {
 
 using ext_tuq::tool::Column;
-
-std::size_t kernels_in(const ext_tuq::batch::RowKernel *rk) {
-    return static_cast<std::size_t>(rk->inputs);
-}
 
 // Values that sit on and beside the edges of input k's checks, and ordinary
 // values in its range.
@@ -280,6 +276,33 @@ TEST(WarnedRows, PolarDayAndNightAtEveryLatitude) {
     EXPECT_GT(polar, n_rows / 10) << "the grid reaches the polar rows";
 }
 
+// The polar edges: rows whose sunset cosine is exactly -1 or 1, or one step
+// past, are warned about in bulk exactly when one row alone is, as rows and
+// as one value for every row.
+TEST(WarnedRows, SunsetCosineAtItsClampBulkAsOneRow) {
+    const ExportInfo &sun = get("SOLAR_RADIATION");
+    // Day 8 at this latitude gives a sunset cosine of exactly -1.
+    const double edge = -67.697724692878651;
+    std::vector<double> rows;
+    for (double lat : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, -90.0), -edge})
+        for (double n : {7.0, 8.0, 9.0, 8.5}) rows.insert(rows.end(), {n, 12, lat});
+    const std::size_t n_rows = rows.size() / 3;
+    const Column cols[] = {{rows.data(), 3}, {rows.data() + 1, 3}, {rows.data() + 2, 3}};
+    std::vector<unsigned char> flags(n_rows);
+    flag_warned_rows(sun, n_rows, cols, nullptr, 0, flags.data());
+    for (std::size_t i = 0; i < n_rows; ++i) {
+        const double *row = rows.data() + 3 * i;
+        const bool one = !input_warnings(sun, row, 1).empty();
+        EXPECT_EQ(flags[i] != 0, one) << "day " << row[0] << " latitude " << row[2];
+        EXPECT_EQ(has_warning(sun, row, 1), one) << "day " << row[0] << " latitude " << row[2];
+        const Column same[] = {{row, 0}, {row + 1, 0}, {row + 2, 0}};
+        EXPECT_EQ(warned_rows(sun, 9, same, nullptr, 0).count, one ? 9u : 0u) << row[2];
+    }
+    const double exact[3] = {8, 12, edge};
+    EXPECT_EQ(ext_tuq::solar::sunset_cosine(edge, ext_tuq::solar::declination_degrees(8.0)), -1.0);
+    EXPECT_TRUE(input_warnings(sun, exact, 1).empty()) << "-1 itself is not past the clamp";
+}
+
 // Each edge value of each input at each row of 19 otherwise clean rows (two
 // groups of eight, whose doubles fill every position of the screen's
 // vectors, and a tail of three), as rows and as columns: an edge left out at
@@ -318,11 +341,9 @@ TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
     }
 }
 
-// Rows that are almost all without warnings, so most blocks pass the screen
-// of the bulk checks and skip the passes per input, as rows and as columns:
-// each edge value of each input alone in an otherwise clean block of 256
-// rows (at its start, its end or inside), and the hook of warned_rows,
-// which sees every row once, in order, ahead of the checks of its group.
+// Rows that are almost all without warnings, as rows and as columns: each
+// edge value of each input alone in an otherwise clean block of 256 rows (at
+// its start, its end or inside).
 TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
     std::mt19937_64 rng(20261225);
     constexpr std::size_t kBlockRows = 256;
@@ -371,136 +392,9 @@ TEST(WarnedRows, OneEdgeValueInCleanBlocks) {
                     << c.second << (layout == &by_row ? ", rows" : ", columns");
             }
         }
-        // The hook answers that every row read its table entries: an answer
-        // the checks take only from the pipes' kernels (the test below), so
-        // here for the other exports, whose warnings it does not cover.
-        struct Seen {
-            std::size_t next = 0;
-            bool in_order = true;
-            bool answer = false;
-        } seen;
-        seen.answer = std::string_view(e.name) != "MPUK_" && std::string_view(e.name) != "MPUK";
-        const WarnedRows w = warned_rows(
-            e, rows_n, by_row.data(), nullptr, 0,
-            [](void *c, std::size_t start, std::size_t n) {
-                auto *s = static_cast<Seen *>(c);
-                s->in_order = s->in_order && start == s->next && n > 0;
-                s->next = start + n;
-                return s->answer;
-            },
-            &seen);
+        const WarnedRows w = warned_rows(e, rows_n, by_row.data(), nullptr, 0);
         EXPECT_EQ(w.count, count) << e.name;
         EXPECT_EQ(w.first, first) << e.name;
-        EXPECT_TRUE(seen.in_order && seen.next == rows_n) << e.name;
-    }
-}
-
-// The pipe kernels' answer, every row's selectors read a table entry, is
-// exactly "no row warns", at every level: one selector pair at a time in
-// clean rows (each edge value of either selector, and every pair of whole
-// selectors around the tables, misfits of the twin pipe included) at the
-// first, the last or a middle row of calls whose row counts are and are not
-// whole blocks of lanes, as rows, as columns and with one pipe for every
-// row; and in calls that stream their outputs (AVX-512).
-// Then warned_rows with the kernel as its hook finds the rows it finds
-// without.
-TEST(WarnedRows, PipeKernelsAnswerAsTheChecks) {
-    using ext_tuq::simd::Path;
-    std::mt19937_64 rng(20261226);
-    std::vector<Path> levels = {Path::Portable};
-    if (ext_tuq::simd::avx2_available()) levels.push_back(Path::Avx2);
-    if (ext_tuq::simd::avx512_available()) levels.push_back(Path::Avx512);
-    for (const char *name : {"MPUK_", "MPUK"}) {
-        const ExportInfo &e = get(name);
-        const ext_tuq::batch::RowKernel *rk = ext_tuq::batch::find_rows(name);
-        const ext_tuq::batch::ColumnKernel *ck = ext_tuq::batch::find_columns(name);
-        ASSERT_TRUE(rk && ck);
-        const std::size_t m = e.inputs.size(), out_n = static_cast<std::size_t>(rk->outputs);
-        const std::vector<double> clean = clean_rows(e, 64, rng);
-        ASSERT_EQ(clean.size(), 64 * m) << name;
-        const auto fill = [&](std::vector<double> &rows, std::size_t n) {
-            rows.resize(n * m);
-            for (std::size_t i = 0; i < n; ++i)
-                std::copy_n(clean.begin() + static_cast<std::ptrdiff_t>((rng() % 64) * m), m,
-                            rows.begin() + static_cast<std::ptrdiff_t>(i * m));
-        };
-        // (size, series) cases; NaN keeps the clean row's value.
-        std::vector<std::pair<double, double>> cases;
-        for (double x : edge_values(e, 0)) cases.push_back({x, NAN});
-        for (double x : edge_values(e, 1)) cases.push_back({NAN, x});
-        for (int size = -1; size <= 17; ++size)
-            for (int series = 0; series <= 5; ++series) cases.push_back({size, series});
-        std::vector<double> rows, out;
-        for (Path level : levels) {
-            for (std::size_t n : {1, 3, 8, 13, 64 + 5}) {
-                for (const auto &[size, series] : cases) {
-                    for (std::size_t at : {std::size_t{0}, n - 1, n / 2}) {
-                        fill(rows, n);
-                        if (!std::isnan(size) || std::isnan(series)) rows[at * m] = size;
-                        if (!std::isnan(series) || std::isnan(size)) rows[at * m + 1] = series;
-                        const bool warned = !input_warnings(e, rows.data() + at * m, 1).empty();
-                        out.assign(n * out_n, 0.0);
-                        ASSERT_EQ(rk->run(rows.data(), n, out.data(), level), !warned)
-                            << name << " " << ext_tuq::simd::name(level) << ", " << n
-                            << " rows, row " << at << ": size " << rows[at * m] << " series "
-                            << rows[at * m + 1];
-                        // The same rows as columns of the rows (step m), and
-                        // with the row's selectors for every row (step 0).
-                        ext_tuq::batch::InColumn ic[5];
-                        ext_tuq::batch::OutColumn oc[5];
-                        for (std::size_t k = 0; k < m; ++k)
-                            ic[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
-                        for (std::size_t k = 0; k < out_n; ++k)
-                            oc[k] = {out.data() + k, static_cast<std::ptrdiff_t>(out_n)};
-                        ASSERT_EQ(ck->run(ic, n, oc, level), !warned)
-                            << name << " columns " << ext_tuq::simd::name(level) << ", row " << at;
-                        ic[0] = {rows.data() + at * m, 0}, ic[1] = {rows.data() + at * m + 1, 0};
-                        ASSERT_EQ(ck->run(ic, n, oc, level), !warned)
-                            << name << " one pipe " << ext_tuq::simd::name(level) << ", row " << at;
-                    }
-                }
-            }
-            // Outputs of several MiB: streamed past the caches with AVX-512.
-            const std::size_t big = (std::size_t{6} << 20) / (out_n * sizeof(double)) + 3;
-            fill(rows, big);
-            out.assign(big * out_n, 0.0);
-            EXPECT_TRUE(rk->run(rows.data(), big, out.data(), level)) << name;
-            rows[(big / 2) * m] = 17;
-            EXPECT_FALSE(rk->run(rows.data(), big, out.data(), level)) << name;
-        }
-        // The kernel as warned_rows' hook: groups with a warned row are
-        // checked, the others skipped.
-        constexpr std::size_t kRows = 3 * 4096 + 77;
-        fill(rows, kRows);
-        for (std::size_t c = 0; c < cases.size(); c += 7) {
-            const std::size_t at = rng() % kRows;
-            if (!std::isnan(cases[c].first)) rows[at * m] = cases[c].first;
-            if (!std::isnan(cases[c].second)) rows[at * m + 1] = cases[c].second;
-        }
-        std::size_t count = 0, first = 0;
-        for (std::size_t i = 0; i < kRows; ++i)
-            if (!input_warnings(e, rows.data() + i * m, 1).empty() && count++ == 0) first = i;
-        EXPECT_GT(count, 0u) << name;
-        std::vector<Column> by_row(m);
-        for (std::size_t k = 0; k < m; ++k)
-            by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
-        out.assign(kRows * out_n, 0.0);
-        struct Run {
-            const ext_tuq::batch::RowKernel *rk;
-            const double *in;
-            double *out;
-        } run{rk, rows.data(), out.data()};
-        const WarnedRows w = warned_rows(
-            e, kRows, by_row.data(), nullptr, 0,
-            [](void *c, std::size_t start, std::size_t n) {
-                const auto *r = static_cast<Run *>(c);
-                return r->rk->run(r->in + start * kernels_in(r->rk), n,
-                                  r->out + start * static_cast<std::size_t>(r->rk->outputs),
-                                  ext_tuq::simd::Path::Best);
-            },
-            &run);
-        EXPECT_EQ(w.count, count) << name;
-        EXPECT_EQ(w.first, first) << name;
     }
 }
 

@@ -112,6 +112,21 @@ std::string gnuplot_on_path() {
     return "";
 }
 
+// Runs /usr/bin/python3 on a script with arguments; its standard output, or
+// "skip: ..." when Python (or a module the script needs) is not there.
+std::string python(const std::string &script, const std::string &args) {
+    if (access("/usr/bin/python3", X_OK) != 0) return "skip: no /usr/bin/python3";
+    const fs::path file = scratch() / "check.py";
+    std::ofstream(file) << script;
+    std::string out;
+    std::FILE *p = popen(("/usr/bin/python3 \"" + file.string() + "\" " + args + " 2>&1").c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 // ---- list, describe, call ----------------------------------------------------------------
 
 TEST(Tool, ListShowsTheElevenExportsInOrdinalOrder) {
@@ -141,6 +156,31 @@ TEST(Tool, DescribeGivesPositionsSymbolsUnitsRangesAndTheActiveWord) {
     ASSERT_EQ(md.status, 0);
     EXPECT_NE(md.out.find("| `inputs[9]` | E | shank spacing"), std::string::npos) << md.out;
     EXPECT_NE(md.out.find("| `outputs[3]` | R12 |"), std::string::npos);
+}
+
+TEST(Tool, DescribeWithoutANameDescribesEveryExport) {
+    const ToolRun all = tool("describe");
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string each;
+    for (const auto &shape : ext_tuq::test::kShapes) {
+        each += each.empty() ? "" : "\n";
+        each += tool(std::string("describe ") + shape.name).out;
+    }
+    EXPECT_EQ(all.out, each);
+}
+
+TEST(Tool, SweepCountsEachKindOfWarningOnce) {
+    const struct {
+        const char *args, *tail;
+    } cases[] = {{"sweep WATER --vary N=0:1:2 _ 0 2 0.5", "(and at 1 more point)\n"},
+                 {"sweep WATER --vary N=0:1:3 _ 0 2 0.5", "(and at 2 more points)\n"},
+                 {"sweep WATER --vary N=0:1:1 _ 0 2 0.5", "above 1 all do\n"}};
+    for (const auto &c : cases) {
+        const ToolRun r = tool(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - std::string(c.tail).size()), c.tail) << r.err;
+    }
 }
 
 TEST(Tool, CallPrintsEveryOutputAsTheLibraryComputesIt) {
@@ -195,6 +235,33 @@ TEST(Tool, JsonOutput) {
     EXPECT_NE(nan.out.find("\"value\": null"), std::string::npos) << nan.out;
 }
 
+TEST(Tool, JsonKeepsNanAndTheInfinitiesApart) {
+    // Q0 = +inf, Q1 = -inf, Q2 = NaN, in the inputs and the outputs.
+    const ToolRun r = tool("--json --quiet TUQ_TRANSM_IRRAD_CALC inf -inf nan 1 1 1 1 1 1");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"inputs\": {\"I0\": \"Infinity\", \"I1\": \"-Infinity\", \"I2\": null, \"I3\": 1"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"symbol\": \"Q0\", \"value\": \"Infinity\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"symbol\": \"Q1\", \"value\": \"-Infinity\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"symbol\": \"Q2\", \"value\": null"), std::string::npos) << r.out;
+    // Strict JSON (no bare NaN or Infinity), read back by Python as the docs say.
+    const fs::path file = scratch() / "inf.json";
+    std::ofstream(file) << r.out;
+    const std::string read = python(R"(import json, math, sys
+def strict(name):
+    raise ValueError('not JSON: ' + name)
+doc = json.loads(open(sys.argv[1]).read(), parse_constant=strict)
+values = [o['value'] for o in doc['outputs']]
+back = [None if v is None else float(v) for v in values]
+print(values[:3], back[0] == math.inf, back[1] == -math.inf, back[2] is None)
+)", "\"" + file.string() + "\"");
+    if (read.rfind("skip", 0) == 0) GTEST_SKIP() << read;
+    EXPECT_EQ(read, "['Infinity', '-Infinity', None] True True True\n");
+    // describe: a side of a range without a bound is null.
+    EXPECT_NE(tool("--json describe BOREHOLE").out.find("\"min\": 0, \"max\": null, \"min_open\": true"),
+              std::string::npos);
+}
+
 // ---- bad input ---------------------------------------------------------------------------
 
 TEST(Tool, BadInputIsNamedAndFailsWithStatus2) {
@@ -234,13 +301,31 @@ TEST(Tool, BadInputIsNamedAndFailsWithStatus2) {
          "has no output 'q3'"},
         {"sweep plot format", "sweep MPUK_ --vary T1=0:1:2 --plot x.pdf 5 3 _ 50 8",
          "must end in .png or .svg"},
+        {"sweep from NaN", "sweep SOLAR_RADIATION --vary hour=nan:1:3 172 _ 50",
+         "ext-tuq: sweep: --vary hour=nan:1:3: FROM must be a finite number, not nan\n"},
+        {"sweep to infinity", "sweep SOLAR_RADIATION --vary hour=0:inf:3 172 _ 50",
+         "ext-tuq: sweep: --vary hour=0:inf:3: TO must be a finite number, not inf\n"},
+        {"sweep from minus infinity", "sweep MPUK_ --vary T1=-inf:0:3 5 3 _ 50 8", "FROM must be a finite number, not -inf"},
+        {"unknown short option", "-j MPUK_", "ext-tuq: unknown option -j\n"},
+        {"unknown long option", "--bogus MPUK_", "ext-tuq: unknown option --bogus\n"},
+        {"unknown short option among the inputs", "MPUK_ 5 3 -x 50 8", "ext-tuq: unknown option -x\n"},
+        {"unknown short option in a sweep", "sweep MPUK_ -x --vary T1=0:1:2 5 3 _ 50 8",
+         "ext-tuq: sweep: unknown option -x\n"},
+        {"describe of two names", "describe MPUK_ MPUK", "describe takes at most one export name"},
     };
     for (const Case &c : cases) {
         const ToolRun r = tool(c.args);
         EXPECT_EQ(r.status, 2) << c.regime;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.regime << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.regime << ": " << r.out;
+        // One line, and for a usage error a pointer to --help, never the whole help.
+        const auto said = lines(r.err);
+        EXPECT_TRUE(said.size() == 1 || (said.size() == 2 && said[1] == "Try 'ext-tuq --help' for more information."))
+            << c.regime << ": " << r.err;
     }
+    // Numbers that start with a minus are inputs, not options.
+    EXPECT_EQ(tool("--quiet MPUK_ -1 3 -80 -inf -nan").status, 0);
+    EXPECT_EQ(tool("--quiet sweep MPUK_ --vary T1=-80:-40:3 5 3 _ -50 -8").status, 0);
 }
 
 TEST(Tool, LibraryThatCannotBeLoadedFailsWithStatus1) {
@@ -395,7 +480,7 @@ TEST(Tool, BatchDrawsFromOneLoadOfTheLibrary) {
               "EXT_TUQ1,0.70927272909752681\n");
     // An inactive SOLAR_RADIATION leaves outputs 1 to 4 empty.
     EXPECT_EQ(tool("--inactive batch -", "SOLAR_RADIATION,172,12,50\n").out,
-              "export,G0 (model irradiance),E0,delta,H0 (model daily radiation),N\nSOLAR_RADIATION,0,,,,\n");
+              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,0,,,,\n");
 }
 
 TEST(Tool, BatchStopsAtABadLineWithoutAPartialRow) {
@@ -428,6 +513,101 @@ TEST(Tool, BatchStopsAtABadLineWithoutAPartialRow) {
     const ToolRun missing = tool("batch /nonexistent/rows.csv");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot open /nonexistent/rows.csv"), std::string::npos);
+}
+
+TEST(Tool, BatchReadsTrailingEmptyFieldsAsAbsent) {
+    // Padded as the tool's mixed output and pandas' to_csv pad shorter rows.
+    const ToolRun padded = tool("batch -", "SOLAR_RADIATION,172,12,50,,\nEXT_TUQ1,,,,,\n");
+    ASSERT_EQ(padded.status, 0) << padded.err;
+    EXPECT_EQ(tool("batch -", "SOLAR_RADIATION,172,12,50\nEXT_TUQ1\n").out, padded.out);
+    // An empty field among the inputs is still not a number, and a value
+    // beyond the inputs still too many.
+    EXPECT_NE(tool("batch -", "MPUK_,5,3,80,50,\n").err.find("column 6 (Tg of MPUK_): '' is not a number"),
+              std::string::npos);
+    EXPECT_NE(tool("batch -", "MPUK_,5,3,80,50,8,,9,\n").err.find("MPUK_ takes 5 inputs, 7 given"),
+              std::string::npos);
+
+    // The tool's own mixed CSV, cut to its export and inputs, reads back to
+    // the same CSV; so does what pandas writes from it.
+    std::string input = "export,x0,x1,x2,x3,x4\n";
+    for (int i = 0; i < 30; ++i)
+        input += i % 3 ? "MPUK_,5,3," + std::to_string(40 + i) + ",50,8\n"
+                       : "SOLAR_RADIATION,172," + std::to_string(i % 24) + ".25,50\n";
+    const ToolRun first = tool("--echo-inputs batch -", input);
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::string cut;
+    for (const std::string &line : lines(first.out)) {
+        const auto f = fields(line);
+        for (std::size_t k = 1; k < 7; ++k) (cut += f[k]) += k < 6 ? "," : "\n";
+    }
+    EXPECT_EQ(cut.substr(0, cut.find('\n')), "export,x0,x1,x2,x3,x4");
+    EXPECT_NE(cut.find("\nSOLAR_RADIATION,172,0.25,50,,\n"), std::string::npos) << cut;
+    const ToolRun again = tool("--echo-inputs batch -", cut);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, first.out);
+    const fs::path csv = scratch() / "roundtrip.csv", written = scratch() / "pandas.csv";
+    std::ofstream(csv) << first.out;
+    const std::string to_csv = python(R"(import sys
+try:
+    import pandas
+except ImportError:
+    print('skip: no pandas'); sys.exit(0)
+df = pandas.read_csv(sys.argv[1])
+df[['export', 'x0', 'x1', 'x2', 'x3', 'x4']].to_csv(sys.argv[2], index=False)
+print('written')
+)", "\"" + csv.string() + "\" \"" + written.string() + "\"");
+    if (to_csv.rfind("skip", 0) == 0) GTEST_SKIP() << to_csv;
+    ASSERT_EQ(to_csv, "written\n");
+    EXPECT_NE(slurp(written).find("\nMPUK_,5,3.0,41,50.0,8.0\n"), std::string::npos) << slurp(written);
+    const ToolRun from_pandas = tool("--echo-inputs batch \"" + written.string() + "\"");
+    ASSERT_EQ(from_pandas.status, 0) << from_pandas.err;
+    EXPECT_EQ(from_pandas.out, first.out);
+}
+
+TEST(Tool, BatchKeepGoingWritesARowForEachBadLine) {
+    const std::string input = "MPUK_,5,3,80,50,8\nMPUK_,5,x,80,50,8\nNOPE,1\nMPUK_,5,3,80,50\n"
+                              "# a comment\nMPUK_,5,3,80,50,8\n";
+    const std::string ok = "11.415523941453877,6.5075742899770992";
+    const std::string messages = "ext-tuq: <stdin>:2: column 3 (series of MPUK_): 'x' is not a number\n"
+                                 "ext-tuq: <stdin>:3: column 1: unknown export 'NOPE' (ext-tuq list shows all)\n"
+                                 "ext-tuq: <stdin>:4: MPUK_ takes 5 inputs, 4 given\n";
+    struct Case {
+        const char *regime;
+        const char *args;
+        std::string input, out, err;
+    };
+    const Case cases[] = {
+        {"one export: its columns, with the line numbers", "--keep-going batch -", input,
+         "line,export,q1,q2\n1,MPUK_," + ok + "\n2,MPUK_,,\n3,,,\n4,MPUK_,,\n6,MPUK_," + ok + "\n", messages},
+        {"inputs echoed: empty too", "--keep-going --echo-inputs batch -", "MPUK_,5,3,80,50,x\n",
+         "line,export,size,series,T1,T2,Tg,q1,q2\n1,MPUK_,,,,,,,\n",
+         "ext-tuq: <stdin>:1: column 6 (Tg of MPUK_): 'x' is not a number\n"},
+        {"mixed exports", "--keep-going batch -", "WATER,1,0,2\nMPUK_,5,3,80,50,8\n",
+         "line,export,y0,y1,y2\n1,WATER,,,\n2,MPUK_," + ok + ",\n", "ext-tuq: <stdin>:1: WATER takes 4 inputs, 3 given\n"},
+        {"an option the line's export refuses", "--keep-going --inactive batch -",
+         "WATER,1,0,0.5,0.5\nSOLAR_RADIATION,172,12,50\n", "line,export,y0,y1,y2,y3,y4\n1,WATER,,,,,\n2,SOLAR_RADIATION,0,,,,\n",
+         "ext-tuq: <stdin>:1: --active/--inactive has no meaning for WATER: it does not read the active word\n"},
+        {"JSON lines: an error object", "--keep-going --json batch -", "NOPE\nMPUK_,5,3,80,50\n",
+         "{\"line\": 1, \"export\": null, \"error\": \"column 1: unknown export 'NOPE' (ext-tuq list shows all)\"}\n"
+         "{\"line\": 2, \"export\": \"MPUK_\", \"error\": \"MPUK_ takes 5 inputs, 4 given\"}\n",
+         "ext-tuq: <stdin>:1: column 1: unknown export 'NOPE' (ext-tuq list shows all)\n"
+         "ext-tuq: <stdin>:2: MPUK_ takes 5 inputs, 4 given\n"},
+        {"every line good: status 0", "--keep-going batch -", "MPUK_,5,3,80,50,8\n",
+         "line,export,q1,q2\n1,MPUK_," + ok + "\n", ""},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args, c.input);
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1) << c.regime;
+        EXPECT_EQ(r.out, c.out) << c.regime;
+        EXPECT_EQ(r.err, c.err) << c.regime;
+    }
+    // Without it the batch stops at the first bad line, status 2.
+    const ToolRun stop = tool("batch -", input);
+    EXPECT_EQ(stop.status, 2);
+    EXPECT_EQ(stop.out, "export,q1,q2\nMPUK_," + ok + "\n");
+    const ToolRun elsewhere = tool("--keep-going MPUK_ 5 3 80 50 8");
+    EXPECT_EQ(elsewhere.status, 2);
+    EXPECT_NE(elsewhere.err.find("--keep-going has no meaning for call"), std::string::npos) << elsewhere.err;
 }
 
 // ---- sweep -------------------------------------------------------------------------------
@@ -489,122 +669,12 @@ TEST(Tool, SweepSaysClearlyWhenGnuplotIsMissing) {
     EXPECT_FALSE(fs::exists(plot));
 }
 
-// ---- the batch kernels and --lib ---------------------------------------------------------
+// ---- the library called: --lib and the default ---------------------------------------------
 //
-// With the default library, batch and sweep run the active rows of the
-// stateless exports through batch kernels built into the tool; a library
-// named with --lib is called once per row.
+// Every call, batch line and sweep point is one call of the loaded library's
+// export, in order; the tool computes nothing itself.
 
-// Lines of a batch: runs of one stateless export, short and longer than a
-// block of rows, over ordinary values, edges, NaNs (signs, a payload),
-// infinities, subnormals and selectors outside the tables or the 32-bit
-// range, with drawing exports between the runs. `active_only`: the exports
-// that read the active word, for --inactive and --active.
-std::string mixed_batch(bool active_only) {
-    std::mt19937_64 rng(17);
-    auto u = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-    const char *special[] = {"0", "-0", "nan", "-nan", "nan(0x123)", "inf", "-inf", "5e-324",
-                             "2.2250738585072014e-308", "1.7976931348623157e308",
-                             "-1.7976931348623157e308", "1e-7", "1.0000000000000002e-7",
-                             "9.9999999999999995e-8", "2147483648", "-2147483649", "4294967296.5",
-                             "-1", "-0.5", "16.999999999999996", "17", "4.9999999999999991", "1e-13"};
-    const std::vector<std::string> all = {"MPUK_", "MPUK", "BOREHOLE", "SOLAR_RADIATION",
-                                          "TUQ_TRANSM_IRRAD_CALC", "TRANSMRAD_4WALLDISTRIB",
-                                          "TUQ_RADIATOR_CALC"};
-    const std::vector<std::string> active = {"SOLAR_RADIATION", "TUQ_TRANSM_IRRAD_CALC",
-                                             "TRANSMRAD_4WALLDISTRIB", "TUQ_RADIATOR_CALC"};
-    const std::vector<std::string> &names = active_only ? active : all;
-    const std::vector<std::string> draws =
-        active_only ? std::vector<std::string>{"EXT_TUQ1", "RANDOM_UNIFORM"}
-                    : std::vector<std::string>{"EXT_TUQ1", "RANDOM_UNIFORM", "WATER,20,0,0.3,0.6",
-                                               "WATER2,15,0.4,0.2,1,2"};
-    std::string input;
-    char buf[40];
-    for (int run = 0; run < 60; ++run) {
-        const std::string &name = names[pick(names.size())];
-        const std::size_t length = run % 10 == 3 ? 300 + pick(300) : 1 + pick(40);
-        std::size_t n_in = 0;
-        for (const auto &s : ext_tuq::test::kShapes)
-            if (name == s.name) n_in = s.inputs;
-        for (std::size_t row = 0; row < length; ++row) {
-            std::vector<double> in(n_in);
-            for (double &v : in) v = u(-20, 120);
-            if (name == "MPUK_" || name == "MPUK") in[0] = u(-1, 18), in[1] = u(0, 5.5);
-            if (name == "BOREHOLE")
-                in = {u(0, 15), u(-5, 20), u(-5, 20), u(0.2, 0.6), u(0.5, 3), u(0.5, 4),
-                      u(0.02, 0.03), 0.032, u(0.1, 0.16), u(0.04, 0.09), u(200, 3000)};
-            if (name == "SOLAR_RADIATION") in = {u(1, 365), u(-30, 60), u(-95, 95)};
-            std::vector<std::string> text;
-            for (double v : in) {
-                std::snprintf(buf, sizeof buf, "%.17g", v);
-                text.push_back(buf);
-            }
-            // A third of the rows with one or two edge values.
-            if (pick(3) == 0)
-                for (std::size_t k = 0, edges = 1 + pick(2); k < edges; ++k)
-                    text[pick(n_in)] = special[pick(std::size(special))];
-            input += name;
-            for (const std::string &t : text) (input += ',') += t;
-            input += '\n';
-        }
-        if (run % 3 == 0) input += draws[pick(draws.size())] + "\n";
-    }
-    return input;
-}
-
-// The first line where two outputs differ, for a failure message.
-std::string first_difference(const std::string &a, const std::string &b) {
-    const auto la = lines(a), lb = lines(b);
-    for (std::size_t i = 0; i < std::max(la.size(), lb.size()); ++i) {
-        const std::string x = i < la.size() ? la[i] : "(none)", y = i < lb.size() ? lb[i] : "(none)";
-        if (x != y) return "line " + std::to_string(i + 1) + ":\n  " + x + "\n  " + y;
-    }
-    return "";
-}
-
-TEST(ToolKernels, BatchAndSweepGiveTheSameWithAndWithoutLib) {
-    const std::string all = mixed_batch(false), active = mixed_batch(true);
-    const std::string lib = "--lib \"" + ext_tuq::test::library_path() + "\" ";
-    struct Case {
-        const char *regime;
-        std::string args;
-        const std::string &input;
-    };
-    const std::string none;
-    const Case cases[] = {
-        {"batch, every export", "--quiet batch -", all},
-        {"batch, JSON lines with warnings", "--json batch -", all},
-        {"batch, inputs echoed", "--quiet --echo-inputs batch -", all},
-        {"batch, inactive", "--quiet --inactive batch -", active},
-        {"batch, a negative active word", "--json --active -7 batch -", active},
-        {"sweep, pipe pair over selectors and the whole double range",
-         "--quiet sweep MPUK_ --vary size=-1:17:37 --vary T1=-1.7976931348623157e308:inf:41 _ 3 _ 50 8",
-         none},
-        {"sweep, twin pipe over series, NaN and inf among the values",
-         "--json sweep MPUK --vary series=0:5:11 --each size=-1,0,nan,16,17 --each Tg=inf,8 _ _ 80 50 _",
-         none},
-        {"sweep, sun beyond the poles", "--quiet sweep SOLAR_RADIATION --vary lat=-100:100:2001 --each hour=-1,12,nan 172 _ _", none},
-        {"sweep, sun inactive", "--inactive sweep SOLAR_RADIATION --vary lat=-90:90:5 172 12 _", none},
-        {"sweep, radiator at the nominal difference's guard",
-         "--quiet sweep TUQ_RADIATOR_CALC --vary dT_n=0:1e-12:1500 --each n=1.3,nan,-inf 45 20 1000 _ _", none},
-        {"sweep, transmitted at the area guard", "--quiet sweep TUQ_TRANSM_IRRAD_CALC --vary A0=0:2e-7:1200 100 200 300 400 _ 2 3 4 0.6", none},
-        {"sweep, distributed at the area guard", "--quiet sweep TRANSMRAD_4WALLDISTRIB --vary Af=-1e-7:3e-7:1100 100 200 300 400 10 11 12 13 _ 0.6", none},
-        {"sweep, borehole", "--quiet sweep BOREHOLE --vary h=0:3000:1100 10 4 2 0.4 1.5 2.5 0.0262 0.032 0.11 0.06 _", none},
-        {"sweep, a drawing export", "sweep WATER --vary N=0:100:21 _ 0 0.3 0.2", none},
-    };
-    for (const Case &c : cases) {
-        const ToolRun kernels = tool(c.args, c.input), per_row = tool(lib + c.args, c.input);
-        ASSERT_EQ(kernels.status, 0) << c.regime << ": " << kernels.err;
-        ASSERT_EQ(per_row.status, 0) << c.regime << ": " << per_row.err;
-        EXPECT_GT(lines(kernels.out).size(), 5u) << c.regime;
-        EXPECT_TRUE(kernels.out == per_row.out)
-            << c.regime << ": " << first_difference(kernels.out, per_row.out);
-        EXPECT_EQ(kernels.err, per_row.err) << c.regime;
-    }
-}
-
-TEST(ToolKernels, LibIsCalledOncePerRowInOrder) {
+TEST(ToolCalls, LibIsCalledOncePerRowInOrder) {
     // The fake library marks the n-th call's outputs 1000 n + k: every row,
     // stateless or drawing, active or not, is one call of the named library.
     const std::string fake = "--lib \"" EXT_TUQ_FAKE_LIBRARY "\" ";
@@ -632,12 +702,16 @@ TEST(ToolKernels, LibIsCalledOncePerRowInOrder) {
         ASSERT_EQ(fields(l[i])[3], std::to_string(1000 * i)) << l[i];
 }
 
-TEST(ToolKernels, WithTheDefaultLibraryOnlyTheDrawsAndInactiveRowsCallIt) {
+TEST(ToolCalls, TheDefaultLibraryIsCalledForEveryRow) {
     // The tool copied beside the fake library under the library's own file
-    // name: the stateless exports' active rows are the kernels' physics, the
-    // drawing exports and inactive rows the fake's marks, in call order.
+    // name: every row of every export, and every sweep point, is the fake's
+    // mark, in call order.
+#if defined(EXT_TUQ_TOOL_EMULATED)
+    GTEST_SKIP() << "the tool is a script that starts the built one under the emulator: "
+                    "a copy of it still finds the library beside the original";
+#endif
     const fs::path dir = fs::path(EXT_TUQ_TOOL).parent_path() /
-                         ("kernel-test-" + std::to_string(getpid()));
+                         ("default-library-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path program = dir / "ext-tuq";
     fs::copy_file(EXT_TUQ_TOOL, program, fs::copy_options::overwrite_existing);
@@ -645,39 +719,20 @@ TEST(ToolKernels, WithTheDefaultLibraryOnlyTheDrawsAndInactiveRowsCallIt) {
                   fs::copy_options::overwrite_existing);
     const std::string rows = "MPUK_,5,3,80,50,8\nEXT_TUQ1\nSOLAR_RADIATION,172,12,50\nWATER,10,0,0.5,0.5\n"
                              "MPUK,5,3,80,50,8\n";
-    const ToolRun real = tool("--quiet batch -", rows);
     const ToolRun seen = tool("--quiet batch -", rows, "", program.string());
     ASSERT_EQ(seen.status, 0) << seen.err;
-    const auto r = lines(real.out), s = lines(seen.out);
-    ASSERT_EQ(s.size(), 6u) << seen.out;
-    EXPECT_EQ(s[1], r[1]);
-    EXPECT_EQ(s[2], "2,EXT_TUQ1,1000,,,,");
-    EXPECT_EQ(s[3], r[3]);
-    EXPECT_EQ(s[4], "4,WATER,2000,2001,2002,,");
-    EXPECT_EQ(s[5], r[5]);
-    const ToolRun inactive =
-        tool("--inactive batch -", "SOLAR_RADIATION,172,12,50\n", "", program.string());
-    EXPECT_EQ(lines(inactive.out).back(), "SOLAR_RADIATION,1000,1001,1002,1003,1004");
+    EXPECT_EQ(seen.out, "line,export,y0,y1,y2,y3,y4\n1,MPUK_,1000,1001,,,\n2,EXT_TUQ1,2000,,,,\n"
+                        "3,SOLAR_RADIATION,3000,3001,3002,3003,3004\n4,WATER,4000,4001,4002,,\n"
+                        "5,MPUK,5000,5001,5002,5003,5004\n");
+    const ToolRun sweep = tool("--quiet sweep MPUK_ --vary T1=40:80:3 5 3 _ 50 8", "", "", program.string());
+    EXPECT_EQ(sweep.out, "size,series,T1,T2,Tg,q1,q2\n5,3,40,50,8,1000,1001\n5,3,60,50,8,2000,2001\n"
+                         "5,3,80,50,8,3000,3001\n");
+    EXPECT_NE(tool("MPUK_ 5 3 80 50 8", "", "", program.string()).out.find("= 1000 "), std::string::npos);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
 
 // ---- as a user meets it ------------------------------------------------------------------
-
-// Runs /usr/bin/python3 on a script with arguments; its standard output, or
-// "skip: ..." when Python (or a module the script needs) is not there.
-std::string python(const std::string &script, const std::string &args) {
-    if (access("/usr/bin/python3", X_OK) != 0) return "skip: no /usr/bin/python3";
-    const fs::path file = scratch() / "check.py";
-    std::ofstream(file) << script;
-    std::string out;
-    std::FILE *p = popen(("/usr/bin/python3 \"" + file.string() + "\" " + args + " 2>&1").c_str(), "r");
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // Loads a CSV in one call with the csv module and, where present, pandas;
 // prints "rows columns" of each and the header.
@@ -761,7 +816,7 @@ TEST(ToolAsMet, GridsOfTwoVaryAndRepeatedEach) {
     ASSERT_EQ(r.status, 0) << r.err;
     const auto l = lines(slurp(csv));
     ASSERT_EQ(l.size(), 16u);
-    EXPECT_EQ(l[0], "n,hour,lat,G0 (model irradiance),E0,delta,H0 (model daily radiation),N");
+    EXPECT_EQ(l[0], "n,hour,lat,G0,E0,delta,H0,N");
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 3; ++j) {
             const auto f = fields(l[static_cast<std::size_t>(1 + i * 3 + j)]);
@@ -812,6 +867,78 @@ TEST(ToolAsMet, GridsOfTwoVaryAndRepeatedEach) {
     }
 }
 
+// Every text of a plot inside the image, by the font's own advance widths
+// (gnuplot's SVG places each line of text at a point with an anchor; its
+// "sans" is the font fontconfig picks for that name).
+constexpr const char *kTextFits = R"py(import html, re, subprocess, sys
+try:
+    from PIL import ImageFont
+    path = subprocess.run(['fc-match', '--format=%{file}', 'sans'], capture_output=True, text=True).stdout
+    fonts = {}
+except Exception as e:
+    print('skip:', e); sys.exit(0)
+svg = open(sys.argv[1], encoding='utf-8').read()
+width = float(re.search(r'<svg[^>]*viewBox="0 0 ([0-9.]+) ', svg).group(1))
+placed = re.findall(r'<g transform="translate\(([0-9.-]+),([0-9.-]+)\)( rotate\([^)]*\))?"[^>]*'
+                    r'font-size="([0-9.]+)"\s*text-anchor="(\w+)">\s*<text>(.*?)</text>', svg, re.S)
+lines, cut = 0, []
+for x, y, rotated, size, anchor, text in placed:
+    if rotated:
+        continue
+    size = float(size)
+    font = fonts.setdefault(size, ImageFont.truetype(path, round(size)))
+    text = html.unescape(text)
+    w = font.getlength(text)
+    left = float(x) - {'start': 0, 'middle': w / 2, 'end': w}[anchor]
+    lines += 1
+    if left < 0 or left + w > width:
+        cut.append('%s (%.0f to %.0f of %.0f)' % (text, left, left + w, width))
+print('texts', lines, 'cut', len(cut))
+for c in cut:
+    print(c)
+)py";
+
+TEST(ToolAsMet, PlotTextFitsTheImageForEveryExport) {
+    if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
+    // Every fixed input at the double next to a typical value, whose
+    // shortest text has 17 digits, the longest a number has.
+    const std::pair<const char *, std::vector<double>> typical[] = {
+        {"TUQ_RADIATOR_CALC", {20, 1000, 50, 1.3}},
+        {"TUQ_TRANSM_IRRAD_CALC", {200, 300, 400, 2, 3, 4, 5, 0.6}},
+        {"BOREHOLE", {4, 6, 0.42, 1.5, 2.5, 0.026, 0.032, 0.11, 0.06, 1000}},
+        {"MPUK", {3, 80, 50, 8}},
+        {"MPUK_", {3, 80, 50, 8}},
+        {"SOLAR_RADIATION", {12, 50}},
+        {"TRANSMRAD_4WALLDISTRIB", {200, 300, 400, 10, 11, 12, 13, 20, 0.6}},
+        {"WATER", {0, 0.5, 0.5}},
+        {"WATER2", {0.5, 0.5, 0, 0}},
+    };
+    for (const auto &[name, values] : typical) {
+        const fs::path plot = scratch() / (std::string(name) + ".svg");
+        std::string args = std::string("--quiet sweep ") + name + " --vary 0=1:2:5 --plot \"" +
+                           plot.string() + "\" _";
+        char text[40];
+        for (double v : values) {
+            std::snprintf(text, sizeof text, " %.17g", std::nextafter(v, INFINITY));
+            args += text;
+        }
+        const ToolRun r = tool(args);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        const std::string fits = python(kTextFits, "\"" + plot.string() + "\"");
+        if (fits.rfind("skip", 0) == 0) GTEST_SKIP() << fits;
+        EXPECT_NE(fits.find(" cut 0\n"), std::string::npos) << name << ": " << fits;
+        EXPECT_EQ(fits.rfind("texts ", 0), 0u) << fits;
+    }
+    // The fixed inputs of BOREHOLE take two lines under the purpose.
+    const fs::path bh = scratch() / "bh.svg";
+    ASSERT_EQ(tool("sweep BOREHOLE --vary E=0.032:0.078:24 --plot \"" + bh.string() +
+                   "\" 10 4 6 0.42 1.5 2.5 0.026 0.032 0.11 _ 1000").status, 0);
+    const std::string svg = slurp(bh);
+    EXPECT_NE(svg.find("<text>Tb = 10 °C, T1 = 4 °C, T2 = 6 °C, lambda_p = 0.42 W/(m·K), lambda_f = 1.5 W/(m·K), "
+                       "lambda_g = 2.5 W/(m·K)</text>"), std::string::npos) << svg.substr(0, 3000);
+    EXPECT_NE(svg.find("<text>Di = 0.026 m, Dp = 0.032 m, Db = 0.11 m, h = 1000 W/(m²·K)</text>"), std::string::npos);
+}
+
 TEST(ToolAsMet, GridPlotIsAHeatMapWithLabelledAxesAndColourBar) {
     if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
     const fs::path plot = scratch() / "grid.svg";
@@ -854,6 +981,67 @@ TEST(ToolAsMet, MixedBatchIsOneLoadableCsv) {
     // One export: as simple as before; --echo-inputs adds its symbols.
     EXPECT_EQ(tool("--echo-inputs batch -", "MPUK_,5,3,80,50,8\n").out,
               "export,size,series,T1,T2,Tg,q1,q2\nMPUK_,5,3,80,50,8,11.415523941453877,6.5075742899770992\n");
+}
+
+// Every table's columns have names of their own, the symbols: an output
+// whose symbol an input has too is SYMBOL_out, in every table of its export.
+TEST(ToolAsMet, CsvColumnsAreTheSymbolsEachNameOnce) {
+    struct Case {
+        const char *regime;
+        const char *args;
+        const char *input;
+        const char *header;
+    };
+    const Case cases[] = {
+        {"sweep of WATER", "sweep WATER --vary N=0:100:3 _ 0 0.5 0.5", "", "N,unused,p1,p2,N_out,c1,c2"},
+        {"sweep of WATER2", "sweep WATER2 --vary N=0:100:3 _ 0.5 0.5 0 0", "", "N,p1,p2,k1,k2,N_out,c1,c2"},
+        {"batch of WATER with its inputs", "--echo-inputs batch -", "WATER,100,0,0.1,0.2\n",
+         "export,N,unused,p1,p2,N_out,c1,c2"},
+        {"batch of WATER", "batch -", "WATER,100,0,0.1,0.2\n", "export,N_out,c1,c2"},
+        {"batch of SOLAR_RADIATION: n and N differ", "--echo-inputs batch -", "SOLAR_RADIATION,172,12,50\n",
+         "export,n,hour,lat,G0,E0,delta,H0,N"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool(c.args, c.input);
+        ASSERT_EQ(r.status, 0) << c.regime << ": " << r.err;
+        EXPECT_EQ(lines(r.out)[0], c.header) << c.regime;
+    }
+    // Every export's sweep header names each column once; pandas keeps the names.
+    for (const auto &shape : ext_tuq::test::kShapes) {
+        if (shape.inputs == 0) continue;
+        std::string args = std::string("--quiet sweep ") + shape.name + " --vary 0=1:2:2 _";
+        for (std::size_t k = 1; k < static_cast<std::size_t>(shape.inputs); ++k) args += " 1";
+        const ToolRun r = tool(args);
+        ASSERT_EQ(r.status, 0) << shape.name << ": " << r.err;
+        auto names = fields(lines(r.out)[0]);
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(shape.inputs + shape.outputs)) << shape.name;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << shape.name << ": " << lines(r.out)[0];
+    }
+    const fs::path csv = scratch() / "columns.csv";
+    std::ofstream(csv) << tool("sweep WATER --vary N=0:100:3 _ 0 0.5 0.5").out;
+    const std::string loaded = python(R"(import sys
+try:
+    import pandas
+except ImportError:
+    print('skip: no pandas'); sys.exit(0)
+df = pandas.read_csv(sys.argv[1])
+print(','.join(df.columns), df['N_out'].tolist())
+)", "\"" + csv.string() + "\"");
+    if (loaded.rfind("skip", 0) != 0) {
+        EXPECT_EQ(loaded, "N,unused,p1,p2,N_out,c1,c2 [0, 50, 100]\n");
+    }
+    std::ofstream(csv) << tool("sweep SOLAR_RADIATION --vary hour=11:13:3 172 _ 50").out;
+    const std::string sun = python(R"(import sys
+try:
+    import pandas
+except ImportError:
+    print('skip: no pandas'); sys.exit(0)
+print(len(pandas.read_csv(sys.argv[1])['G0']))
+)", "\"" + csv.string() + "\"");
+    if (sun.rfind("skip", 0) != 0) {
+        EXPECT_EQ(sun, "3\n");
+    }
 }
 
 TEST(ToolAsMet, JsonWhereItMeansSomethingAndOptionsRefusedWhereItDoesNot) {
@@ -976,6 +1164,36 @@ TEST(ToolAsMet, NumbersAndHostileInputAreNamed) {
               "MPUK_,11.415523941453877,6.5075742899770992\n");
 }
 
+// Messages show text from outside as text: well-formed UTF-8 as it is,
+// control bytes and anything not well-formed UTF-8 as \xNN.
+TEST(ToolAsMet, MessagesEscapeWhatIsNotUtf8) {
+    struct Case {
+        const char *regime;
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"a stray byte", "MP\xffUK", "'MP\\xffUK'"},
+        {"a degree sign and a Greek letter", "T\xc2\xb0\xce\xbb", "'T\xc2\xb0\xce\xbb'"},
+        {"an overlong slash", "A\xc0\xaf", "'A\\xc0\\xaf'"},
+        {"a surrogate", "A\xed\xa0\x80", "'A\\xed\\xa0\\x80'"},
+        {"beyond U+10FFFF", "A\xf4\x90\x80\x80", "'A\\xf4\\x90\\x80\\x80'"},
+        {"a sequence cut short", "A\xe2\x82", "'A\\xe2\\x82'"},
+        {"a four-byte character", "A\xf0\x9f\x8c\x9e", "'A\xf0\x9f\x8c\x9e'"},
+        {"a lone continuation byte", "A\x80", "'A\\x80'"},
+    };
+    for (const Case &c : cases) {
+        const ToolRun r = tool("describe \"" + c.name + "\"");
+        EXPECT_EQ(r.status, 2) << c.regime;
+        EXPECT_NE(r.err.find("unknown export " + c.shown), std::string::npos) << c.regime << ": " << r.err;
+        const ToolRun line = tool("batch -", c.name + ",1\n");
+        EXPECT_NE(line.err.find("unknown export " + c.shown), std::string::npos) << c.regime << ": " << line.err;
+    }
+    // A file name too.
+    const ToolRun file = tool("batch \"/nonexistent/\xff.csv\"");
+    EXPECT_EQ(file.status, 1);
+    EXPECT_NE(file.err.find("/nonexistent/\\xff.csv"), std::string::npos) << file.err;
+}
+
 // What the machine does to the tool (unreadable input, a full disk) is a
 // one-line message and status 1, never an abort.
 TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
@@ -995,7 +1213,11 @@ TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
         {"list as JSON to a full disk", "--json list >/dev/full", "ext-tuq: cannot write standard output: "},
         {"describe to a full disk", "describe MPUK_ >/dev/full", "ext-tuq: cannot write standard output: "},
         {"describe all as JSON to a full disk", "--json describe >/dev/full", "ext-tuq: cannot write standard output: "},
-        {"batch to a full disk", "batch - >/dev/full", "ext-tuq: batch: cannot write the output: "},
+        {"batch to a full disk", "batch - >/dev/full", "ext-tuq: batch: cannot write standard output: "},
+        {"sweep to a full disk", "sweep MPUK_ --vary T1=0:1:3 5 3 _ 50 8 >/dev/full",
+         "ext-tuq: sweep: cannot write standard output: "},
+        {"sweep into a full file", "sweep MPUK_ --vary T1=0:1:3 --output /dev/full 5 3 _ 50 8",
+         "ext-tuq: sweep: cannot write /dev/full: "},
     };
     for (const Case &c : cases) {
         // The tool's own redirections come last, so "0<&-" is not undone by tool()'s input.
@@ -1004,6 +1226,10 @@ TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
         EXPECT_EQ(r.status, 1) << c.regime << ": " << r.err;
         EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.regime << ": " << r.err;
         EXPECT_EQ(lines(r.err).size(), 1u) << c.regime << ": " << r.err;
+        // The write errors say the OS's reason.
+        if (std::string_view(c.regime).find("full") != std::string_view::npos) {
+            EXPECT_EQ(r.err, c.message + std::string("No space left on device\n")) << c.regime;
+        }
     }
     // A plot with no temporary directory for gnuplot's data.
     if (gnuplot_on_path().empty()) return;
@@ -1020,7 +1246,7 @@ TEST(ToolAsMet, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
     EXPECT_NE(text.out.find("G0    = nan "), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("-nan"), std::string::npos) << text.out;
     EXPECT_EQ(tool("--quiet batch -", "SOLAR_RADIATION,inf,12,50\nSOLAR_RADIATION,-nan,12,50\n").out,
-              "export,G0 (model irradiance),E0,delta,H0 (model daily radiation),N\nSOLAR_RADIATION,nan,nan,nan,nan,nan\n"
+              "export,G0,E0,delta,H0,N\nSOLAR_RADIATION,nan,nan,nan,nan,nan\n"
               "SOLAR_RADIATION,nan,nan,nan,nan,nan\n");
     EXPECT_NE(tool("--quiet --json SOLAR_RADIATION inf 12 50").out.find("\"symbol\": \"G0\", \"value\": null"),
               std::string::npos);
@@ -1108,12 +1334,15 @@ TEST(ToolAsMet, ModelValuesCarryTheirCaveatWhereTheNumbersAre) {
     EXPECT_NE(tool("--json SOLAR_RADIATION 172 12 50").out.find("\"symbol\": \"G0\", \"value\": 519.20757105422297, "
                                                                "\"unit\": \"W/m²\", \"caveat\": \"model irradiance\""),
               std::string::npos);
-    // The CSV header names them too, still one header line a CSV reader loads.
+    // The CSV header is the symbols, as JSON and Python name them; describe
+    // names the caveat and keeps the full explanation.
     const std::string csv = tool("sweep SOLAR_RADIATION --vary hour=11:13:3 172 _ 50").out;
-    EXPECT_EQ(csv.substr(0, csv.find('\n')),
-              "n,hour,lat,G0 (model irradiance),E0,delta,H0 (model daily radiation),N");
-    // describe keeps the full explanation.
-    EXPECT_NE(tool("describe SOLAR_RADIATION").out.find("is not the textbook instantaneous irradiance"),
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "n,hour,lat,G0,E0,delta,H0,N");
+    const std::string described = tool("describe SOLAR_RADIATION").out;
+    EXPECT_NE(described.find("is not the textbook instantaneous irradiance"), std::string::npos);
+    EXPECT_NE(described.find("; caveat: model irradiance"), std::string::npos) << described;
+    EXPECT_NE(described.find("; caveat: model daily radiation"), std::string::npos);
+    EXPECT_NE(tool("describe --markdown SOLAR_RADIATION").out.find("; caveat: model irradiance |"),
               std::string::npos);
     // An area that is not divided by makes the value W, in the line itself.
     const ToolRun w = tool("--quiet TRANSMRAD_4WALLDISTRIB 100 200 300 400 0 11 12 13 20 0.6");

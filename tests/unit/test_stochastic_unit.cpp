@@ -1,6 +1,6 @@
 // White-box tests of the stochastic internals: the scaling of the runtime's
 // integers, the runtime source, the wrapping difference, the generator step
-// over its whole period, the compare-and-swap of a drawing call, and the
+// and its period, the compare-and-swap of a drawing call, and the
 // draw order of the water counts on a private run of draws.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-TEST(Scaling, RuntimeIntegers) {
+TEST(RuntimeScaling, IntegersGiveTheirTwoDraws) {
     struct Row {
         int r;
         double tuq1_inactive;
@@ -57,7 +57,7 @@ TEST(RuntimeRand, CoversZeroTo32767) {
     std::srand(1);
 }
 
-TEST(WrappingSub, WrapPoints) {
+TEST(WrappingSub, WrapsAtBothEndsOfTheInt32Range) {
     struct Row {
         const char *regime;
         std::int32_t a, b, want;
@@ -87,8 +87,6 @@ TEST(Generator, StepIsTheLehmerStep) {
     EXPECT_EQ(st::lehmer_step(1), 48271);
     EXPECT_EQ(st::lehmer_step(2147483646), 2147483647 - 48271);
     EXPECT_EQ(st::lehmer_step(44487), 2147431977);  // 48271 lo at its largest
-    EXPECT_EQ(st::state_to_uniform(1), 4.656612875245797e-10);
-    EXPECT_LT(st::state_to_uniform(2147483646), 1.0);
 }
 
 // 48271^n x mod (2^31 - 1), by square and multiply in 64 bits.
@@ -102,11 +100,66 @@ std::int32_t jump(std::int32_t x, std::int64_t n) {
     return static_cast<std::int32_t>(result);
 }
 
-// The whole period of 2^31 - 2 states: the sequence comes back to the seed
-// first after the last state, and no state's draw is 0.0 or 1.0. The period
-// is walked as six consecutive stretches on six threads; each stretch must
-// end where the next begins.
-TEST(Generator, WholePeriodStaysInsideTheOpenInterval) {
+// The whole period of 2^31 - 2 states, in three steps that together prove
+// what a walk over every state would show:
+// - the step is the exact product 48271 x mod (2^31 - 1) for every state:
+//   Schrage's decomposition m = a q + r is exact when r < q, which holds;
+//   the step is checked against the 64-bit product at the extremes of lo
+//   and hi and on a million seeded states;
+// - the period is the whole group: 48271 has order 2^31 - 2 modulo the prime
+//   2^31 - 1, since 48271^((2^31 - 2) / p) != 1 for every prime p of
+//   2^31 - 2 = 2 * 3^2 * 7 * 11 * 31 * 151 * 331;
+// - no draw is 0.0 or 1.0: every state lies in 1 .. 2^31 - 2 (the product
+//   of two numbers prime to the prime modulus is never 0 modulo it), and a
+//   correctly rounded division by a positive constant is non-decreasing in
+//   its numerator, so the draws lie between those of the two extreme states.
+TEST(Generator, StepIsTheExactProductModuloTheMersennePrime) {
+    static_assert(st::MULTIPLIER * st::SCHRAGE_Q + st::SCHRAGE_R == st::MODULUS);
+    static_assert(st::SCHRAGE_R < st::SCHRAGE_Q);
+    const auto product = [](std::int32_t x) {
+        return static_cast<std::int32_t>(std::int64_t{x} * st::MULTIPLIER % st::MODULUS);
+    };
+    std::vector<std::int32_t> states = {1, 2, st::SCHRAGE_Q - 1, st::SCHRAGE_Q, st::SCHRAGE_Q + 1,
+                                        kMax - 1, kMax - st::SCHRAGE_Q, kMax - st::SCHRAGE_Q - 1};
+    std::mt19937_64 rng(20240521);
+    std::uniform_int_distribution<std::int32_t> any_state(1, kMax - 1);
+    for (int i = 0; i < 1000000; ++i) states.push_back(any_state(rng));
+    for (std::int32_t x : states) ASSERT_EQ(st::lehmer_step(x), product(x)) << "state " << x;
+}
+
+TEST(Generator, MultiplierHasTheOrderOfTheWholeGroup) {
+    constexpr std::uint32_t kPrimes[] = {2, 3, 7, 11, 31, 151, 331};
+    for (std::uint32_t p : kPrimes) {
+        ASSERT_EQ(st::PERIOD % p, 0u) << p;
+        // By the 64-bit square and multiply above, not the library's tables.
+        EXPECT_NE(jump(1, st::PERIOD / p), 1) << "the order divides PERIOD / " << p;
+    }
+    // 2^31 - 2 has no other prime: divided by every listed prime as often as
+    // it goes, 1 is left.
+    std::uint32_t rest = st::PERIOD;
+    for (std::uint32_t p : kPrimes)
+        while (rest % p == 0) rest /= p;
+    EXPECT_EQ(rest, 1u);
+    EXPECT_EQ(jump(1, st::PERIOD), 1);
+}
+
+TEST(Generator, ExtremeStatesDrawInsideTheOpenInterval) {
+    constexpr std::int32_t kLowest = 1, kHighest = kMax - 1;
+    EXPECT_EQ(st::state_to_uniform(kLowest), 4.656612875245797e-10);
+    EXPECT_LT(st::state_to_uniform(kHighest), 1.0);
+    // The steps out of the extreme states stay inside 1 .. 2^31 - 2.
+    for (std::int32_t x : {kLowest, kHighest}) {
+        const std::int32_t next = st::lehmer_step(x);
+        EXPECT_GE(next, kLowest);
+        EXPECT_LE(next, kHighest);
+    }
+    // Neighbours of the extremes keep the order of their states.
+    EXPECT_LE(st::state_to_uniform(kLowest), st::state_to_uniform(kLowest + 1));
+    EXPECT_LE(st::state_to_uniform(kHighest - 1), st::state_to_uniform(kHighest));
+}
+
+// The walk itself, every state once (opt-in: CTest label slow).
+TEST(GeneratorWalk, WholePeriodStaysInsideTheOpenInterval) {
     constexpr std::int64_t kPeriod = 2147483646;
     constexpr int kStretches = 6;
     constexpr std::int64_t kLength = kPeriod / kStretches;

@@ -31,9 +31,9 @@ double above(double x) { return std::nextafter(x, INF); }
 // The kernels to check: the portable one always, AVX2 and AVX-512 where
 // they run.
 std::vector<CountPath> paths() {
-    std::vector<CountPath> v{CountPath::Portable};
-    if (ext_tuq::simd::avx2_available()) v.push_back(CountPath::Avx2);
-    if (ext_tuq::simd::avx512_available()) v.push_back(CountPath::Avx512);
+    std::vector<CountPath> v;
+    for (int i = 0; i < ext_tuq::simd::kLevels; ++i)
+        if (ext_tuq::simd::available(CountPath(i))) v.push_back(CountPath(i));
     return v;
 }
 using ext_tuq::simd::name;
@@ -332,8 +332,8 @@ TEST(CountTrials, WholePeriod) {
 TEST(CountBlock, KernelsAgreeWithPlainLoop) {
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<std::uint32_t> state(1, static_cast<std::uint32_t>(TOP));
-    for (std::uint32_t positions : {0u, 1u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 127u, 128u, 129u,
-                                    1000u}) {
+    for (std::uint32_t positions : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u,
+                                    127u, 128u, 129u, 255u, 256u, 257u, 1000u}) {
         for (std::uint32_t depth : {0u, 1u, 2u, 3u, 31u, 32u, 62u}) {
             const std::uint32_t x = state(rng);
             const std::uint32_t T = state(rng);
@@ -347,16 +347,9 @@ TEST(CountBlock, KernelsAgreeWithPlainLoop) {
                 }
                 y = mul_mod(y, static_cast<std::uint32_t>(MULTIPLIER));
             }
-            EXPECT_EQ(detail::count_block_portable(x, positions, depth, T), want)
-                << positions << " " << depth;
-            if (ext_tuq::simd::avx2_available()) {
-                EXPECT_EQ(detail::count_block_avx2(x, positions, depth, T), want)
-                    << positions << " " << depth;
-            }
-            if (ext_tuq::simd::avx512_available()) {
-                EXPECT_EQ(detail::count_block_avx512(x, positions, depth, T), want)
-                    << positions << " " << depth;
-            }
+            for (CountPath level : paths())
+                EXPECT_EQ(detail::count_block(x, positions, depth, T, level), want)
+                    << positions << " " << depth << " [" << name(level) << "]";
         }
     }
 }

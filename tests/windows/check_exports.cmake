@@ -6,8 +6,8 @@
 # runtime, msvcrt or the UCRT and its api sets), so the image runs without
 # libgcc_s_seh-1.dll, libstdc++-6.dll or libwinpthread-1.dll beside it.
 # With EXPORTS: the export directory names the library ext_tuq.dll and holds
-# exactly the eleven names, ordinals 1 to 11 in their fixed order, each
-# export on a 64-byte boundary.
+# exactly the names of the library's list (src/meta/exports.list) with their
+# ordinals 1, 2, ..., each export on a 64-byte boundary.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(v OBJDUMP IMAGE)
@@ -47,9 +47,11 @@ endif()
 message(STATUS "${image_name} imports: ${imports}")
 
 if(EXPORTS)
-  set(expected
-    TUQ_RADIATOR_CALC TUQ_TRANSM_IRRAD_CALC BOREHOLE EXT_TUQ1 MPUK MPUK_
-    RANDOM_UNIFORM SOLAR_RADIATION TRANSMRAD_4WALLDISTRIB WATER WATER2)
+  # The exports of the library's list, in ordinal order.
+  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exports.cmake)
+  ext_tuq_read_exports(${CMAKE_CURRENT_LIST_DIR}/../../src/meta/exports.list list)
+  set(expected ${list_NAMES})
+  list(LENGTH expected n)
 
   if(NOT dump MATCHES "The Export Tables[^\n]*\n(.*)")
     message(FATAL_ERROR "${image_name}: no export table\n${dump}")
@@ -76,8 +78,8 @@ if(EXPORTS)
   if(exports_text MATCHES "Export Address Table[ \t]+([0-9a-fA-F]+)\n[ \t]*\\[Name Pointer/Ordinal\\] Table[ \t]+([0-9a-fA-F]+)")
     math(EXPR n_addresses "0x${CMAKE_MATCH_1}")
     math(EXPR n_names "0x${CMAKE_MATCH_2}")
-    if(NOT n_addresses EQUAL 11 OR NOT n_names EQUAL 11)
-      list(APPEND failures "${n_addresses} export addresses and ${n_names} names, not 11 and 11")
+    if(NOT n_addresses EQUAL n OR NOT n_names EQUAL n)
+      list(APPEND failures "${n_addresses} export addresses and ${n_names} names, not ${n} and ${n}")
     endif()
   else()
     list(APPEND failures "export table counts not found")
@@ -87,8 +89,8 @@ if(EXPORTS)
   # aligned, so the RVA tells): lines "[ i] [+base[ o]] RVA Export RVA".
   string(REGEX MATCHALL "[0-9a-fA-F]+ Export RVA" rvas "${exports_text}")
   list(LENGTH rvas n_rvas)
-  if(NOT n_rvas EQUAL 11)
-    list(APPEND failures "${n_rvas} export RVAs read, not 11")
+  if(NOT n_rvas EQUAL n)
+    list(APPEND failures "${n_rvas} export RVAs read, not ${n}")
   endif()
   foreach(rva IN LISTS rvas)
     if(NOT rva MATCHES "[048cC]0 Export RVA$")
@@ -116,7 +118,7 @@ if(EXPORTS)
     endif()
     list(FIND expected "${name}" index)
     if(index EQUAL -1)
-      list(APPEND failures "exports '${name}' (ordinal ${ordinal}), not one of the eleven")
+      list(APPEND failures "exports '${name}' (ordinal ${ordinal}), not one of the list")
     else()
       math(EXPR want "${index} + 1")
       if(NOT ordinal EQUAL want)
@@ -133,8 +135,8 @@ if(EXPORTS)
     endif()
   endforeach()
   list(LENGTH found n_found)
-  if(NOT n_found EQUAL 11)
-    list(APPEND failures "${n_found} names in the name table, not 11")
+  if(NOT n_found EQUAL n)
+    list(APPEND failures "${n_found} names in the name table, not ${n}")
   endif()
 
 endif()

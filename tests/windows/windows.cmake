@@ -29,22 +29,35 @@ if(TARGET ext-tuq)
   add_test(NAME windows.tool_pipe_pair_by_ordinal COMMAND ext-tuq --by-ordinal MPUK_ 5 3 80 50 8)
   set_tests_properties(windows.tool_pipe_pair windows.tool_pipe_pair_by_ordinal PROPERTIES
     PASS_REGULAR_EXPRESSION "${pipe_pair_outputs}")
-  # batch and sweep compute the stateless exports' rows in the batch
-  # kernels built into the exe; --by-ordinal calls ext_tuq.dll once per
-  # row. The same output either way.
+  # batch and sweep call ext_tuq.dll once per row, the export resolved by
+  # name or through its ordinal: the same output either way.
   string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   set(rows ${CMAKE_CURRENT_LIST_DIR}/rows.csv)
   set(tool_runs
     batch "batch|${rows}"
     batch_json "--json|batch|${rows}"
-    sweep "--quiet|sweep|MPUK_|--vary|size=-1:17:19|--vary|T1=-inf:100:300|_|3|_|50|8")
+    sweep "--quiet|sweep|MPUK_|--vary|size=-1:17:19|--vary|T1=-1e308:100:300|_|3|_|50|8")
   while(tool_runs)
     list(POP_FRONT tool_runs name run)
-    add_test(NAME windows.tool_${name}_kernels_as_dll
+    add_test(NAME windows.tool_${name}_by_name_as_by_ordinal
       COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" -DPROGRAM=$<TARGET_FILE:ext-tuq>
               "-DARGS_A=${run}" "-DARGS_B=--by-ordinal|${run}"
               -P ${CMAKE_CURRENT_LIST_DIR}/same_output.cmake)
   endwhile()
+  # In a console the units show as text (the wide console API), whatever
+  # its code page; Wine gives the tool a console on a pseudo-terminal.
+  find_program(EXT_TUQ_SCRIPT script)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND EXT_TUQ_SCRIPT)
+    set(console_runs describe "describe|MPUK_" "[°C]" call "SOLAR_RADIATION|172|12|50" "W/m²")
+    while(console_runs)
+      list(POP_FRONT console_runs name run want)
+      add_test(NAME windows.tool_console_units_${name}
+        COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${emulator}" -DPROGRAM=$<TARGET_FILE:ext-tuq>
+                "-DARGS=${run}" "-DWANT=${want}" -DSCRIPT=${EXT_TUQ_SCRIPT}
+                -DTYPESCRIPT=${CMAKE_CURRENT_BINARY_DIR}/console-${name}.txt
+                -P ${CMAKE_CURRENT_LIST_DIR}/console_text.cmake)
+    endwhile()
+  endif()
   # NaN as on Linux: "nan" whatever the C runtime would print.
   add_test(NAME windows.tool_nan COMMAND ext-tuq --quiet SOLAR_RADIATION inf 12 50)
   set_tests_properties(windows.tool_nan PROPERTIES

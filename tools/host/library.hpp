@@ -22,12 +22,21 @@
 
 namespace ext_tuq::host {
 
-// The eleven exports in ordinal order (ordinal = index + 1).
-inline constexpr std::array<std::string_view, 11> kExportNames = {
-    "TUQ_RADIATOR_CALC", "TUQ_TRANSM_IRRAD_CALC", "BOREHOLE", "EXT_TUQ1",
-    "MPUK", "MPUK_", "RANDOM_UNIFORM", "SOLAR_RADIATION",
-    "TRANSMRAD_4WALLDISTRIB", "WATER", "WATER2",
+// The exports as the header lists them, in ordinal order (ordinal = index
+// + 1): name, the lengths of the input and output vectors, and whether the
+// export reads the active word and echoes it.
+struct ExportShape {
+    const char *name;
+    int inputs;
+    int outputs;
+    bool active;
 };
+inline constexpr std::array<ExportShape, EXT_TUQ_EXPORT_COUNT> kExports = {{
+#define EXT_TUQ_HOST_SHAPE(ordinal, name, inputs, outputs, active) \
+    {#name, inputs, outputs, active != 0},
+    EXT_TUQ_FOR_EACH_EXPORT(EXT_TUQ_HOST_SHAPE)
+#undef EXT_TUQ_HOST_SHAPE
+}};
 
 // The file name of the library on this platform.
 #if defined(_WIN32)

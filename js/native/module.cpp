@@ -1,0 +1,307 @@
+// The WebAssembly module of the npm package: the library's eleven exports,
+// linked in as they are, and what the JavaScript side needs around them from
+// the one metadata table (its JSON, the domain warnings of a row, the
+// unit of an output) and from the tool's number text (17 significant
+// digits, and the shortest text that reads back), so that the package's
+// batch command writes the tool's bytes. Memory for the vectors comes from
+// tuq_alloc; every other buffer is the module's own and valid until the
+// next call that returns one.
+#include <charconv>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ext_tuq.h"
+#include "ext_tuq_version.h"
+#include "metadata.hpp"
+
+namespace {
+
+using ext_tuq::tool::ExportInfo;
+using ext_tuq::tool::Limits;
+using ext_tuq::tool::Slot;
+
+// Ordinal order, as the header lists them and the metadata table holds them.
+ExternalFunction *const kFunctions[] = {
+    TUQ_RADIATOR_CALC, TUQ_TRANSM_IRRAD_CALC, BOREHOLE,        EXT_TUQ1,
+    MPUK,              MPUK_,                 RANDOM_UNIFORM,  SOLAR_RADIATION,
+    TRANSMRAD_4WALLDISTRIB, WATER,            WATER2,
+};
+constexpr int kCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
+
+const ExportInfo *info(int ordinal) {
+    const auto all = ext_tuq::tool::exports();
+    if (ordinal < 1 || ordinal > static_cast<int>(all.size())) return nullptr;
+    return &all[static_cast<std::size_t>(ordinal - 1)];
+}
+
+std::string g_text;  // the last text returned
+
+void json_string(std::string &j, std::string_view s) {
+    j += '"';
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            j += '\\';
+            j += c;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            j += buf;
+        } else {
+            j += c;
+        }
+    }
+    j += '"';
+}
+
+// A finite number in the shortest text that reads back; an infinity as null
+// (JSON has none: the reader knows the side from the field).
+void json_number(std::string &j, double v) {
+    if (!std::isfinite(v)) {
+        j += "null";
+        return;
+    }
+    char buf[32];
+    j.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void json_field(std::string &j, const char *key) {
+    if (j.back() != '{') j += ',';
+    json_string(j, key);
+    j += ':';
+}
+
+void json_slot(std::string &j, const Slot &s, bool input) {
+    j += '{';
+    json_field(j, "symbol"), json_string(j, s.symbol);
+    json_field(j, "meaning"), json_string(j, s.meaning);
+    json_field(j, "unit"), json_string(j, s.unit);
+    json_field(j, "range"), json_string(j, s.range);
+    if (input) {
+        const Limits &l = s.limits;
+        json_field(j, "limits");
+        j += '{';
+        json_field(j, "lo"), json_number(j, l.lo);
+        json_field(j, "hi"), json_number(j, l.hi);
+        json_field(j, "lo_open"), j += l.lo_open ? "true" : "false";
+        json_field(j, "hi_open"), j += l.hi_open ? "true" : "false";
+        json_field(j, "count"), j += l.count ? "true" : "false";
+        json_field(j, "outside"), json_string(j, l.outside);
+        j += '}';
+    } else {
+        json_field(j, "caveat"), json_string(j, s.caveat);
+        json_field(j, "column"), json_string(j, ext_tuq::tool::csv_column(s));
+        json_field(j, "per_area_of"), j += std::to_string(s.per_area_of);
+    }
+    j += '}';
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((export_name("tuq_alloc"))) void *tuq_alloc(std::size_t bytes) {
+    return std::malloc(bytes);
+}
+__attribute__((export_name("tuq_free"))) void tuq_free(void *p) { std::free(p); }
+
+// The export of that ordinal (1 .. 11), for a call through the table.
+__attribute__((export_name("tuq_function"))) ExternalFunction *tuq_function(int ordinal) {
+    return ordinal >= 1 && ordinal <= kCount ? kFunctions[ordinal - 1] : nullptr;
+}
+
+// n rows of one export in order: row i's inputs at in + i * n_in, its active
+// word active[i * active_step], its outputs at out + i * n_out, its echo at
+// echo[i] (echo may be null). written (may be null): written[i * n_out + k]
+// = 1 when the call wrote output k, else 0 and the output is NaN (each
+// output starts as a quiet NaN with a payload no export writes).
+__attribute__((export_name("tuq_call_rows"))) void tuq_call_rows(
+    int ordinal, std::size_t rows, const double *in, std::size_t n_in, const std::int32_t *active,
+    std::size_t active_step, double *out, std::size_t n_out, std::int32_t *echo,
+    unsigned char *written) {
+    ExternalFunction *f = tuq_function(ordinal);
+    if (!f) return;
+    constexpr std::uint64_t kUnwritten = 0x7ff8dead5eedbeefULL;
+    double mark;
+    std::memcpy(&mark, &kUnwritten, sizeof mark);
+    std::int32_t spare = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        double *o = out + i * n_out;
+        if (written)
+            for (std::size_t k = 0; k < n_out; ++k) o[k] = mark;
+        f(nullptr, nullptr, in + i * n_in, active + i * active_step, o, echo ? echo + i : &spare);
+        if (!written) continue;
+        for (std::size_t k = 0; k < n_out; ++k) {
+            std::uint64_t b;
+            std::memcpy(&b, &o[k], sizeof b);
+            const bool left = b == kUnwritten;
+            written[i * n_out + k] = left ? 0 : 1;
+            if (left) o[k] = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+}
+
+// The whole table as JSON: {"version": ..., "exports": [...]} in ordinal order.
+__attribute__((export_name("tuq_metadata_json"))) const char *tuq_metadata_json() {
+    std::string &j = g_text;
+    j = "{";
+    json_field(j, "version"), json_string(j, EXT_TUQ_VERSION_FULL);
+    json_field(j, "exports");
+    j += '[';
+    for (const ExportInfo &e : ext_tuq::tool::exports()) {
+        if (j.back() != '[') j += ',';
+        j += '{';
+        json_field(j, "name"), json_string(j, e.name);
+        json_field(j, "ordinal"), j += std::to_string(e.ordinal);
+        json_field(j, "purpose"), json_string(j, e.purpose);
+        json_field(j, "active"), j += e.active ? "true" : "false";
+        json_field(j, "when_inactive"), json_string(j, e.when_inactive);
+        json_field(j, "inactive_writes"), j += std::to_string(e.inactive_writes);
+        json_field(j, "inputs");
+        j += '[';
+        for (const Slot &s : e.inputs) {
+            if (j.back() != '[') j += ',';
+            json_slot(j, s, true);
+        }
+        j += ']';
+        json_field(j, "outputs");
+        j += '[';
+        for (const Slot &s : e.outputs) {
+            if (j.back() != '[') j += ',';
+            json_slot(j, s, false);
+        }
+        j += ']';
+        json_field(j, "notes");
+        j += '[';
+        for (const char *n : e.notes) {
+            if (j.back() != '[') j += ',';
+            json_string(j, n);
+        }
+        j += "]}";
+    }
+    j += "]}";
+    return j.c_str();
+}
+
+// The domain warnings of one row as a JSON array of {input, kind, text}.
+__attribute__((export_name("tuq_warnings"))) const char *tuq_warnings(
+    int ordinal, const double *inputs, std::int32_t active) {
+    std::string &j = g_text;
+    j = "[";
+    if (const ExportInfo *e = info(ordinal)) {
+        for (const auto &w : ext_tuq::tool::input_warnings(*e, inputs, active)) {
+            if (j.back() != '[') j += ',';
+            j += '{';
+            json_field(j, "input"), j += std::to_string(w.input);
+            json_field(j, "kind"), json_string(j, w.kind);
+            json_field(j, "text"), json_string(j, w.text);
+            j += '}';
+        }
+    }
+    j += ']';
+    return j.c_str();
+}
+
+// flags[i] = 1 for each row with a domain warning; rows as tuq_call_rows
+// lays them out. Returns how many have one.
+__attribute__((export_name("tuq_warned_rows"))) std::size_t tuq_warned_rows(
+    int ordinal, std::size_t rows, const double *in, const std::int32_t *active,
+    std::size_t active_step, unsigned char *flags) {
+    const ExportInfo *e = info(ordinal);
+    if (!e) return 0;
+    const std::size_t n = e->inputs.size();
+    ext_tuq::tool::Column columns[16];
+    if (n > 16) return 0;
+    for (std::size_t k = 0; k < n; ++k)
+        columns[k] = {in + k, static_cast<std::ptrdiff_t>(n)};
+    ext_tuq::tool::flag_warned_rows(*e, rows, columns, active,
+                                    static_cast<std::ptrdiff_t>(active_step), flags);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < rows; ++i) count += flags[i];
+    return count;
+}
+
+// The unit of output k for these inputs ("W" for a per-area output whose
+// area is not divided by).
+__attribute__((export_name("tuq_output_unit"))) const char *tuq_output_unit(
+    int ordinal, int k, const double *inputs) {
+    const ExportInfo *e = info(ordinal);
+    if (!e || k < 0 || static_cast<std::size_t>(k) >= e->outputs.size()) return "";
+    return ext_tuq::tool::output_unit(*e, static_cast<std::size_t>(k), inputs);
+}
+
+// The units of all outputs for these inputs, separated by tabs.
+__attribute__((export_name("tuq_output_units"))) const char *tuq_output_units(
+    int ordinal, const double *inputs) {
+    g_text.clear();
+    if (const ExportInfo *e = info(ordinal)) {
+        for (std::size_t k = 0; k < e->outputs.size(); ++k) {
+            if (k) g_text += '\t';
+            g_text += ext_tuq::tool::output_unit(*e, k, inputs);
+        }
+    }
+    return g_text.c_str();
+}
+
+// The export name nearest to a misspelt one, or "".
+__attribute__((export_name("tuq_closest_export"))) const char *tuq_closest_export(
+    const char *name) {
+    g_text = ext_tuq::tool::closest_export(name);
+    return g_text.c_str();
+}
+
+// Number text into buf (32 bytes); returns its length. 17 significant
+// digits as printf's %.17g; NaN as "nan" whatever its sign and payload.
+__attribute__((export_name("tuq_format_number"))) int tuq_format_number(double v, char *buf) {
+    if (std::isnan(v)) return std::memcpy(buf, "nan", 3), 3;
+    return static_cast<int>(
+        std::to_chars(buf, buf + 32, v, std::chars_format::general, 17).ptr - buf);
+}
+
+// The shortest text that reads back as v; NaN as "nan".
+__attribute__((export_name("tuq_format_shortest"))) int tuq_format_shortest(double v, char *buf) {
+    if (std::isnan(v)) return std::memcpy(buf, "nan", 3), 3;
+    return static_cast<int>(std::to_chars(buf, buf + 32, v).ptr - buf);
+}
+
+// A number as the tool reads one: blanks around it, an optional sign,
+// decimal or scientific, hexadecimal floating point, nan or inf. Returns 0
+// (value in *out), 1 not a number, 2 beyond the largest double, 3 nonzero
+// below the smallest.
+__attribute__((export_name("tuq_parse_number"))) int tuq_parse_number(const char *text,
+                                                                        std::size_t n,
+                                                                        double *out) {
+    std::string_view s(text, n);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.front() == '+' || s.front() == '-' || blank(s.front())) return 1;
+    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    if (hex && (s[2] == '+' || s[2] == '-' || blank(s[2]))) return 1;
+    if (!hex && s.front() != '.' && !(s.front() >= '0' && s.front() <= '9') &&
+        s.front() != 'n' && s.front() != 'N' && s.front() != 'i' && s.front() != 'I')
+        return 1;
+    const std::string copy(s);
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return 1;
+    if (errno == ERANGE && (v == 0 || std::isinf(v))) return v == 0 ? 3 : 2;
+    *out = negative ? -v : v;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,181 @@
+// The installed package, as a user imports it (run.sh installs the tarball
+// beside these files): the named functions, call() on rows, the errors, the
+// domain warnings, the metadata, the batch command's bytes against the
+// native tool (EXT_TUQ_NATIVE_TOOL) and the corpus hashes against the
+// committed ones (EXT_TUQ_SOURCE_DIR).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import tuq, {
+  call, metadata, instantiate, pipe_pair_loss, twin_pipe_loss, solar_radiation, water_draws,
+  radiator_output, uniform, MPUK_, SOLAR_RADIATION, NAMED, DRAWS,
+} from "ext-tuq";
+import { corpusHashes } from "./corpus.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const source = process.env.EXT_TUQ_SOURCE_DIR;
+const native = process.env.EXT_TUQ_NATIVE_TOOL;
+
+// Fresh instances (each its own generator state), made before the tests.
+const spare = [await instantiate(), await instantiate(), await instantiate()];
+const fresh = () => spare.pop();
+
+test("named functions: the export's results by symbol, in order or by name", () => {
+  const r = pipe_pair_loss(5, 3, 80, 50, 8);
+  assert.deepEqual(Object.keys(r), metadata.exports.find((e) => e.name === "MPUK_").outputs.map((s) => s.symbol));
+  assert.deepEqual(Object.values(r), call("MPUK_", [5, 3, 80, 50, 8]).outputs);
+  assert.deepEqual(pipe_pair_loss({ size: 5, series: 3, T1: 80, T2: 50, Tg: 8 }), r);
+  assert.equal(r.warnings.length, 0);
+  // WATER's input 1 is never read: not an argument, passed as 0.
+  const w = water_draws.args;
+  assert.equal(w.length, 3);
+  assert.deepEqual(Object.values(fresh().water_draws(10, 0.5, 0.5)),
+                   fresh().call("WATER", [10, 0, 0.5, 0.5]).outputs);
+});
+
+test("named functions: arrays broadcast against numbers, one row per element", () => {
+  const T1 = [60, 70, 80, 90];
+  const r = twin_pipe_loss(5, 3, T1, 50, new Float64Array([8, 8, 8, 8]));
+  assert.ok(r.q1 instanceof Float64Array && r.q1.length === 4);
+  T1.forEach((t, i) => {
+    const one = twin_pipe_loss(5, 3, t, 50, 8);
+    for (const k of Object.keys(one)) assert.ok(Object.is(r[k][i], one[k]), `${k}[${i}]`);
+  });
+  assert.throws(() => twin_pipe_loss(5, 3, [1, 2], 50, [1, 2, 3]), /do not broadcast: T1 \(2\), Tg \(3\)/);
+  // An active word per row.
+  const s = solar_radiation([172, 172], 12, 50, { active: [1, 0] });
+  assert.equal(s.G0[1], 0);
+  assert.ok(Number.isNaN(s.E0[1]));
+  assert.equal(s.G0[0], solar_radiation(172, 12, 50).G0);
+});
+
+test("call() on rows: the same bits as one call per row; echo and written", () => {
+  const rows = [[5, 3, 80, 50, 8], [16, 4, 80, 50, 8], [99, 3, 80, 50, 8], [2, 1, -20, 130, 25]];
+  const r = MPUK_(new Float64Array(rows.flat()));
+  assert.equal(r.rows, 4);
+  rows.forEach((x, i) => {
+    const one = call("MPUK_", x);
+    assert.ok(Object.is(r.outputs[2 * i], one.outputs[0]) && Object.is(r.outputs[2 * i + 1], one.outputs[1]));
+  });
+  assert.deepEqual([...r.warned], [0, 0, 1, 0]);
+  assert.equal(r.warnedRows, 1);
+  const s = SOLAR_RADIATION(new Float64Array([172, 12, 50, 172, 12, 50]), new Int32Array([7, 0]));
+  assert.deepEqual([...s.echo], [7, 0]);
+  assert.deepEqual([...s.written], [1, 1, 1, 1, 1, 1, 0, 0, 0, 0]);
+  const one = SOLAR_RADIATION([172, 12, 50], 0);
+  assert.deepEqual(one.written, [true, false, false, false, false]);
+  assert.equal(one.echo, 0);
+});
+
+test("errors: wrong names, counts, types and words are named", () => {
+  assert.throws(() => call("MPUKK", [1]), /unknown export 'MPUKK'; did you mean 'MPUK_'\?/);
+  assert.throws(() => call("nothing like it", []), (e) => e instanceof RangeError && !/did you mean/.test(e.message));
+  assert.throws(() => call("MPUK_", [5, 3, 80, 50]), /MPUK_ takes 5 inputs, 4 given/);
+  assert.throws(() => call("MPUK_", new Float64Array(7)), /not whole rows/);
+  assert.throws(() => call("MPUK_", [5, 3, "80", 50, 8]), /input 2 \(T1\) must be a number/);
+  assert.throws(() => call("MPUK_", [5, 3, 80, 50, 8], 1), /does not read the active word/);
+  assert.throws(() => call("SOLAR_RADIATION", [172, 12, 50], 1.5), /integer in the 32-bit range/);
+  assert.throws(() => call("EXT_TUQ1", new Float64Array(0)), /options.rows/);
+  assert.throws(() => pipe_pair_loss(5, 3, 80), /takes 5 arguments \(size, series, T1, T2, Tg\), 3 given/);
+  assert.throws(() => pipe_pair_loss({ size: 5, series: 3, T1: 80, T2: 50 }), /missing argument 'Tg'/);
+  assert.throws(() => pipe_pair_loss({ size: 5, series: 3, T1: 80, T2: 50, Tg: 8, Tx: 1 }), /unknown argument 'Tx'/);
+  assert.throws(() => pipe_pair_loss(5, 3, 80, 50, 8, { active: 0 }), /takes no active word/);
+  assert.throws(() => uniform(-1), /integer >= 0/);
+});
+
+test("domain warnings: the table's texts, on one row and on named rows", () => {
+  const w = call("MPUK_", [99, 3, 80, 50, 8]).warnings;
+  assert.equal(w.length, 1);
+  assert.match(w[0], /^size = 99 is outside its range 0 to 16/);
+  assert.deepEqual(tuq.warnings("MPUK_", [99, 3, 80, 50, 8]).map((x) => x.input), [0]);
+  const r = pipe_pair_loss([5, 99], 3, 80, 50, 8);
+  assert.deepEqual(r.warnings, [`row 1: ${w[0]}`]);
+  assert.deepEqual(pipe_pair_loss(99, 3, 80, 50, 8, { check: false }).warnings, []);
+  // An inactive call computes nothing: nothing is checked.
+  assert.deepEqual(call("SOLAR_RADIATION", [400, 12, 50], 0).warnings, []);
+  assert.ok(call("SOLAR_RADIATION", [400, 12, 50]).warnings.length > 0);
+  // A per-area output whose area is not divided by is in W.
+  const e = metadata.exports.find((x) => x.name === "TRANSMRAD_4WALLDISTRIB");
+  const x = [100, 200, 300, 400, 10, 0, 8, 9, 40, 0.5];
+  assert.deepEqual(call(e.name, x).units, ["W/m²", "W", "W/m²", "W/m²", "W/m²"]);
+});
+
+test("the generator's state lives in the instance", async () => {
+  const a = fresh(), b = await instantiate();
+  const x = a.uniform(5), y = b.uniform(3);
+  assert.deepEqual([...x.subarray(0, 3)], [...y]);
+  assert.deepEqual([...b.uniform(2)], [...x.subarray(3)]);
+  for (const v of x) assert.ok(v > 0 && v < 1);
+  assert.equal(radiator_output.export, "TUQ_RADIATOR_CALC");
+});
+
+test("the module exports the eleven functions; the package each by its C name", async () => {
+  const pkg = await import("ext-tuq");
+  const wasm = readFileSync(join(here, "node_modules", "ext-tuq", "ext_tuq.wasm"));
+  const names = WebAssembly.Module.exports(new WebAssembly.Module(wasm)).map((x) => x.name);
+  for (const e of metadata.exports) {
+    assert.ok(names.includes(e.name), e.name);
+    assert.equal(typeof pkg[e.name], "function", e.name);
+  }
+});
+
+test("metadata: eleven exports in ordinal order; the named functions as in Python", () => {
+  assert.deepEqual(metadata.exports.map((e) => e.ordinal), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
+  for (const e of metadata.exports)
+    for (const s of e.inputs) assert.ok(typeof s.limits.lo === "number" && s.limits.lo <= s.limits.hi, `${e.name} ${s.symbol}`);
+  const named = [...NAMED.map((n) => n.export), ...DRAWS.map((n) => n.export)].sort();
+  assert.deepEqual(named, metadata.exports.map((e) => e.name).sort());
+  if (!source) return;
+  const py = readFileSync(join(source, "python/ext_tuq/_named.py"), "utf8");
+  const table = [...py.matchAll(/\("(\w+)", "(\w+)", \(([\d, ]*)\)\)/g)]
+    .map((m) => ({ name: m[1], export: m[2], skip: m[3].split(",").map((s) => s.trim()).filter(Boolean).map(Number) }));
+  assert.deepEqual(table, NAMED);
+  for (const d of DRAWS) assert.match(py, new RegExp(`${d.name} = _draws\\("${d.name}", exports\\["${d.export}"\\]\\)`));
+});
+
+// The batch files: docs/examples and the cases here (header, byte-order
+// mark, CR LF, comments, hexadecimal numbers, warnings, several exports, bad
+// lines), each with the option sets below.
+const batches = [
+  ...(source ? readdirSync(join(source, "docs/examples")).filter((f) => f.endsWith(".csv")).map((f) => join(source, "docs/examples", f)) : []),
+  ...readdirSync(join(here, "batches")).map((f) => join(here, "batches", f)),
+];
+const optionSets = [[], ["--echo-inputs"], ["--quiet"], ["--inactive"], ["--active", "3", "--echo-inputs"],
+                    ["--json"], ["--json", "--inactive", "--quiet"], ["--json", "--echo-inputs"]];
+
+test("npx ext-tuq batch writes the native tool's bytes", { skip: !native && "EXT_TUQ_NATIVE_TOOL not set" }, () => {
+  const bin = join(here, "node_modules", ".bin", "ext-tuq");
+  assert.ok(batches.length >= 8);
+  let compared = 0;
+  for (const file of batches)
+    for (const options of optionSets) {
+      const args = [...options, "batch", file];
+      const mine = spawnSync(bin, args);
+      const theirs = spawnSync(native, args);
+      const what = `ext-tuq ${args.join(" ")}`;
+      assert.equal(mine.status, theirs.status, `${what}: status\n${mine.stderr}`);
+      assert.ok(mine.stdout.equals(theirs.stdout), `${what}: standard output\n${mine.stdout}\n--\n${theirs.stdout}`);
+      assert.ok(mine.stderr.equals(theirs.stderr), `${what}: standard error\n${mine.stderr}\n--\n${theirs.stderr}`);
+      compared++;
+    }
+  // Standard input, named <stdin> in messages.
+  const input = readFileSync(join(here, "batches", "mixed.csv"));
+  const mine = spawnSync(bin, ["batch", "-"], { input });
+  const theirs = spawnSync(native, ["batch", "-"], { input });
+  assert.ok(mine.stdout.equals(theirs.stdout) && mine.stderr.equals(theirs.stderr));
+  assert.ok(compared > 0);
+});
+
+test("the corpus hashes equal the committed portable ones (the runtime's rand excepted)",
+     { skip: !source && "EXT_TUQ_SOURCE_DIR not set" }, async () => {
+  const want = readFileSync(join(source, "tests/repro/portable.hashes"), "utf8").split("\n").filter(Boolean);
+  const got = corpusHashes(await instantiate()).split("\n").filter(Boolean);
+  // EXT_TUQ1 inactive and RANDOM_UNIFORM draw from the C runtime's rand.
+  const keep = (l) => !/^(EXT_TUQ1|RANDOM_UNIFORM) /.test(l);
+  assert.deepEqual(got.filter(keep), want.filter(keep));
+  assert.equal(got.length, 11);
+});

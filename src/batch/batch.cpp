@@ -1,0 +1,93 @@
+// The batch kernels at every level of the list (simd/levels.hpp): each
+// kernel of batch/kernels.hpp instantiated once per level, in a function
+// carrying that level's target attributes, with a block of the level's
+// width; the table is made from the list of kernels and the list of levels,
+// and pick() chooses a kernel's entry.
+#include "simd/lane_warnings.hpp"
+
+#include "batch/batch.hpp"
+
+#include "batch/kernels.hpp"
+
+namespace ext_tuq::batch {
+
+namespace {
+
+// The lanes of a block at level L: a plain double where it has one.
+template <int W>
+struct LanesOf {
+    using type = simd::Vec<W>;
+};
+template <>
+struct LanesOf<1> {
+    using type = double;
+};
+template <class L>
+using Lanes = typename LanesOf<L::doubles>::type;
+
+template <class V>
+EXT_TUQ_LANES_INLINE void pair_rows(const InColumn *in, std::size_t rows,
+                                    const OutColumn *out) noexcept {
+    kernels::pipe_rows<V, kernels::PairTable>(in, rows, out);
+}
+template <class V>
+EXT_TUQ_LANES_INLINE void twin_rows(const InColumn *in, std::size_t rows,
+                                    const OutColumn *out) noexcept {
+    kernels::pipe_rows<V, kernels::TwinTable>(in, rows, out);
+}
+using kernels::borehole_rows;
+using kernels::distribution_rows;
+using kernels::radiator_rows;
+using kernels::solar_rows;
+using kernels::transmitted_rows;
+
+// Kernel K at level L: one function each, with L's attributes.
+template <class V, Id K>
+EXT_TUQ_LANES_INLINE void rows_of(const InColumn *in, std::size_t rows,
+                                  const OutColumn *out) noexcept {
+#define EXT_TUQ_KERNEL_CASE(id, name, n_in, n_out) \
+    if constexpr (K == Id::id) id##_rows<V>(in, rows, out);
+    EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_CASE)
+#undef EXT_TUQ_KERNEL_CASE
+}
+#define EXT_TUQ_LEVEL_ENTRY(L)                                                             \
+    template <Id K>                                                                        \
+    EXT_TUQ_TARGET_##L simd::Path run_##L(const InColumn *in, std::size_t rows,           \
+                                          const OutColumn *out) noexcept {                 \
+        rows_of<Lanes<simd::level::L>, K>(in, rows, out);                                  \
+        return simd::Path::L;                                                              \
+    }
+EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_ENTRY)
+#undef EXT_TUQ_LEVEL_ENTRY
+
+// The table: for each kernel, its function at each level.
+template <Id K>
+constexpr KernelFunction *kAtLevels[simd::kLevels] = {
+#define EXT_TUQ_LEVEL_POINTER(L) run_##L<K>,
+    EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_POINTER)
+#undef EXT_TUQ_LEVEL_POINTER
+};
+
+constexpr Kernel kKernels[] = {
+#define EXT_TUQ_KERNEL_ROW(id, name, n_in, n_out) {name, n_in, n_out, &kAtLevels<Id::id>},
+    EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_ROW)
+#undef EXT_TUQ_KERNEL_ROW
+};
+
+}  // namespace
+
+simd::Path Kernel::run(const InColumn *in, std::size_t rows, const OutColumn *out,
+                       simd::Path path) const noexcept {
+    return simd::pick(*levels, path)(in, rows, out);
+}
+
+std::span<const Kernel> all() noexcept { return kKernels; }
+
+const Kernel *find(std::string_view name) noexcept {
+    for (const Kernel &k : kKernels) {
+        if (name == k.name) return &k;
+    }
+    return nullptr;
+}
+
+}  // namespace ext_tuq::batch

@@ -1,0 +1,28 @@
+// The dispatch levels: the one list of them, lowest first, and what each
+// brings. Internal to the library.
+//
+// A level is a vector width and the target attribute its code is compiled
+// with; each kernel source is written once over the level's vector type and
+// instantiated for every level of the list inside functions carrying that
+// attribute (and flatten, so the generic code is inlined and compiled for
+// the level there). Each entry of the list names a thin header of this
+// directory defining, for level L:
+//   EXT_TUQ_TARGET_L   the attributes of L's entry points,
+//   struct L           doubles (lanes of a batch block: 1 for a plain double),
+//                      words (32-bit lanes of the trial counts' vectors),
+//                      name, and available() (whether this processor runs it).
+// Adding a level is one entry here plus its header.
+#ifndef EXT_TUQ_SIMD_LEVELS_HPP
+#define EXT_TUQ_SIMD_LEVELS_HPP
+
+#include "simd/portable.hpp"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "simd/x86.hpp"
+#define EXT_TUQ_X86_LANES 1
+#define EXT_TUQ_LEVELS(X) X(Portable) X(Avx2) X(Avx512)
+#else
+#define EXT_TUQ_LEVELS(X) X(Portable)
+#endif
+
+#endif
