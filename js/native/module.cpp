@@ -79,7 +79,16 @@ void json_field(std::string &j, const char *key) {
     j += ':';
 }
 
-void json_slot(std::string &j, const Slot &s, bool input) {
+// An output's column in the tool's CSV: its symbol, with "_out" where one
+// of the export's inputs has that symbol too (WATER's N_out), so that a
+// table of inputs and outputs has one name per column.
+std::string output_column(const ExportInfo &e, const Slot &s) {
+    for (const Slot &in : e.inputs)
+        if (std::string_view(in.symbol) == s.symbol) return std::string(s.symbol) + "_out";
+    return s.symbol;
+}
+
+void json_slot(std::string &j, const ExportInfo &e, const Slot &s, bool input) {
     j += '{';
     json_field(j, "symbol"), json_string(j, s.symbol);
     json_field(j, "meaning"), json_string(j, s.meaning);
@@ -98,7 +107,7 @@ void json_slot(std::string &j, const Slot &s, bool input) {
         j += '}';
     } else {
         json_field(j, "caveat"), json_string(j, s.caveat);
-        json_field(j, "column"), json_string(j, ext_tuq::tool::csv_column(s));
+        json_field(j, "column"), json_string(j, output_column(e, s));
         json_field(j, "per_area_of"), j += std::to_string(s.per_area_of);
     }
     j += '}';
@@ -169,14 +178,14 @@ __attribute__((export_name("tuq_metadata_json"))) const char *tuq_metadata_json(
         j += '[';
         for (const Slot &s : e.inputs) {
             if (j.back() != '[') j += ',';
-            json_slot(j, s, true);
+            json_slot(j, e, s, true);
         }
         j += ']';
         json_field(j, "outputs");
         j += '[';
         for (const Slot &s : e.outputs) {
             if (j.back() != '[') j += ',';
-            json_slot(j, s, false);
+            json_slot(j, e, s, false);
         }
         j += ']';
         json_field(j, "notes");
@@ -251,10 +260,11 @@ __attribute__((export_name("tuq_output_units"))) const char *tuq_output_units(
     return g_text.c_str();
 }
 
-// The export name nearest to a misspelt one, or "".
+// The export name nearest to a misspelt one (`size` bytes at `name`, any
+// bytes), or "".
 __attribute__((export_name("tuq_closest_export"))) const char *tuq_closest_export(
-    const char *name) {
-    g_text = ext_tuq::tool::closest_export(name);
+    const char *name, std::size_t size) {
+    g_text = ext_tuq::tool::closest_export(std::string_view(name, size));
     return g_text.c_str();
 }
 

@@ -86,15 +86,18 @@ export class ExtTuq {
   info(name) {
     const e = byName.get(name);
     if (e) return e;
-    let nearest = "";
-    if (typeof name === "string") {
-      const bytes = toUtf8.encode(name + "\0");
-      const p = this.#scratch(bytes.length);
-      new Uint8Array(this.#x.memory.buffer, p, bytes.length).set(bytes);
-      nearest = this.#string(this.#x.tuq_closest_export(p));
-    }
+    const nearest = typeof name === "string" ? this.closestExport(name) : "";
     throw new RangeError(`unknown export '${String(name)}'` +
       (nearest ? `; did you mean '${nearest}'?` : "") + " (metadata.exports lists all)");
+  }
+
+  // The export name nearest to `name` (a string, or its bytes as a
+  // Uint8Array) where it looks like a misspelling of one, else "".
+  closestExport(name) {
+    const bytes = typeof name === "string" ? toUtf8.encode(name) : name;
+    const p = this.#scratch(bytes.length + 1);
+    new Uint8Array(this.#x.memory.buffer, p, bytes.length).set(bytes);
+    return this.#string(this.#x.tuq_closest_export(p, bytes.length));
   }
 
   // A block of the module's memory of at least `bytes`, 16-byte aligned,

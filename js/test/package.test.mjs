@@ -3,10 +3,13 @@
 // domain warnings, the metadata, the batch command's bytes against the
 // native tool (EXT_TUQ_NATIVE_TOOL) and the corpus hashes against the
 // committed ones (EXT_TUQ_SOURCE_DIR).
-import { test } from "node:test";
+import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import {
+  closeSync, existsSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync,
+} from "node:fs";
+import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -139,35 +142,94 @@ test("metadata: eleven exports in ordinal order; the named functions as in Pytho
 
 // The batch files: docs/examples and the cases here (header, byte-order
 // mark, CR LF, comments, hexadecimal numbers, warnings, several exports, bad
-// lines), each with the option sets below.
+// lines, WATER's N_out, infinities, padded lines), and those made below,
+// each with the option sets below. (No set runs EXT_TUQ1 inactive nor
+// RANDOM_UNIFORM: they draw from the C runtime's rand, not the library's.)
 const batches = [
   ...(source ? readdirSync(join(source, "docs/examples")).filter((f) => f.endsWith(".csv")).map((f) => join(source, "docs/examples", f)) : []),
   ...readdirSync(join(here, "batches")).map((f) => join(here, "batches", f)),
 ];
 const optionSets = [[], ["--echo-inputs"], ["--quiet"], ["--inactive"], ["--active", "3", "--echo-inputs"],
-                    ["--json"], ["--json", "--inactive", "--quiet"], ["--json", "--echo-inputs"]];
+                    ["--json"], ["--json", "--inactive", "--quiet"], ["--json", "--echo-inputs"],
+                    ["--keep-going"], ["--keep-going", "--json"], ["--keep-going", "--active", "2", "--echo-inputs"]];
+
+// Files as bytes: bad lines of every kind, for --keep-going (export names
+// that are not UTF-8, which messages escape, beside one that is), a bad
+// first line (the header still names the first export's columns), and no
+// export known at all.
+const made = mkdtempSync(join(tmpdir(), "ext-tuq-batch-"));
+after(() => rmSync(made, { recursive: true, force: true }));
+const make = (name, text) => {
+  const path = join(made, name);
+  writeFileSync(path, Buffer.from(text, "latin1"));
+  return path;
+};
+const madeBatches = [
+  make("bad-lines.csv", "MPUK_,5,3,80,50,8\nMP\xffUK_,5,3,80,50,8\nMP\xc3\x9cK_,1\n\xc0\xafMPUK,1\n\xed\xa0\x80\xf4\x90\x80\x80,1\n" +
+       "MPUK_,5,3,80,50\nMPUK_,5,,80,50,8\nMPUK_,5,3,80,50,8\rMPUK_,1\nWATER,10,0,0.5,0.5\n" +
+       "MPUK_,5,3,8O,50,8\nSOLAR_RADIATION,172,12,1e400\nSOLAR_RADIATION,172,12,50\n"),
+  make("bad-first.csv", "MPUKK,5,3,80,50,8\nMPUK_,5,3,80,50,8\n"),
+  make("none-known.csv", "export,x0\nnothing,1\n\xff\n"),
+];
+
+// The native tool and the package's command on the same arguments (and
+// standard input): the same status and bytes.
+const bin = join(here, "node_modules", ".bin", "ext-tuq");
+function same(args, spawnOptions = {}) {
+  const mine = spawnSync(bin, args, spawnOptions);
+  const theirs = spawnSync(native, args, spawnOptions);
+  const what = `ext-tuq ${args.join(" ")}`;
+  assert.equal(mine.status, theirs.status, `${what}: status\n${mine.stderr}`);
+  if (mine.stdout) assert.ok(mine.stdout.equals(theirs.stdout), `${what}: standard output\n${mine.stdout}\n--\n${theirs.stdout}`);
+  assert.ok(mine.stderr.equals(theirs.stderr), `${what}: standard error\n${mine.stderr}\n--\n${theirs.stderr}`);
+  return theirs;
+}
 
 test("npx ext-tuq batch writes the native tool's bytes", { skip: !native && "EXT_TUQ_NATIVE_TOOL not set" }, () => {
-  const bin = join(here, "node_modules", ".bin", "ext-tuq");
   assert.ok(batches.length >= 8);
-  let compared = 0;
-  for (const file of batches)
-    for (const options of optionSets) {
-      const args = [...options, "batch", file];
-      const mine = spawnSync(bin, args);
-      const theirs = spawnSync(native, args);
-      const what = `ext-tuq ${args.join(" ")}`;
-      assert.equal(mine.status, theirs.status, `${what}: status\n${mine.stderr}`);
-      assert.ok(mine.stdout.equals(theirs.stdout), `${what}: standard output\n${mine.stdout}\n--\n${theirs.stdout}`);
-      assert.ok(mine.stderr.equals(theirs.stderr), `${what}: standard error\n${mine.stderr}\n--\n${theirs.stderr}`);
-      compared++;
-    }
+  const statuses = new Set();
+  for (const file of [...batches, ...madeBatches])
+    for (const options of optionSets) statuses.add(same([...options, "batch", file]).status);
+  assert.deepEqual([...statuses].sort(), [0, 1, 2]);
   // Standard input, named <stdin> in messages.
-  const input = readFileSync(join(here, "batches", "mixed.csv"));
-  const mine = spawnSync(bin, ["batch", "-"], { input });
-  const theirs = spawnSync(native, ["batch", "-"], { input });
-  assert.ok(mine.stdout.equals(theirs.stdout) && mine.stderr.equals(theirs.stderr));
-  assert.ok(compared > 0);
+  for (const [file, options] of [["mixed.csv", []], ["number.csv", ["--keep-going"]], ["padded.csv", ["--json", "--keep-going"]]])
+    same([...options, "batch", "-"], { input: readFileSync(join(here, "batches", file)) });
+});
+
+test("npx ext-tuq batch reads back the tool's own mixed output cut to its inputs",
+     { skip: !native && "EXT_TUQ_NATIVE_TOOL not set" }, () => {
+  const cells = (text) => text.trimEnd().split("\n").map((l) => l.split(","));
+  const first = same(["--echo-inputs", "batch", join(here, "batches", "mixed.csv")]);
+  const table = cells(String(first.stdout));
+  const nIn = table[0].filter((c) => /^x\d+$/.test(c)).length;
+  // Without the line numbers and the outputs: export,x0,...,x10, each row
+  // padded with empty fields to the widest.
+  const cut = make("cut.csv", table.map((r) => r.slice(1, 2 + nIn).join(",")).join("\n") + "\n");
+  assert.match(readFileSync(cut, "latin1"), /^export,x0,.*\nMPUK_,5,3,80,50,8,,,,,,\n/);
+  const again = same(["--echo-inputs", "batch", cut]);
+  assert.equal(again.status, 0);
+  // The same rows, numbered by their lines in the cut file.
+  assert.deepEqual(cells(String(again.stdout)).map((r) => r.slice(1)), table.map((r) => r.slice(1)));
+});
+
+test("npx ext-tuq: usage, file and write errors as the native tool words them",
+     { skip: !native && "EXT_TUQ_NATIVE_TOOL not set" }, () => {
+  const file = join(here, "batches", "water.csv");
+  for (const args of [[], ["batch"], ["batch", file, file], ["--bogus", "batch", file], ["-j", "batch", file],
+                      ["batch", "-j"], ["--active"], ["--active", "1.5", "batch", file], ["--active", "3000000000", "batch", file],
+                      ["--json", "--echo-inputs", "batch", file], ["--markdown", "batch", file],
+                      ["--version", "batch"], ["batch", "--", "-80"], ["batch", join(made, "missing.csv")], ["batch", made]])
+    same(args);
+  // Standard output on a full device: the rows are lost, the batch fails.
+  if (existsSync("/dev/full")) {
+    const full = openSync("/dev/full", "w");
+    try {
+      for (const args of [["batch", file], ["--keep-going", "batch", join(here, "batches", "padded.csv")]])
+        assert.equal(same(args, { stdio: ["pipe", full, "pipe"] }).status, 1);
+    } finally {
+      closeSync(full);
+    }
+  }
 });
 
 test("the corpus hashes equal the committed portable ones (the runtime's rand excepted)",

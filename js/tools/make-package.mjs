@@ -123,6 +123,7 @@ d += `
 export interface ExtTuq {
   metadata: typeof metadata;
   info(name: ExportName): ExportInfo;
+  closestExport(name: string | Uint8Array): string;
   call(name: ExportName, inputs: number[], active?: number, options?: CallOptions): RowResult;
   call(name: ExportName, inputs: Float64Array, active?: number | Int32Array, options?: CallOptions): RowsResult;
   warnings(name: ExportName, inputs: ArrayLike<number>, active?: number): Warning[];

@@ -100,7 +100,7 @@ GEN_CASES = {
         f"r = g.water_draws(*np.array({WATER_ROWS}).T[[0, 2, 3]]); show(np.stack(r, -1))\n"
         f"r = g.water_draws_reduced(*np.array({WATER2_ROWS}).T); show(np.stack(r, -1))\n"
         "show(g.uniform(3))",
-        "ext_tuq.uniform(1000)\n"
+        "[ref_call('EXT_TUQ1', ()) for _ in range(1000)]\n"
         f"show([ref_call('WATER', row)[0] for row in {WATER_ROWS}])\n"
         f"show([ref_call('WATER2', row)[0] for row in {WATER2_ROWS}])\n"
         "show([ref_call('EXT_TUQ1', ())[0][0] for _ in range(3)])"),
