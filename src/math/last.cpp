@@ -123,15 +123,13 @@ bool is_exact_midpoint(double ax, double y, std::uint64_t trunc, int lsb) noexce
     return e * static_cast<std::int64_t>(p) == f * (std::int64_t{1} << s);
 }
 
-struct SinCosFixed {
-    Fixed s;
-    Fixed c;
+struct ReducedFixed {
+    Fixed r;
     unsigned q;  // quadrant mod 4
 };
 
-// |x| = q pi/2 + r with r rounded to the nearest quadrant, then sin r and
-// cos r.
-SinCosFixed sincos_fixed(double x) noexcept {
+// |x| = q pi/2 + r with r rounded to the nearest quadrant.
+ReducedFixed reduce_fixed(double x) noexcept {
     const double a = x < 0 ? -x : x;
     Fixed r;
     unsigned q = 0;
@@ -171,6 +169,11 @@ SinCosFixed sincos_fixed(double x) noexcept {
         }
         r = mul(f, fixed_from(HALF_PI_FIXED));
     }
+    return {r, q};
+}
+
+// sin r and cos r by their Taylor series, |r| <= pi/4.
+Fixed sin_series(const Fixed &r) noexcept {
     const Fixed r2 = mul(r, r);
     Fixed term = r;
     Fixed s = r;
@@ -179,14 +182,19 @@ SinCosFixed sincos_fixed(double x) noexcept {
         if (is_zero(term)) break;
         s = add(s, term);
     }
-    term = FIXED_ONE;
+    return s;
+}
+
+Fixed cos_series(const Fixed &r) noexcept {
+    const Fixed r2 = mul(r, r);
+    Fixed term = FIXED_ONE;
     Fixed c = FIXED_ONE;
     for (std::uint64_t n = 1;; n += 2) {
         term = neg(div_small(mul(term, r2), n * (n + 1)));
         if (is_zero(term)) break;
         c = add(c, term);
     }
-    return {s, c, q};
+    return c;
 }
 
 Fixed asin_series(const Fixed &t, const Fixed &z) noexcept {
@@ -231,26 +239,28 @@ double pow_last(double ax, double y, bool negative) noexcept {
 }
 
 double sin_last(double x) noexcept {
-    const SinCosFixed k = sincos_fixed(x);
-    Fixed v = (k.q & 1) != 0 ? k.c : k.s;
+    const ReducedFixed k = reduce_fixed(x);
+    Fixed v = (k.q & 1) != 0 ? cos_series(k.r) : sin_series(k.r);
     if ((k.q & 2) != 0) v = neg(v);
     if (x < 0) v = neg(v);
     return round_signed(v, 0);
 }
 
 double cos_last(double x) noexcept {
-    const SinCosFixed k = sincos_fixed(x);
-    Fixed v = (k.q & 1) != 0 ? neg(k.s) : k.c;
+    const ReducedFixed k = reduce_fixed(x);
+    Fixed v = (k.q & 1) != 0 ? neg(sin_series(k.r)) : cos_series(k.r);
     if ((k.q & 2) != 0) v = neg(v);
     return round_signed(v, 0);
 }
 
 double tan_last(double x) noexcept {
-    const SinCosFixed k = sincos_fixed(x);
+    const ReducedFixed k = reduce_fixed(x);
+    const Fixed s = sin_series(k.r);
+    const Fixed c = cos_series(k.r);
     // tan = s/c in quadrants 0 and 2, -c/s in 1 and 3. The divisor is
     // scaled into [1/2, 1) by 2^sh, and the quotient by 2^sh back.
-    Fixed num = (k.q & 1) != 0 ? k.c : k.s;
-    Fixed den = (k.q & 1) != 0 ? k.s : k.c;
+    Fixed num = (k.q & 1) != 0 ? c : s;
+    Fixed den = (k.q & 1) != 0 ? s : c;
     bool negative = ((k.q & 1) != 0) != (x < 0);
     if (is_negative(num)) {
         num = neg(num);
