@@ -12,12 +12,14 @@
 // below 2^-60 relative; when the pair rounds the same at both ends of a
 // 2^-58 margin that is the correctly rounded result. Else (about one call
 // in 100) the second pass keeps R's first five coefficients and the steps
-// that use them in pairs: below 2^-70 relative before the final rounding.
+// that use them in pairs: below 2^-70 relative before the final rounding,
+// decided with a 2^-68 margin; where that cannot, the last pass (last.hpp).
 // Special cases: acos(1) = +0, acos(-1) = pi rounded, |x| > 1 and NaN give
 // NaN (invalid where no NaN came in).
 #include "math/acos_fast.hpp"
 #include "math/constants.hpp"
 #include "math/dd.hpp"
+#include "math/last.hpp"
 #include "math/portable.hpp"
 
 namespace ext_tuq::math::portable {
@@ -28,7 +30,9 @@ using namespace detail;
 
 [[gnu::noinline]] double acos_accurate(double x, bool large) noexcept {
     const Double2 r = acos_pair_of(x, large, [](double t) { return asin_dd_of(t); });
-    return r.hi + r.lo;
+    double out;
+    if (rounds_within(r, 0x1p-68, out)) return out;
+    return acos_last(x);
 }
 
 }  // namespace

@@ -78,6 +78,29 @@ inline double sqrt(double x) noexcept {
 #endif
 }
 
+// Whether hi + lo rounds the same at both ends of a margin of rel |hi|
+// (rel a power of two); out: that rounding. V as for Pair (a mask for
+// lanes).
+template <class V>
+EXT_TUQ_LANES_INLINE auto rounds_within(Pair<V> v, double rel, V &out) noexcept {
+    const V e = v.hi * rel;
+    out = v.hi + (v.lo + e);
+    return out == v.hi + (v.lo - e);
+}
+
+// A result beyond the largest double (inf) or below half the smallest (0),
+// formed at run time, so that it raises the overflow or underflow flag (and
+// inexact) as the rounding of the exact value does; a constant product
+// would be folded by the compiler.
+inline double overflowed() noexcept {
+    volatile double big = 0x1p1023;
+    return big * big;
+}
+inline double underflowed() noexcept {
+    volatile double tiny = 0x1p-1022;
+    return tiny * tiny;
+}
+
 inline std::uint64_t bits(double x) noexcept { return std::bit_cast<std::uint64_t>(x); }
 inline double from_bits(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
 

@@ -1,4 +1,6 @@
-// exp(xh + xl), rounded once, for pow. |xl| is at most an ulp of xh; xh is
+// exp(xh + xl) for pow, decided with a relative margin (exp_dd_within):
+// the result out and whether it rounds the same at both ends of the margin
+// (margin 0: rounded once, always true). |xl| is at most an ulp of xh; xh is
 // finite. negative selects -exp(...) (the sign of an odd power of a
 // negative base), applied before the rounding, which is symmetric.
 //
@@ -31,9 +33,15 @@ inline double with_sign(double v, bool negative) noexcept {
     return negative ? -v : v;
 }
 
-inline double exp_dd(double xh, double xl, bool negative) noexcept {
-    if (xh > 709.79) return with_sign(0x1p1023 * 0x1p1023, negative);
-    if (xh < -745.14) return with_sign(0x1p-1022 * 0x1p-1022, negative);
+inline bool exp_dd_within(double xh, double xl, bool negative, double margin, double &out) noexcept {
+    if (xh > 709.79) {
+        out = with_sign(overflowed(), negative);
+        return true;
+    }
+    if (xh < -745.14) {
+        out = with_sign(underflowed(), negative);
+        return true;
+    }
 
     const double shift = 0x1.8p52;
     const double kd = (xh * INV_LN2_128 + shift) - shift;
@@ -57,14 +65,17 @@ inline double exp_dd(double xh, double xl, bool negative) noexcept {
     const double lo = h.lo + (tp.lo + ((t.lo + t.hi * pl) + t.lo * p.hi));
 
     const std::int64_t e = k >> 7;
+    const double m = h.hi * margin;
     if (e >= -1021 && e <= 1023) {
         const double scale = from_bits(static_cast<std::uint64_t>(e + 1023) << 52);
-        return with_sign((h.hi + lo) * scale, negative);
+        out = with_sign((h.hi + (lo + m)) * scale, negative);
+        return out == with_sign((h.hi + (lo - m)) * scale, negative);
     }
     if (e > 0) {
         // 2^1024 times a value just below 1: round first, then scale by
         // 2^1023 and 2 (exact or overflow).
-        return with_sign(((h.hi + lo) * 0x1p1023) * 2.0, negative);
+        out = with_sign(((h.hi + (lo + m)) * 0x1p1023) * 2.0, negative);
+        return out == with_sign(((h.hi + (lo - m)) * 0x1p1023) * 2.0, negative);
     }
     // Possibly subnormal: with the value scaled by 2^(e + 1022) (normal), a
     // result below 2^-1022 is rounded at the bit of weight 2^-52 of 1 + y,
@@ -72,12 +83,14 @@ inline double exp_dd(double xh, double xl, bool negative) noexcept {
     const double scale = from_bits(static_cast<std::uint64_t>(e + 1022 + 1023) << 52);
     const double yh = h.hi * scale;
     const double yl = lo * scale;
+    const double ym = m * scale;
     if (yh < 1.0) {
         const Double2 u = fast_two_sum(1.0, yh);
-        const double v = u.hi + (u.lo + yl);
-        return with_sign((v - 1.0) * 0x1p-1022, negative);
+        out = with_sign(((u.hi + (u.lo + (yl + ym))) - 1.0) * 0x1p-1022, negative);
+        return out == with_sign(((u.hi + (u.lo + (yl - ym))) - 1.0) * 0x1p-1022, negative);
     }
-    return with_sign((yh + yl) * 0x1p-1022, negative);
+    out = with_sign((yh + (yl + ym)) * 0x1p-1022, negative);
+    return out == with_sign((yh + (yl - ym)) * 0x1p-1022, negative);
 }
 
 // First pass of exp(xh + xl) for results in the normal range: r = x -

@@ -5,7 +5,8 @@
 // ...) in lanes, the same operations in the same order; its rounding test
 // becomes a mask. Where the test fails in a lane, sin, cos, tan and acos
 // run their second pass in lanes too (the double function's, generic in
-// the number type); log and pow lanes whose test fails, and lanes whose
+// the number type, with its rounding test; lanes that fail that one take
+// the double function's last pass); log and pow lanes whose test fails, and lanes whose
 // argument is special (for log zero, negative, subnormal; for sin beyond
 // 2^13; for acos |x| > 1; infinite, NaN), take the double function, which
 // repeats the first pass on it and decides. For the library's own functions only
@@ -97,13 +98,19 @@ EXT_TUQ_LANES_INLINE TrigLanes<V> trig_lanes(const V &x) noexcept {
 template <class V, class M, class Full, class Pick, class F>
 EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, Full &full, Pick pick,
                                  const V &small, const V &x, F f) noexcept {
-    const auto medium_sure = simd::lane_and(t.medium, sure);
+    auto done = simd::lane_and(t.medium, sure);
     V r = y;
     if (!simd::all(simd::lane_not(simd::lane_and(t.medium, simd::lane_not(sure))))) {
-        r = simd::select(medium_sure, y, pick(full()));
+        // The full kernel decides where it rounds surely within 2^-66
+        // (its error is below 2^-68); elsewhere the double function's
+        // last pass does.
+        V z;
+        const auto full_sure = detail::rounds_within(pick(full()), 0x1p-66, z);
+        r = simd::select(done, y, z);
+        done = simd::lane_or(done, simd::lane_and(t.medium, full_sure));
     }
     r = simd::select(t.tiny, small, r);
-    return fill_lanes(r, simd::lane_or(t.medium, t.tiny), x, f);
+    return fill_lanes(r, simd::lane_or(done, t.tiny), x, f);
 }
 
 // The full kernel of trig_lanes' lanes, reduced again (rarely needed:
@@ -123,18 +130,13 @@ struct FullKernel {
 };
 
 template <class V>
-EXT_TUQ_LANES_INLINE V sum_of(const detail::Pair<V> &p) noexcept {
-    return p.hi + p.lo;
-}
-
-template <class V>
 EXT_TUQ_LANES_INLINE V sin_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
     FullKernel<V> full{t.xm};
     V y;
     const auto sure = detail::rounds_surely_of(t.k.s, y);
     return trig_pick(
-        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return sum_of(k.s); }, x, x,
+        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return k.s; }, x, x,
         [](double a) { return portable::sin(a); });
 }
 
@@ -145,7 +147,7 @@ EXT_TUQ_LANES_INLINE V cos_lanes(const V &x) noexcept {
     V y;
     const auto sure = detail::rounds_surely_of(t.k.c, y);
     return trig_pick(
-        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return sum_of(k.c); }, V{} + 1.0, x,
+        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return k.c; }, V{} + 1.0, x,
         [](double a) { return portable::cos(a); });
 }
 
@@ -157,7 +159,7 @@ EXT_TUQ_LANES_INLINE V tan_lanes(const V &x) noexcept {
     const auto sure = detail::rounds_surely_of(detail::quotient_of(t.k), y);
     return trig_pick(
         t, y, sure, full,
-        [](const detail::SinCosOf<V> &k) { return sum_of(detail::quotient_of(k)); }, x, x,
+        [](const detail::SinCosOf<V> &k) { return detail::quotient_of(k); }, x, x,
         [](double a) { return portable::tan(a); });
 }
 
@@ -175,17 +177,20 @@ EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
         xi, large, [](const V &t) { return detail::asin_fast_of(t); });
     const V e = r.hi * 0x1p-58;
     V u = r.hi + (r.lo + e);
-    const auto sure = u == r.hi + (r.lo - e);
+    auto sure = u == r.hi + (r.lo - e);
     if (!simd::all(simd::lane_not(simd::lane_and(inside, simd::lane_not(sure))))) {
         const detail::Pair<V> a = detail::acos_pair_of(
             xi, large, [](const V &t) { return detail::asin_dd_of(t); });
-        u = simd::select(sure, u, a.hi + a.lo);
+        V w;
+        const auto dd_sure = detail::rounds_within(a, 0x1p-68, w);
+        u = simd::select(sure, u, w);
+        sure = simd::lane_or(sure, dd_sure);
     }
     const auto one = x == 1.0;
     const auto minus_one = x == -1.0;
     u = simd::select(one, V{}, u);
     u = simd::select(minus_one, V{} + (detail::PI_HI + detail::PI_LO), u);
-    return fill_lanes(u, simd::lane_or(simd::lane_or(inside, one), minus_one), x,
+    return fill_lanes(u, simd::lane_or(simd::lane_or(simd::lane_and(inside, sure), one), minus_one), x,
                       [](double a) { return portable::acos(a); });
 }
 
@@ -287,13 +292,13 @@ EXT_TUQ_LANES_INLINE TrigOf<V> trig_of(const V &x) noexcept {
         const auto qs = detail::rounds_surely_of(detail::quotient_of(t.k), q);
         using K = detail::SinCosOf<V>;
         return {trig_pick(
-                    t, s, ss, full, [](const K &k) { return sum_of(k.s); }, x, x,
+                    t, s, ss, full, [](const K &k) { return k.s; }, x, x,
                     [](double a) { return portable::sin(a); }),
                 trig_pick(
-                    t, c, cs, full, [](const K &k) { return sum_of(k.c); }, V{} + 1.0, x,
+                    t, c, cs, full, [](const K &k) { return k.c; }, V{} + 1.0, x,
                     [](double a) { return portable::cos(a); }),
                 trig_pick(
-                    t, q, qs, full, [](const K &k) { return sum_of(detail::quotient_of(k)); },
+                    t, q, qs, full, [](const K &k) { return detail::quotient_of(k); },
                     x, x, [](double a) { return portable::tan(a); })};
     }
 }

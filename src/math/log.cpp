@@ -6,9 +6,12 @@
 // P to r^10/10, with a bound on its error (2^-50 r^2 + 2^-80 |log x|, r^2
 // rounded being the main part). When hi + lo rounds the same at both ends
 // of that margin, that is the correctly rounded result; else (about one
-// call in 500 over [0.5, 3], more within 2^-7 of 1) log_dd decides.
+// call in 500 over [0.5, 3], more within 2^-7 of 1) log_dd (below 2^-67
+// relative) with a margin of 2^-65, and where that does not round surely
+// either, the last pass (last.hpp).
 // Special cases: log(+-0) = -inf (divide by zero), log(x < 0) = NaN
 // (invalid), log(+inf) = +inf, log(NaN) = NaN; log(1) = +0.
+#include "math/last.hpp"
 #include "math/log_dd.hpp"
 #include "math/portable.hpp"
 
@@ -20,7 +23,9 @@ using namespace detail;
 
 [[gnu::noinline]] double log_accurate(double x) noexcept {
     const Double2 r = log_dd(x);
-    return r.hi + r.lo;
+    double out;
+    if (rounds_within(r, 0x1p-65, out)) return out;
+    return log_last(x);
 }
 
 }  // namespace

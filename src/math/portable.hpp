@@ -1,10 +1,11 @@
 // The portable elementary functions: the same bits on every IEEE-754
 // double machine, whatever the compiler, processor or C library.
 //
-// Each is within one unit in the last place of the exact value everywhere
-// and correctly rounded (round to nearest even) for all but a measured
-// handful of arguments (docs/reproducibility.md); special cases follow C's
-// Annex F. Built only from double +, -, *, /, sqrt and integer operations.
+// Each is correctly rounded (round to nearest even) on every argument: a
+// fast pass, a double-double pass where the fast one cannot tell the
+// rounding, and a last pass in 320-bit fixed point where neither can
+// (last.hpp); special cases follow C's Annex F. Built only from double +,
+// -, *, /, sqrt and integer operations.
 #ifndef EXT_TUQ_MATH_PORTABLE_HPP
 #define EXT_TUQ_MATH_PORTABLE_HPP
 

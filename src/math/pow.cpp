@@ -4,7 +4,8 @@
 // formed exactly in its high part (Dekker) and passed as a pair to exp.
 // First with pow_fast_of (log_fast and exp_fast), which returns only a
 // result that rounds surely within their error bound; else with log_dd and
-// exp_dd, which round once. y = 2 is x * x: the same correctly rounded value, also where the
+// exp_dd, within a margin of their error; else the last pass (last.hpp),
+// which also settles exact midpoints. y = 2 is x * x: the same correctly rounded value, also where the
 // square is a midpoint between two doubles.
 // Special cases (Annex F):
 //   pow(x, +-0) = 1 for any x, even NaN;  pow(+1, y) = 1 for any y, even NaN
@@ -17,6 +18,7 @@
 //   x < 0 and y an integer: the sign of the result is that of x for odd y.
 // Overflow and underflow round to +-inf and +-0.
 #include "math/exp_dd.hpp"
+#include "math/last.hpp"
 #include "math/log_dd.hpp"
 #include "math/pow_fast.hpp"
 #include "math/portable.hpp"
@@ -89,10 +91,16 @@ double pow(double x, double y) noexcept {
 
     const Double2 l = log_dd(ax);
     const double yh = y * l.hi;
-    if (!(yh < 746.0 && yh > -746.0)) return exp_dd(yh > 0 ? 746.0 : -746.0, 0.0, negative);
+    if (!(yh < 746.0 && yh > -746.0)) {
+        exp_dd_within(yh > 0 ? 746.0 : -746.0, 0.0, negative, 0.0, out);
+        return out;
+    }
     Double2 e = two_prod(y, l.hi);
     e = fast_two_sum(e.hi, e.lo + y * l.lo);
-    return exp_dd(e.hi, e.lo, negative);
+    // log_dd's error (2^-67 relative) times y, and exp_dd's (2^-76).
+    const double margin = 0x1p-74 + (e.hi < 0 ? -e.hi : e.hi) * 0x1p-65;
+    if (exp_dd_within(e.hi, e.lo, negative, margin, out)) return out;
+    return pow_last(ax, y, negative);
 }
 
 }  // namespace ext_tuq::math::portable

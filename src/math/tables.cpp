@@ -782,14 +782,24 @@ const Double2 SIN_TABLE[512] = {
     {-0x1.921d1fcdec784p-7, -0x1.9878ebe836d9dp-61},
 };
 
-const std::uint64_t INV_2PI_BITS[20] = {
+const std::uint64_t INV_2PI_BITS[24] = {
     0x0000000000000000u, 0x28be60db9391054au, 0x7f09d5f47d4d3770u,
     0x36d8a5664f10e410u, 0x7f9458eaf7aef158u, 0x6dc91b8e909374b8u,
     0x01924bba82746487u, 0x3f877ac72c4a69cfu, 0xba208d7d4baed121u,
     0x3a671c09ad17df90u, 0x4e64758e60d4ce7du, 0x272117e2ef7e4a0eu,
     0xc7fe25fff7816603u, 0xfbcbc462d6829b47u, 0xdb4d9fb3c9f2c26du,
     0xd3d18fd9a797fa8bu, 0x5d49eeb1faf97c5eu, 0xcf41ce7de294a4bau,
-    0x9afed7ec47e35742u, 0x1580cc11bf1edaeau,
+    0x9afed7ec47e35742u, 0x1580cc11bf1edaeau, 0xfc33ef0826bd0d87u,
+    0x6a78e45857b986c2u, 0x19666157c5281a10u, 0x237ff620135cc9ccu,
+};
+
+const std::uint64_t LN2_FIXED[5] = {
+    0x8a0d175b8baafa2bu, 0x40f343267298b62du, 0xc9e3b39803f2f6afu,
+    0xb17217f7d1cf79abu, 0x0000000000000000u,
+};
+const std::uint64_t HALF_PI_FIXED[5] = {
+    0x04177d4c76273644u, 0x52049c1114cf98e8u, 0x898cc51701b839a2u,
+    0x921fb54442d18469u, 0x0000000000000001u,
 };
 
 }  // namespace ext_tuq::math::detail

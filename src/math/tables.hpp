@@ -25,8 +25,13 @@ extern const Double2 EXP_TABLE[128];
 extern const Double2 SIN_TABLE[512];
 
 // The bits of 1/(2 pi) after 64 zero bits, 64 to a word, most significant
-// first: enough for the reduction of every finite double.
-extern const std::uint64_t INV_2PI_BITS[20];
+// first: enough for the reduction of every finite double, also with the
+// last pass's window of 384 bits.
+extern const std::uint64_t INV_2PI_BITS[24];
+
+// ln 2 and pi/2 in the last pass's fixed point (fixed.hpp), truncated.
+extern const std::uint64_t LN2_FIXED[5];
+extern const std::uint64_t HALF_PI_FIXED[5];
 
 }  // namespace ext_tuq::math::detail
 

@@ -1,25 +1,42 @@
 // Accuracy of the portable elementary functions against MPFR.
 //
 //   ext_tuq_math_accuracy [--samples N] [--seed S] [--only NAME] [--system]
+//                         [--cases FILE]
+//   ext_tuq_math_accuracy --eval FILE
+//   ext_tuq_math_accuracy --hard FILE [--within BITS]
 //
 // Per function: N seeded arguments (default 10^6) spread over the ranges the
-// exports reach and over the whole exponent range, the constructed hard
-// cases, then the Annex F special values bit for bit. For each argument the
-// exact value is computed by MPFR at 200 bits; the error is measured in
-// units in the last place of the exact value (subnormal ulp 2^-1074) and the
-// result counts as correctly rounded when it equals the exact value rounded
-// to nearest even. Prints one row per function; exits 1 when any error
-// exceeds 1 ulp, fewer than 99.99 % of the results are correctly rounded,
-// fmod is not exact, or a special value differs. --system measures the C
-// library's functions instead, for comparison (and never fails).
+// exports reach, over the whole exponent range and over the regions where
+// a fault would show (subnormal results, negative bases with huge odd
+// exponents, exact squares and midpoints, subnormal fmod operands,
+// Payne-Hanek arguments of every exponent), the constructed hard cases,
+// the cases of FILE (lines "FUNCTION X" or "pow X Y", hexadecimal doubles,
+// '#' comments), then the Annex F special values bit for bit together with
+// the floating-point exception flags Annex F gives them. For each argument
+// the exact value is computed by MPFR at 200 bits; the error is measured in
+// units in the last place of the exact value (subnormal ulp 2^-1074) and
+// the result counts as correctly rounded when it equals the exact value
+// rounded to nearest even. Prints one row per function; exits 1 when any
+// result is not correctly rounded (fmod: not exact), or a special value or
+// its flags differ. --system measures the C library's functions instead,
+// for comparison (and never fails).
+//
+// --eval FILE: for each line of FILE, the portable function's result as a
+// hexadecimal double, one per line (so that any outside table of arguments
+// can be checked). --hard FILE: the lines of FILE whose exact value lies
+// within 2^-BITS ulp of a midpoint between two doubles (default 40), the
+// search for hard cases.
 #include <mpfr.h>
 
+#include <cfenv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -196,7 +213,11 @@ double near_multiple_of_half_pi(Rng &g) {
 }
 
 double trig_arg(Rng &g, std::uint64_t i) {
-    switch (i % 5) {
+    switch (i % 6) {
+        case 5: {  // Payne-Hanek, every exponent from 2^13 up
+            const double x = std::ldexp(g.range(1, 2), 13 + static_cast<int>(g.next() % 1011));
+            return (g.next() & 1) ? -x : x;
+        }
         case 0: return g.range(-20, 20);                    // the exports' angles
         case 1: return g.range(-1.5707963267948966, 1.5707963267948966);  // latitudes
         case 2: return g.any_finite();                       // every exponent
@@ -219,7 +240,8 @@ std::vector<Function> functions() {
     std::vector<Function> fs;
     fs.push_back({"log", [](double x, double) { return f_log(x); }, e_log,
                   [](Rng &g, std::uint64_t i, double &x, double &) {
-                      switch (i % 4) {
+                      switch (i % 5) {
+                          case 4: x = Rng::from(1 + (g.next() >> 12)); break;  // subnormal
                           case 0: x = g.any_positive(); break;
                           case 1: x = g.range(0.5, 2.0); break;  // ratios of diameters
                           case 2: x = 1.0 + std::ldexp(g.range(-1, 1), -static_cast<int>(g.next() % 52)); break;
@@ -230,7 +252,35 @@ std::vector<Function> functions() {
                    {0x1.fffffffffffffp1023, 0}, {2.0, 0}, {0x1.6p-1, 0}, {0x1.6p0, 0}}});
     fs.push_back({"pow", [](double x, double y) { return f_pow(x, y); }, e_pow,
                   [](Rng &g, std::uint64_t i, double &x, double &y) {
-                      switch (i % 5) {
+                      switch (i % 9) {
+                          case 8: {  // bases next to 1, large exponents: |y log x| up to 700
+                              x = 1.0 + std::ldexp(g.range(-1, 1), -static_cast<int>(g.next() % 45));
+                              const double l = std::log(x);
+                              y = l == 0 ? 3.0 : g.range(-700, 700) / l;
+                              break;
+                          }
+                          case 5: {  // subnormal results and those next to 2^-1022
+                              do x = g.any_positive(); while (x == 1.0);
+                              y = g.range(-745.2, -706.0) / std::log(x);
+                              break;
+                          }
+                          case 6: {  // negative bases next to -1, integer exponents of 2^52 and more
+                              const double k = static_cast<double>(1 + g.next() % 8);
+                              x = (g.next() & 1) ? -(1.0 + k * 0x1p-52) : -(1.0 - k * 0x1p-53);
+                              y = static_cast<double>((std::uint64_t{1} << 52) | (g.next() >> 12));
+                              if (g.next() & 1) y *= 2.0;  // even from 2^53 on
+                              if (g.next() & 1) y = -y;
+                              break;
+                          }
+                          case 7: {  // exact powers and midpoints: m^2, m^3, (m^2)^1.5
+                              const int kind = static_cast<int>(g.next() % 3);
+                              const int nbits = kind == 0 ? 27 : 18;
+                              const double m = static_cast<double>((g.next() >> (64 - nbits)) | 1);
+                              x = std::ldexp(kind == 2 ? m * m : m, static_cast<int>(g.next() % 81) - 40 - nbits);
+                              y = kind == 0 ? 2.0 : kind == 1 ? 3.0 : 1.5;
+                              if (kind != 2 && (g.next() & 1)) x = -x;
+                              break;
+                          }
                           case 0:  // radiator: ratio of temperature differences, exponent
                               x = g.range(0.0, 4.0);
                               y = g.range(0.9, 2.0);
@@ -257,7 +307,11 @@ std::vector<Function> functions() {
                   },
                   {{262145.0, 3.0}, {3.0, 20.0}, {0.5, 1074.0}, {0.5, 1075.0}, {2.0, 1023.0},
                    {2.0, 1024.0}, {2.0, -1074.0}, {2.0, -1075.0}, {4.0, 1.5}, {1.0000000000000002, 4503599627370496.0},
-                   {0.9999999999999999, -4503599627370496.0}, {10.0, 308.0}, {10.0, -323.0}}});
+                   {0.9999999999999999, -4503599627370496.0}, {10.0, 308.0}, {10.0, -323.0},
+                   // a subnormal result rounded in exp's subnormal branch; 3^34 and
+                   // 243 2^-1075, midpoints; a huge odd power of a negative base
+                   {0x1.f9a29ca0aed72p+0, -0x1.04325c4e3e338p+10}, {3.0, 34.0},
+                   {0x1.8p-214, 5.0}, {0x1p-215, 5.0}, {-0x1.0000000000001p0, 0x1.0000000000001p52}}});
     fs.push_back({"sin", [](double x, double) { return f_sin(x); }, e_sin,
                   [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
                   {{0x1.6ac5b262ca1ffp+849, 0}, {-0x1.6ac5b262ca1ffp+849, 0}, {3.141592653589793, 0},
@@ -269,7 +323,9 @@ std::vector<Function> functions() {
     fs.push_back({"tan", [](double x, double) { return f_tan(x); }, e_tan,
                   [](Rng &g, std::uint64_t i, double &x, double &) { x = trig_arg(g, i); },
                   {{1.5707963267948966, 0}, {-1.5707963267948966, 0}, {0.7853981633974483, 0},
-                   {1e22, 0}, {0x1.6ac5b262ca1ffp+849, 0}, {0x1p-27, 0}}});
+                   {1e22, 0}, {0x1.6ac5b262ca1ffp+849, 0}, {0x1p-27, 0},
+                   // exact values within 3e-7 ulp of a midpoint
+                   {-0x1.38f9eced9c648p+2, 0}, {0x1.f0bba05b33a68p+2, 0}, {0x1.8d5fae76a12fcp+0, 0}}});
     fs.push_back({"acos", [](double x, double) { return f_acos(x); }, e_acos,
                   [](Rng &g, std::uint64_t i, double &x, double &) {
                       switch (i % 4) {
@@ -280,10 +336,20 @@ std::vector<Function> functions() {
                       }
                   },
                   {{0.5, 0}, {-0.5, 0}, {0x1.0000000000001p-1, 0}, {0x1.fffffffffffffp-2, 0},
-                   {0x1.fffffffffffffp-1, 0}, {-0x1.fffffffffffffp-1, 0}, {0x1p-1074, 0}}});
+                   {0x1.fffffffffffffp-1, 0}, {-0x1.fffffffffffffp-1, 0}, {0x1p-1074, 0},
+                   {0x1.6347168b31aa4p-1, 0}}});
     fs.push_back({"fmod", [](double x, double y) { return f_fmod(x, y); }, e_fmod,
                   [](Rng &g, std::uint64_t i, double &x, double &y) {
-                      switch (i % 3) {
+                      switch (i % 5) {
+                          case 3:  // both subnormal
+                              x = Rng::from(1 + (g.next() >> 12));
+                              y = Rng::from(1 + (g.next() >> 12));
+                              if (g.next() & 1) x = -x;
+                              break;
+                          case 4:  // a subnormal divisor
+                              x = g.any_finite();
+                              y = Rng::from(1 + (g.next() >> 12));
+                              break;
                           case 0: x = g.range(-1e5, 1e5); y = 24; break;  // hours of the year
                           case 1: x = g.any_finite(); y = g.any_finite(); break;
                           default: x = g.any_finite(); y = std::ldexp(g.range(0.5, 1), static_cast<int>(g.next() % 100)); break;
@@ -293,10 +359,18 @@ std::vector<Function> functions() {
     return fs;
 }
 
-// Annex F values that must come out bit for bit (NaN: any NaN).
+// Annex F values that must come out bit for bit (NaN: any NaN), with the
+// exception flags among invalid, divide-by-zero, overflow and underflow that
+// Annex F gives them (ANY where it leaves them open, as for the underflow
+// flag of a result next to the subnormal range).
+constexpr int kFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+constexpr int ANY = -1;
+constexpr int INV = FE_INVALID, DIV = FE_DIVBYZERO, OVF = FE_OVERFLOW, UNF = FE_UNDERFLOW;
+
 struct Special {
     const char *name;
     double x, y, want;
+    int flags;
 };
 
 bool same(double a, double b) {
@@ -304,53 +378,161 @@ bool same(double a, double b) {
     return to_bits(a) == to_bits(b);
 }
 
-int check_specials() {
+double call(const std::string &n, double x, double y) {
+    if (n == "log") return pm::log(x);
+    if (n == "pow") return pm::pow(x, y);
+    if (n == "sin") return pm::sin(x);
+    if (n == "cos") return pm::cos(x);
+    if (n == "tan") return pm::tan(x);
+    if (n == "acos") return pm::acos(x);
+    return pm::fmod(x, y);
+}
+
+int check_specials(const std::string &only) {
     const double pi = 3.141592653589793;
     const Special table[] = {
-        {"log", 0.0, 0, -kInf}, {"log", -0.0, 0, -kInf}, {"log", -1.0, 0, kNaN},
-        {"log", -kInf, 0, kNaN}, {"log", kInf, 0, kInf}, {"log", kNaN, 0, kNaN}, {"log", 1.0, 0, 0.0},
-        {"pow", kNaN, 0.0, 1.0}, {"pow", kNaN, -0.0, 1.0}, {"pow", 1.0, kNaN, 1.0},
-        {"pow", -1.0, kInf, 1.0}, {"pow", -1.0, -kInf, 1.0}, {"pow", 0.5, kInf, 0.0},
-        {"pow", 2.0, kInf, kInf}, {"pow", 0.5, -kInf, kInf}, {"pow", -2.0, -kInf, 0.0},
-        {"pow", 0.0, -3.0, kInf}, {"pow", -0.0, -3.0, -kInf}, {"pow", -0.0, -2.0, kInf},
-        {"pow", -0.0, -0.5, kInf}, {"pow", -0.0, -kInf, kInf}, {"pow", 0.0, 3.0, 0.0},
-        {"pow", -0.0, 3.0, -0.0}, {"pow", -0.0, 2.0, 0.0}, {"pow", -0.0, 0.5, 0.0},
-        {"pow", -kInf, 3.0, -kInf}, {"pow", -kInf, 2.0, kInf}, {"pow", -kInf, -3.0, -0.0},
-        {"pow", -kInf, -2.0, 0.0}, {"pow", kInf, 0.5, kInf}, {"pow", kInf, -0.5, 0.0},
-        {"pow", -2.0, 0.5, kNaN}, {"pow", -2.0, 3.0, -8.0}, {"pow", -2.0, 2.0, 4.0},
-        {"pow", 2.0, kNaN, kNaN}, {"pow", kNaN, 2.0, kNaN}, {"pow", 10.0, 400.0, kInf},
-        {"pow", -10.0, 401.0, -kInf}, {"pow", 10.0, -400.0, 0.0}, {"pow", -10.0, -401.0, -0.0},
-        {"pow", 2.0, -1074.0, 0x1p-1074}, {"pow", 2.0, -1075.0, 0.0},
-        {"sin", 0.0, 0, 0.0}, {"sin", -0.0, 0, -0.0}, {"sin", kInf, 0, kNaN}, {"sin", -kInf, 0, kNaN},
-        {"sin", kNaN, 0, kNaN}, {"sin", 0x1p-1074, 0, 0x1p-1074}, {"sin", -0x1p-1074, 0, -0x1p-1074},
-        {"cos", 0.0, 0, 1.0}, {"cos", -0.0, 0, 1.0}, {"cos", kInf, 0, kNaN}, {"cos", kNaN, 0, kNaN},
-        {"tan", 0.0, 0, 0.0}, {"tan", -0.0, 0, -0.0}, {"tan", kInf, 0, kNaN}, {"tan", kNaN, 0, kNaN},
-        {"acos", 1.0, 0, 0.0}, {"acos", -1.0, 0, pi}, {"acos", 0.0, 0, pi / 2}, {"acos", -0.0, 0, pi / 2},
-        {"acos", 1.0000000000000002, 0, kNaN}, {"acos", -1.0000000000000002, 0, kNaN},
-        {"acos", kInf, 0, kNaN}, {"acos", kNaN, 0, kNaN},
-        {"fmod", 5.0, 0.0, kNaN}, {"fmod", kInf, 2.0, kNaN}, {"fmod", kNaN, 2.0, kNaN},
-        {"fmod", 2.0, kNaN, kNaN}, {"fmod", 0.0, 2.0, 0.0}, {"fmod", -0.0, 2.0, -0.0},
-        {"fmod", 5.0, kInf, 5.0}, {"fmod", -5.0, kInf, -5.0}, {"fmod", -48.0, 24.0, -0.0},
-        {"fmod", -5.0, 24.0, -5.0}, {"fmod", 49.5, 24.0, 1.5},
+        {"log", 0.0, 0, -kInf, DIV}, {"log", -0.0, 0, -kInf, DIV}, {"log", -1.0, 0, kNaN, INV},
+        {"log", -kInf, 0, kNaN, INV}, {"log", kInf, 0, kInf, 0}, {"log", kNaN, 0, kNaN, 0},
+        {"log", 1.0, 0, 0.0, 0}, {"log", 0x1p-1074, 0, -0x1.74385446d71c3p+9, 0},
+        {"pow", kNaN, 0.0, 1.0, 0}, {"pow", kNaN, -0.0, 1.0, 0}, {"pow", 1.0, kNaN, 1.0, 0},
+        {"pow", -1.0, kInf, 1.0, 0}, {"pow", -1.0, -kInf, 1.0, 0}, {"pow", 0.5, kInf, 0.0, 0},
+        {"pow", 2.0, kInf, kInf, 0}, {"pow", 0.5, -kInf, kInf, 0}, {"pow", -2.0, -kInf, 0.0, 0},
+        {"pow", 2.0, -kInf, 0.0, 0}, {"pow", -0.5, kInf, 0.0, 0}, {"pow", -2.0, kInf, kInf, 0},
+        {"pow", 0.0, -3.0, kInf, DIV}, {"pow", -0.0, -3.0, -kInf, DIV}, {"pow", -0.0, -2.0, kInf, DIV},
+        {"pow", -0.0, -0.5, kInf, DIV}, {"pow", -0.0, -kInf, kInf, ANY}, {"pow", 0.0, 3.0, 0.0, 0},
+        {"pow", -0.0, 3.0, -0.0, 0}, {"pow", -0.0, 2.0, 0.0, 0}, {"pow", -0.0, 0.5, 0.0, 0},
+        {"pow", 0.0, kInf, 0.0, 0},
+        {"pow", -kInf, 3.0, -kInf, 0}, {"pow", -kInf, 2.0, kInf, 0}, {"pow", -kInf, -3.0, -0.0, 0},
+        {"pow", -kInf, -2.0, 0.0, 0}, {"pow", kInf, 0.5, kInf, 0}, {"pow", kInf, -0.5, 0.0, 0},
+        {"pow", -2.0, 0.5, kNaN, INV}, {"pow", -2.0, 3.0, -8.0, 0}, {"pow", -2.0, 2.0, 4.0, 0},
+        {"pow", 2.0, kNaN, kNaN, 0}, {"pow", kNaN, 2.0, kNaN, 0}, {"pow", 10.0, 400.0, kInf, OVF},
+        {"pow", -10.0, 401.0, -kInf, OVF}, {"pow", 10.0, -400.0, 0.0, UNF}, {"pow", -10.0, -401.0, -0.0, UNF},
+        {"pow", 2.0, -1074.0, 0x1p-1074, 0}, {"pow", 2.0, -1075.0, 0.0, ANY}, {"pow", 2.0, 1024.0, kInf, OVF},
+        {"pow", 3.0, 34.0, 0x1.d9fe779881944p+53, 0}, {"pow", 0x1.8p-214, 5.0, 0x0.000000000007ap-1022, ANY},
+        {"sin", 0.0, 0, 0.0, 0}, {"sin", -0.0, 0, -0.0, 0}, {"sin", kInf, 0, kNaN, INV}, {"sin", -kInf, 0, kNaN, INV},
+        {"sin", kNaN, 0, kNaN, 0}, {"sin", 0x1p-1074, 0, 0x1p-1074, ANY}, {"sin", -0x1p-1074, 0, -0x1p-1074, ANY},
+        {"cos", 0.0, 0, 1.0, 0}, {"cos", -0.0, 0, 1.0, 0}, {"cos", kInf, 0, kNaN, INV}, {"cos", kNaN, 0, kNaN, 0},
+        {"tan", 0.0, 0, 0.0, 0}, {"tan", -0.0, 0, -0.0, 0}, {"tan", kInf, 0, kNaN, INV}, {"tan", kNaN, 0, kNaN, 0},
+        {"acos", 1.0, 0, 0.0, 0}, {"acos", -1.0, 0, pi, 0}, {"acos", 0.0, 0, pi / 2, 0}, {"acos", -0.0, 0, pi / 2, 0},
+        {"acos", 1.0000000000000002, 0, kNaN, INV}, {"acos", -1.0000000000000002, 0, kNaN, INV},
+        {"acos", kInf, 0, kNaN, INV}, {"acos", kNaN, 0, kNaN, 0},
+        {"fmod", 5.0, 0.0, kNaN, INV}, {"fmod", kInf, 2.0, kNaN, INV}, {"fmod", kNaN, 2.0, kNaN, 0},
+        {"fmod", 2.0, kNaN, kNaN, 0}, {"fmod", 0.0, 2.0, 0.0, 0}, {"fmod", -0.0, 2.0, -0.0, 0},
+        {"fmod", 5.0, kInf, 5.0, 0}, {"fmod", -5.0, kInf, -5.0, 0}, {"fmod", -48.0, 24.0, -0.0, 0},
+        {"fmod", -5.0, 24.0, -5.0, 0}, {"fmod", 49.5, 24.0, 1.5, 0},
+        {"fmod", 0x1.fffffffffffffp1023, 0x1p-1074, 0.0, 0}, {"fmod", 0x1p-1022, 0x0.0000000000003p-1022, 0x0.0000000000001p-1022, 0},
+        {"fmod", -0x0.fffffffffffffp-1022, 0x0.0000000000010p-1022, -0x0.000000000000fp-1022, 0},
     };
-    int bad = 0;
+    int bad = 0, checked = 0;
     for (const Special &s : table) {
-        const std::string n = s.name;
-        double got;
-        if (n == "log") got = pm::log(s.x);
-        else if (n == "pow") got = pm::pow(s.x, s.y);
-        else if (n == "sin") got = pm::sin(s.x);
-        else if (n == "cos") got = pm::cos(s.x);
-        else if (n == "tan") got = pm::tan(s.x);
-        else if (n == "acos") got = pm::acos(s.x);
-        else got = pm::fmod(s.x, s.y);
+        if (!only.empty() && only != s.name) continue;
+        ++checked;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const double got = call(s.name, s.x, s.y);
+        const int raised = std::fetestexcept(kFlags);
         if (!same(got, s.want)) {
             std::printf("special value: %s(%a, %a) = %a, want %a\n", s.name, s.x, s.y, got, s.want);
             ++bad;
+        } else if (s.flags != ANY && raised != s.flags) {
+            std::printf("special value: %s(%a, %a) raises flags %#x, want %#x\n", s.name, s.x, s.y, raised,
+                        s.flags);
+            ++bad;
         }
     }
-    std::printf("special values: %zu checked, %d wrong\n", std::size(table), bad);
+    std::printf("special values: %d checked, %d wrong\n", checked, bad);
     return bad;
+}
+
+struct Case {
+    std::string name;
+    double x, y;
+};
+
+// Lines "FUNCTION X [Y]" with hexadecimal (or decimal) doubles; '#' starts
+// a comment.
+bool read_cases(const char *path, std::vector<Case> &out) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream ls(line);
+        std::string name, xs, ys;
+        if (!(ls >> name >> xs)) continue;
+        ls >> ys;
+        out.push_back({name, std::strtod(xs.c_str(), nullptr), ys.empty() ? 0.0 : std::strtod(ys.c_str(), nullptr)});
+    }
+    return true;
+}
+
+// How far the exact value of f(x, y) lies from the nearest midpoint between
+// two doubles, in ulp of the exact value (0.5 for values that are doubles).
+double midpoint_distance(const Exact &f, double x, double y) {
+    mpfr_t v, r, u;
+    mpfr_inits2(240, v, r, u, static_cast<mpfr_ptr>(nullptr));
+    f(v, x, y);
+    double d = 0.5;
+    if (mpfr_number_p(v) && !mpfr_zero_p(v)) {
+        long e = mpfr_get_exp(v);
+        if (e < -1021) e = -1021;
+        mpfr_set_d(r, mpfr_get_d(v, MPFR_RNDN), MPFR_RNDN);
+        mpfr_sub(r, v, r, MPFR_RNDN);  // |v - round(v)| <= ulp/2
+        mpfr_abs(r, r, MPFR_RNDN);
+        mpfr_set_ui_2exp(u, 1, e - 53, MPFR_RNDN);
+        mpfr_div(r, r, u, MPFR_RNDN);
+        mpfr_d_sub(r, 0.5, r, MPFR_RNDN);
+        d = mpfr_get_d(r, MPFR_RNDN);
+    }
+    mpfr_clears(v, r, u, static_cast<mpfr_ptr>(nullptr));
+    return d;
+}
+
+const Function *find(const std::vector<Function> &fs, const std::string &name) {
+    for (const Function &f : fs) {
+        if (name == f.name) return &f;
+    }
+    return nullptr;
+}
+
+int eval_file(const char *path) {
+    std::vector<Case> cases;
+    if (!read_cases(path, cases)) return 2;
+    const std::vector<Function> fs = functions();
+    for (const Case &c : cases) {
+        if (find(fs, c.name) == nullptr) {
+            std::fprintf(stderr, "unknown function %s\n", c.name.c_str());
+            return 2;
+        }
+        std::printf("%a\n", call(c.name, c.x, c.y));
+    }
+    return 0;
+}
+
+int hard_file(const char *path, double within_bits) {
+    std::vector<Case> cases;
+    if (!read_cases(path, cases)) return 2;
+    const std::vector<Function> fs = functions();
+    const double bound = std::ldexp(1.0, -static_cast<int>(within_bits));
+    for (const Case &c : cases) {
+        const Function *f = find(fs, c.name);
+        if (f == nullptr) {
+            std::fprintf(stderr, "unknown function %s\n", c.name.c_str());
+            return 2;
+        }
+        const double d = midpoint_distance(f->exact, c.x, c.y);
+        if (d <= bound) {
+            if (c.name == "pow" || c.name == "fmod") {
+                std::printf("%s %a %a  # %.3g ulp from a midpoint\n", c.name.c_str(), c.x, c.y, d);
+            } else {
+                std::printf("%s %a  # %.3g ulp from a midpoint\n", c.name.c_str(), c.x, d);
+            }
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -358,17 +540,33 @@ int check_specials() {
 int main(int argc, char **argv) {
     std::uint64_t samples = 1000000, seed = 20261224;
     std::string only;
+    const char *cases_path = nullptr;
+    double within = 40;
+    const char *eval_path = nullptr;
+    const char *hard_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--samples" && i + 1 < argc) samples = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
+        else if (a == "--cases" && i + 1 < argc) cases_path = argv[++i];
+        else if (a == "--eval" && i + 1 < argc) eval_path = argv[++i];
+        else if (a == "--hard" && i + 1 < argc) hard_path = argv[++i];
+        else if (a == "--within" && i + 1 < argc) within = std::strtod(argv[++i], nullptr);
         else if (a == "--system") g_system = true;
         else {
-            std::fprintf(stderr, "usage: %s [--samples N] [--seed S] [--only NAME] [--system]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--samples N] [--seed S] [--only NAME] [--system] [--cases FILE]\n"
+                         "       %s --eval FILE\n"
+                         "       %s --hard FILE [--within BITS]\n",
+                         argv[0], argv[0], argv[0]);
             return 2;
         }
     }
+    if (eval_path != nullptr) return eval_file(eval_path);
+    if (hard_path != nullptr) return hard_file(hard_path, within);
+    std::vector<Case> cases;
+    if (cases_path != nullptr && !read_cases(cases_path, cases)) return 2;
     int failures = 0;
     Checker c;
     std::printf("%-5s %12s %10s %14s %12s  %s\n", "func", "arguments", "misrounded", "correctly",
@@ -383,14 +581,16 @@ int main(int argc, char **argv) {
             c.add(st, f.exact, x, y, f.f(x, y));
         }
         for (const auto &[x, y] : f.hard) c.add(st, f.exact, x, y, f.f(x, y));
+        for (const Case &k : cases) {
+            if (k.name == f.name) c.add(st, f.exact, k.x, k.y, f.f(k.x, k.y));
+        }
         const double frac = static_cast<double>(st.correct) / static_cast<double>(st.n);
         std::printf("%-5s %12" PRIu64 " %10" PRIu64 " %13.6f%% %12.9f  (%a, %a)\n", f.name, st.n,
                     st.n - st.correct, 100 * frac, st.max_ulp, st.worst_x, st.worst_y);
         for (const auto &[x, y] : st.misrounded) std::printf("      misrounded at (%a, %a)\n", x, y);
-        const bool exact_needed = std::string(f.name) == "fmod";
-        if (st.max_ulp > (exact_needed ? 0.0 : 1.0) || frac < 0.9999) ++failures;
+        if (st.correct != st.n) ++failures;
     }
     if (g_system) return 0;
-    if (only.empty()) failures += check_specials();
+    failures += check_specials(only);
     return failures == 0 ? 0 : 1;
 }

@@ -102,7 +102,7 @@ w("")
 
 # 1/(2 pi) as bits: word 0 is zero (bits of weight 2^0 .. 2^63), word t holds
 # the bits of weight 2^-(64 t - 63) .. 2^-(64 t) of 1/(2 pi), MSB first.
-nw = 20
+nw = 24
 v = 1 / (2 * pi)
 ival = int(floor(ldexp(v, 64 * (nw - 1))))
 words = [0] + [(ival >> (64 * (nw - 2 - t))) & ((1 << 64) - 1) for t in range(nw - 1)]
@@ -110,6 +110,21 @@ w("const std::uint64_t INV_2PI_BITS[%d] = {" % nw)
 for t in range(0, nw, 3):
     w("    " + " ".join("0x%016xu," % x for x in words[t:t + 3]))
 w("};")
+w("")
+
+# Constants of the last pass in its fixed point (fixed.hpp): 64 integer bits
+# and 256 fraction bits, least significant word first, truncated.
+def fixed(name, v):
+    iv = int(floor(ldexp(v, 256)))
+    ws = [(iv >> (64 * t)) & ((1 << 64) - 1) for t in range(5)]
+    w("const std::uint64_t %s[5] = {" % name)
+    w("    " + " ".join("0x%016xu," % x for x in ws[:3]))
+    w("    " + " ".join("0x%016xu," % x for x in ws[3:]))
+    w("};")
+
+
+fixed("LN2_FIXED", log(2))
+fixed("HALF_PI_FIXED", pi / 2)
 w("")
 w("}  // namespace ext_tuq::math::detail")
 import sys
