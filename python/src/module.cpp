@@ -215,6 +215,9 @@ py::list exports() {
         d["purpose"] = e.purpose;
         d["inputs"] = slots(e.inputs);
         d["outputs"] = slots(e.outputs);
+        py::list columns;
+        for (std::size_t k = 0; k < e.outputs.size(); ++k) columns.append(tool::output_column(e, k));
+        d["columns"] = columns;
         d["active"] = e.active;
         d["when_inactive"] = e.when_inactive;
         py::list written;
