@@ -237,7 +237,7 @@ py::list exports() {
 
 PYBIND11_MODULE(_ext_tuq, m) {
     m.doc() = "Compiled half of the ext_tuq package: the library's code and loops over its exports";
-    m.attr("__version__") = EXT_TUQ_VERSION_STRING;
+    m.attr("__version__") = EXT_TUQ_VERSION_FULL;
     m.def(
         "load",
         [](const std::string &path) {
