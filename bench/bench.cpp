@@ -161,9 +161,8 @@ Inputs no_inputs() { return Inputs{1, std::vector<double>(kVectors, 0.0)}; }
 // timed on its own. Both sides thus run at the same moments, through the same
 // loop code at the same address, with the same stack and output buffer; only
 // the function called differs. (Timed as separate benchmarks, two runs of one
-// and the same empty function came out up to a third apart on this shared
-// machine: the position of the loop and of its buffers alone moves calls of a
-// few nanoseconds.)
+// and the same empty function came out far apart on a shared machine: the
+// position of the loop and of its buffers alone moves the shortest calls.)
 constexpr std::size_t kChunk = 2048;
 
 // kChunk calls of f on the input vectors in turn, from vector i; returns the
@@ -525,10 +524,10 @@ int main(int argc, char **argv) {
 
     // Water draws: p1 and p2 as for a dwelling's tap and shower events in a
     // time step; WATER2 with a few trials taken off each kind. At
-    // N = 2147483647 WATER2 is timed twice: without reductions (the 1 ms
-    // target: a whole period and one draw per kind), and with k1 = N/10,
-    // which leaves 1.93e9 trials of the first kind: a period less a
-    // complement of 2e8 draws, held to the bound of every call, 0.5 s.
+    // N = 2147483647 WATER2 is timed twice: without reductions (a whole
+    // period and one draw per kind), and with k1 = N/10, which leaves
+    // 1.93e9 trials of the first kind: a period less a complement of 2e8
+    // draws.
     // WATER at N = 2^30 - 1 is the slowest call of any N: each kind's run of
     // 2^30 - 2 further draws is just under half a period, the longest run
     // that is counted draw by draw rather than as a period less its

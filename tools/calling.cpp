@@ -201,13 +201,6 @@ void Caller::call(ExternalFunction *fn, const ExportInfo &e, const double *input
         r.written[k] = std::bit_cast<std::uint64_t>(r.out[k]) != kUnwrittenBits;
 }
 
-std::string output_column(const ExportInfo &e, std::size_t k) {
-    const std::string_view symbol = e.outputs[k].symbol;
-    for (const Slot &in : e.inputs)
-        if (symbol == in.symbol) return std::string(symbol) + "_out";
-    return std::string(symbol);
-}
-
 bool write_text(std::FILE *stream, std::string_view text) {
 #if defined(_WIN32)
     const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));

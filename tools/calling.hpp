@@ -86,12 +86,6 @@ struct CallResult {
     std::int32_t echo = 0;
 };
 
-// The CSV column of output k: its symbol, or the symbol and "_out" where
-// one of the export's inputs has that symbol too (WATER's N_out), so every
-// column of a table of inputs and outputs has its own name, and an
-// output's column has that name whether or not the inputs are beside it.
-std::string output_column(const ExportInfo &e, std::size_t k);
-
 // Text to one of the tool's streams; false if the write failed (errno
 // says why). A Windows console is written through its wide API, the UTF-8
 // text converted, so units (° and ²) show right whatever the console's

@@ -79,16 +79,9 @@ void json_field(std::string &j, const char *key) {
     j += ':';
 }
 
-// An output's column in the tool's CSV: its symbol, with "_out" where one
-// of the export's inputs has that symbol too (WATER's N_out), so that a
-// table of inputs and outputs has one name per column.
-std::string output_column(const ExportInfo &e, const Slot &s) {
-    for (const Slot &in : e.inputs)
-        if (std::string_view(in.symbol) == s.symbol) return std::string(s.symbol) + "_out";
-    return s.symbol;
-}
-
-void json_slot(std::string &j, const ExportInfo &e, const Slot &s, bool input) {
+// Input or output k of e; an output also gives its column name.
+void json_slot(std::string &j, const ExportInfo &e, std::size_t k, bool input) {
+    const Slot &s = input ? e.inputs[k] : e.outputs[k];
     j += '{';
     json_field(j, "symbol"), json_string(j, s.symbol);
     json_field(j, "meaning"), json_string(j, s.meaning);
@@ -107,7 +100,7 @@ void json_slot(std::string &j, const ExportInfo &e, const Slot &s, bool input) {
         j += '}';
     } else {
         json_field(j, "caveat"), json_string(j, s.caveat);
-        json_field(j, "column"), json_string(j, output_column(e, s));
+        json_field(j, "column"), json_string(j, ext_tuq::tool::output_column(e, k));
         json_field(j, "per_area_of"), j += std::to_string(s.per_area_of);
     }
     j += '}';
@@ -176,16 +169,16 @@ __attribute__((export_name("tuq_metadata_json"))) const char *tuq_metadata_json(
         json_field(j, "inactive_writes"), j += std::to_string(e.inactive_writes);
         json_field(j, "inputs");
         j += '[';
-        for (const Slot &s : e.inputs) {
+        for (std::size_t k = 0; k < e.inputs.size(); ++k) {
             if (j.back() != '[') j += ',';
-            json_slot(j, e, s, true);
+            json_slot(j, e, k, true);
         }
         j += ']';
         json_field(j, "outputs");
         j += '[';
-        for (const Slot &s : e.outputs) {
+        for (std::size_t k = 0; k < e.outputs.size(); ++k) {
             if (j.back() != '[') j += ',';
-            json_slot(j, e, s, false);
+            json_slot(j, e, k, false);
         }
         j += ']';
         json_field(j, "notes");

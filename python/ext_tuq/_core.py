@@ -242,8 +242,8 @@ def _cores():
 
 #: The rows of one part with threads=None, by export: a thread is worth its
 #: hand-over only for a part of this many rows or more (measured, see
-#: docs/python.md). The exports of a few nanoseconds a row are bound by memory
-#: and the first touch of fresh result pages, and gain only on large calls.
+#: docs/python.md). The exports that cost least a row are bound by memory and
+#: the first touch of fresh result pages, and gain only on large calls.
 ROWS_PER_THREAD = types.MappingProxyType({
     "SOLAR_RADIATION": 1 << 14, "BOREHOLE": 1 << 15, "TUQ_RADIATOR_CALC": 1 << 16,
     "MPUK_": 1 << 20, "MPUK": 1 << 20, "TUQ_TRANSM_IRRAD_CALC": 1 << 20,

@@ -8,6 +8,11 @@ import sys
 
 import numpy as np
 
+from . import _ext_tuq
+
+# Each export's output column names, from the library's metadata table.
+_COLUMNS = {d["name"]: list(d["columns"]) for d in _ext_tuq.exports()}
+
 
 def pandas():
     """The pandas module if the process has imported it, else None."""
@@ -15,10 +20,10 @@ def pandas():
 
 
 def output_columns(e):
-    """The result's column names: the output symbols, with "_out" added to one
-    that is also an input symbol (WATER's N), as the tool's CSV names them."""
-    inputs = {s.symbol for s in e.inputs}
-    return [s.symbol + "_out" if s.symbol in inputs else s.symbol for s in e.outputs]
+    """The result's column names, as the tool's CSV names them: the output
+    symbols, with "_out" added to one that is also an input symbol (WATER's
+    N)."""
+    return list(_COLUMNS[e.name])
 
 
 def _why(a, b):

@@ -215,6 +215,9 @@ py::list exports() {
         d["purpose"] = e.purpose;
         d["inputs"] = slots(e.inputs);
         d["outputs"] = slots(e.outputs);
+        py::list columns;
+        for (std::size_t k = 0; k < e.outputs.size(); ++k) columns.append(tool::output_column(e, k));
+        d["columns"] = columns;
         d["active"] = e.active;
         d["when_inactive"] = e.when_inactive;
         py::list written;
@@ -234,7 +237,7 @@ py::list exports() {
 
 PYBIND11_MODULE(_ext_tuq, m) {
     m.doc() = "Compiled half of the ext_tuq package: the library's code and loops over its exports";
-    m.attr("__version__") = EXT_TUQ_VERSION_STRING;
+    m.attr("__version__") = EXT_TUQ_VERSION_FULL;
     m.def(
         "load",
         [](const std::string &path) {

@@ -49,7 +49,7 @@ def test_batch_rows_are_the_exports_rows(name, ref):
                                          ("window_transmission", "TUQ_TRANSM_IRRAD_CALC"),
                                          ("room_distribution", "TRANSMRAD_4WALLDISTRIB")])
 def test_named_columns_are_the_exports_rows(pyname, name, ref):
-    """The named functions hand their columns to the column kernels: one
+    """The named functions hand their columns to the batch kernels: one
     array per input, contiguous, reversed, strided or a broadcast scalar."""
     rng = np.random.default_rng(12)
     n = 1003  # not a multiple of a block

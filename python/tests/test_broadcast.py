@@ -117,7 +117,7 @@ def test_any_layout_numpy_takes_gives_the_same_bits(name):
     for layout, a in _layouts(rows).items():
         assert_bits_equal(ext_tuq.call(name, a, check=False), want, f"call, {layout}")
         # columns of that layout: strided views of the rows (the named layer
-        # takes them as they lie, or gathers them for the row kernels)
+        # takes them as they lie, each a pointer and a step)
         got = named(*(a[:, k] for k in range(e.n_inputs)), check=False)
         assert_bits_equal(np.stack(got, -1), want, f"named, {layout}")
 

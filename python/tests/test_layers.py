@@ -1,6 +1,7 @@
 """Both layers against single ctypes calls, bit for bit, over a table of
 regimes per stateless export."""
 import math
+import re
 import warnings
 
 import numpy as np
@@ -163,4 +164,6 @@ def test_installed_package_carries_the_library():
     import os
     assert os.path.dirname(ext_tuq.library_path) == os.path.dirname(ext_tuq.__file__)
     assert os.path.isfile(ext_tuq.library_path)
-    assert ext_tuq.__version__.count(".") == 2
+    # The release's MAJOR.MINOR.PATCH, and for a build that is not a tagged
+    # release "-dev", with "+g<commit>" (".dirty") where git said which.
+    assert re.fullmatch(r"\d+\.\d+\.\d+(-dev(\+g[0-9a-f]+(\.dirty)?)?)?", ext_tuq.__version__)

@@ -601,10 +601,11 @@ std::string range_text(const Limits &l) { return std::string(range_of(l).view())
 
 void refused_at_compile_time() { std::abort(); }
 
-std::string csv_column(const Slot &s) {
-    std::string c = s.symbol;
-    if (*s.caveat) ((c += " (") += s.caveat) += ')';
-    return c;
+std::string output_column(const ExportInfo &e, std::size_t k) {
+    const std::string_view symbol = e.outputs[k].symbol;
+    for (const Slot &in : e.inputs)
+        if (symbol == in.symbol) return std::string(symbol) + "_out";
+    return std::string(symbol);
 }
 
 std::string short_meaning(const Slot &s) {

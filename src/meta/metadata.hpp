@@ -80,9 +80,12 @@ int output_index(const ExportInfo &e, std::string_view key);
 // A meaning up to its first clause, for axis labels and one-line listings.
 std::string short_meaning(const Slot &s);
 
-// An output's CSV column name: its symbol, and its caveat in parentheses
-// where it has one ("G0 (model irradiance)").
-std::string csv_column(const Slot &s);
+// The column name of output k in a CSV file or a DataFrame: its symbol, or
+// the symbol and "_out" where one of the export's inputs has that symbol too
+// (WATER's N_out), so every column of a table of inputs and outputs has its
+// own name, and an output's column has that name whether or not the inputs
+// are beside it.
+std::string output_column(const ExportInfo &e, std::size_t k);
 
 // "0 to 16", "> 0", ">= 1e-13", "3 or 4": the bounds as the range text
 // states them ("" when unbounded).

@@ -304,9 +304,9 @@ TEST(WarnedRows, SunsetCosineAtItsClampBulkAsOneRow) {
 }
 
 // Each edge value of each input at each row of 19 otherwise clean rows (two
-// groups of eight, whose doubles fill every position of the screen's
-// vectors, and a tail of three), as rows and as columns: an edge left out at
-// one position of the period, or in the tail, would be cleared there.
+// groups of eight, the widest vector of doubles a compiled loop may take,
+// and a tail of three), as rows and as columns: an edge left out at one
+// position of the period, or in the tail, would be cleared there.
 TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
     std::mt19937_64 rng(20261226);
     constexpr std::size_t kRows = 19;
