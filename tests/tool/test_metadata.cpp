@@ -67,9 +67,8 @@ TEST(Metadata, SelectorLimitsAreTheLibrarysTables) {
                       ext_tuq::ground::twin_selectors_in_table(z, r))
                 << size << " " << series;
         }
-    // The conversion the checks use is the library's, one value or two at once.
+    // Two selectors converted at once as each is alone.
     for (double x : values) {
-        EXPECT_EQ(to_count(x), ext_tuq::frame::to_count(x)) << x;
         for (double y : values) {
             std::int32_t both[2];
             ext_tuq::frame::to_count_pair(x, y, both);

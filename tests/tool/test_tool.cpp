@@ -751,7 +751,7 @@ df = pandas.read_csv(sys.argv[1])
 print('pandas', df.shape[0], df.shape[1])
 )";
 
-TEST(ToolAsMet, StandardOutputCarriesOnlyWhatWasAskedFor) {
+TEST(ToolOutput, StandardOutputCarriesOnlyWhatWasAskedFor) {
     // A plot that cannot be written is named before any work; nothing reaches stdout.
     const ToolRun missing = tool("sweep MPUK_ --vary T1=40:80:3 --plot /nonexistent/dir/q.png 5 3 _ 50 8");
     EXPECT_EQ(missing.status, 2);
@@ -808,7 +808,7 @@ TEST(ToolAsMet, StandardOutputCarriesOnlyWhatWasAskedFor) {
     EXPECT_EQ(why.err.find("status"), std::string::npos) << why.err;
 }
 
-TEST(ToolAsMet, GridsOfTwoVaryAndRepeatedEach) {
+TEST(ToolSweep, GridsOfTwoVaryAndRepeatedEach) {
     // Rows: the first --vary slower, the second fastest; both columns present.
     const fs::path csv = scratch() / "grid.csv";
     const ToolRun r = tool("sweep SOLAR_RADIATION --vary hour=0:24:5 --vary lat=-60:60:3 --output \"" +
@@ -898,7 +898,7 @@ for c in cut:
     print(c)
 )py";
 
-TEST(ToolAsMet, PlotTextFitsTheImageForEveryExport) {
+TEST(ToolPlot, PlotTextFitsTheImageForEveryExport) {
     if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
     // Every fixed input at the double next to a typical value, whose
     // shortest text has 17 digits, the longest a number has.
@@ -939,7 +939,7 @@ TEST(ToolAsMet, PlotTextFitsTheImageForEveryExport) {
     EXPECT_NE(svg.find("<text>Di = 0.026 m, Dp = 0.032 m, Db = 0.11 m, h = 1000 W/(m²·K)</text>"), std::string::npos);
 }
 
-TEST(ToolAsMet, GridPlotIsAHeatMapWithLabelledAxesAndColourBar) {
+TEST(ToolPlot, GridPlotIsAHeatMapWithLabelledAxesAndColourBar) {
     if (gnuplot_on_path().empty()) GTEST_SKIP() << "gnuplot is not installed";
     const fs::path plot = scratch() / "grid.svg";
     const ToolRun r = tool("sweep SOLAR_RADIATION --vary hour=0:24:25 --vary lat=-90:90:19 "
@@ -955,7 +955,7 @@ TEST(ToolAsMet, GridPlotIsAHeatMapWithLabelledAxesAndColourBar) {
                    plot.string() + "\" 172 _ _").status, 2);
 }
 
-TEST(ToolAsMet, MixedBatchIsOneLoadableCsv) {
+TEST(ToolCsv, MixedBatchIsOneLoadableCsv) {
     std::string input = "# two exports, with a header and a byte-order mark\n";
     input = "\xEF\xBB\xBF" + input + "export,inputs\n";
     for (int i = 0; i < 50; ++i)
@@ -985,7 +985,7 @@ TEST(ToolAsMet, MixedBatchIsOneLoadableCsv) {
 
 // Every table's columns have names of their own, the symbols: an output
 // whose symbol an input has too is SYMBOL_out, in every table of its export.
-TEST(ToolAsMet, CsvColumnsAreTheSymbolsEachNameOnce) {
+TEST(ToolCsv, CsvColumnsAreTheSymbolsEachNameOnce) {
     struct Case {
         const char *regime;
         const char *args;
@@ -1044,7 +1044,7 @@ print(len(pandas.read_csv(sys.argv[1])['G0']))
     }
 }
 
-TEST(ToolAsMet, JsonWhereItMeansSomethingAndOptionsRefusedWhereItDoesNot) {
+TEST(ToolJson, JsonWhereItMeansSomethingAndOptionsRefusedWhereItDoesNot) {
     const std::string check = R"(import json, sys
 text = open(sys.argv[1]).read()
 if sys.argv[2] == 'lines':
@@ -1121,7 +1121,7 @@ else:
               "line,export,y0,y1,y2,y3,y4\n1,SOLAR_RADIATION,0,,,,\n");
 }
 
-TEST(ToolAsMet, NumbersAndHostileInputAreNamed) {
+TEST(ToolErrors, NumbersAndHostileInputAreNamed) {
     struct Case {
         const char *regime;
         const char *args;
@@ -1166,7 +1166,7 @@ TEST(ToolAsMet, NumbersAndHostileInputAreNamed) {
 
 // Messages show text from outside as text: well-formed UTF-8 as it is,
 // control bytes and anything not well-formed UTF-8 as \xNN.
-TEST(ToolAsMet, MessagesEscapeWhatIsNotUtf8) {
+TEST(ToolErrors, MessagesEscapeWhatIsNotUtf8) {
     struct Case {
         const char *regime;
         std::string name, shown;
@@ -1196,7 +1196,7 @@ TEST(ToolAsMet, MessagesEscapeWhatIsNotUtf8) {
 
 // What the machine does to the tool (unreadable input, a full disk) is a
 // one-line message and status 1, never an abort.
-TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
+TEST(ToolErrors, ReadAndWriteFailuresAreStatus1) {
     struct Case {
         const char *regime;
         std::string command;  // shell words after the tool
@@ -1241,7 +1241,7 @@ TEST(ToolAsMet, ReadAndWriteFailuresAreStatus1) {
 
 // Output that does not depend on the platform (NaN, the library's path), and
 // the end of the options.
-TEST(ToolAsMet, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
+TEST(ToolOutput, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
     const ToolRun text = tool("--quiet SOLAR_RADIATION inf 12 50");
     EXPECT_NE(text.out.find("G0    = nan "), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("-nan"), std::string::npos) << text.out;
@@ -1268,7 +1268,7 @@ TEST(ToolAsMet, OutputIndependentOfThePlatformAndDoubleDashEndsTheOptions) {
     EXPECT_NE(word.err.find("argument 1 (size of MPUK_): '--json' is not a number"), std::string::npos) << word.err;
 }
 
-TEST(ToolAsMet, SweepPointsStayFiniteAndProgressOnlyOnATerminal) {
+TEST(ToolSweep, SweepPointsStayFiniteAndProgressOnlyOnATerminal) {
     const ToolRun r = tool("sweep MPUK_ --vary T1=-1e308:1e308:7 5 3 _ 50 8");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto l = lines(r.out);
@@ -1323,7 +1323,7 @@ TEST(ToolAsMet, SweepPointsStayFiniteAndProgressOnlyOnATerminal) {
     }
 }
 
-TEST(ToolAsMet, ModelValuesCarryTheirCaveatWhereTheNumbersAre) {
+TEST(ToolPlot, ModelValuesCarryTheirCaveatWhereTheNumbersAre) {
     const ToolRun r = tool("SOLAR_RADIATION 172 12 50");
     ASSERT_EQ(r.status, 0);
     for (const char *line : {"G0    = ", "H0    = "}) {
