@@ -21,6 +21,9 @@
 #include "simd/x86.hpp"
 #define EXT_TUQ_X86_LANES 1
 #define EXT_TUQ_LEVELS(X) X(Portable) X(Avx2) X(Avx512)
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#include "simd/neon.hpp"
+#define EXT_TUQ_LEVELS(X) X(Portable) X(Neon)
 #else
 #define EXT_TUQ_LEVELS(X) X(Portable)
 #endif

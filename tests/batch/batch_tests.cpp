@@ -441,6 +441,11 @@ TEST(BatchDispatch, EachLevelAskedRunsItselfOrTheHighestBelow) {
         EXPECT_EQ(k->run(in, 9, oc, Path::Avx2), avx2 ? Path::Avx2 : Path::Portable);
         EXPECT_EQ(ext_tuq::simd::available(Path::Avx2), avx2);
     }
+#elif defined(__aarch64__)
+    // NEON is part of every aarch64 processor: the level that runs by
+    // default, with the portable code still there when asked for.
+    EXPECT_EQ(k->run(in, 9, oc, Path::Best), Path::Neon);
+    EXPECT_EQ(k->run(in, 9, oc, Path::Portable), Path::Portable);
 #endif
 }
 
