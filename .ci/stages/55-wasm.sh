@@ -11,6 +11,7 @@
 # compared with; built here when missing). Builds build/wasm.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 # The toolchain and Node.js from Debian where they are missing.
 need=()
@@ -30,6 +31,6 @@ fi
 
 start=$(date +%s)
 [ -x build/dev/ext-tuq ] || cmake --workflow --preset build >/dev/null
-cmake --workflow --preset wasm-test
+ci_workflow wasm
 ls -l build/wasm/js/ext-tuq-*.tgz
 echo "== wasm stage: $(( $(date +%s) - start )) s"

@@ -64,7 +64,7 @@ TEST(Dispatch, LaneCodeExactlyWhereTheProcessorRunsIt) {
     EXPECT_EQ(resolve(Path::Avx2), avx2_available() ? Path::Avx2 : Path::Portable);
     EXPECT_EQ(resolve(Path::Avx512), avx512_available() ? Path::Avx512 : resolve(Path::Avx2));
     EXPECT_EQ(resolve(Path::Best), resolve(Path::Avx512));
-#elif defined(__aarch64__)
+#elif defined(EXT_TUQ_NEON_LANES)
     EXPECT_TRUE(ext_tuq::simd::available(Path::Neon));
     EXPECT_EQ(resolve(Path::Neon), Path::Neon);
     EXPECT_EQ(resolve(Path::Best), Path::Neon);
