@@ -1,14 +1,16 @@
 # No fused multiply-add instruction in the library's code: every product is
 # rounded before the sum it enters, in the scalar code and in the lane code
-# of the batch kernels built for AVX2 and AVX-512 (whose instruction sets
-# would allow FMA; -ffp-contract=off keeps the compiler from forming it, and
-# no intrinsic asks for it). A fused product would change results in their
-# last bits.
+# of the batch kernels built for AVX2 and AVX-512 or NEON (whose instruction
+# sets would allow FMA; GCC on aarch64 forms it by default, and
+# -ffp-contract=off keeps the compiler from doing so; no intrinsic asks for
+# it). A fused product would change results in their last bits.
 #
-# cmake -DOBJDUMP=objdump -DFILES="libext_tuq.so|libext_tuq_core.a" -P check_no_fma.cmake
+# cmake -DOBJDUMP=objdump -DFILES="libext_tuq.so|libext_tuq_core.a" [-DARCH=aarch64]
+#       -P check_no_fma.cmake
 #
 # FILES: the shared library and the core library whose objects hold the
 # batch kernels (the Python extension links them), separated by |.
+# ARCH: x86_64 (the default) or aarch64, the instruction set of the files.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var OBJDUMP FILES)
@@ -17,6 +19,25 @@ foreach(var OBJDUMP FILES)
   endif()
 endforeach()
 string(REPLACE "|" ";" files "${FILES}")
+if(NOT ARCH)
+  set(ARCH x86_64)
+endif()
+if(ARCH STREQUAL "aarch64")
+  # The lane code's mark: a multiplication of two doubles in a NEON
+  # register. Fused: fmla, fmls (vector, also by element), fmadd, fmsub,
+  # fnmadd, fnmsub (scalar).
+  set(lane_mark "fmul[\t ]+v[0-9]+\\.2d")
+  set(fused_form "[\t ](fml[as]|fn?m(add|sub))[\t ][^\n]*")
+  set(lane_what "two-lane NEON multiplication")
+elseif(ARCH STREQUAL "x86_64")
+  # A 256-bit multiplication of doubles: the lane code of the vector levels.
+  # FMA3 (vfmadd132pd ...), FMA4 (vfmaddpd ...), and their sub/neg forms.
+  set(lane_mark "vmulpd[^\n]*ymm")
+  set(fused_form "[\t ]vf(n?m(add|sub)|maddsub|msubadd)[0-9a-z]*[\t ][^\n]*")
+  set(lane_what "256-bit multiplication")
+else()
+  message(FATAL_ERROR "check_no_fma: ARCH ${ARCH} is neither x86_64 nor aarch64")
+endif()
 set(lanes OFF)
 foreach(file IN LISTS files)
   execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${file}"
@@ -24,13 +45,10 @@ foreach(file IN LISTS files)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "check_no_fma: ${OBJDUMP} -d ${file} failed (${rc}): ${err}")
   endif()
-  # A 256-bit multiplication of doubles: the lane code of the vector levels.
-  if(listing MATCHES "vmulpd[^\n]*ymm")
+  if(listing MATCHES "${lane_mark}")
     set(lanes ON)
   endif()
-  # FMA3 (vfmadd132pd ...), FMA4 (vfmaddpd ...), and their sub/neg forms.
-  string(REGEX MATCHALL "[\t ]vf(n?m(add|sub)|maddsub|msubadd)[0-9a-z]*[\t ][^\n]*" fused
-         "${listing}")
+  string(REGEX MATCHALL "${fused_form}" fused "${listing}")
   list(LENGTH fused count)
   if(count GREATER 0)
     list(GET fused 0 first)
@@ -41,6 +59,6 @@ endforeach()
 # The listings must hold the lane code's own instructions, or the check
 # proves nothing.
 if(NOT lanes)
-  message(FATAL_ERROR "check_no_fma: no 256-bit multiplication in ${FILES}: is the lane code there?")
+  message(FATAL_ERROR "check_no_fma: no ${lane_what} in ${FILES}: is the lane code there?")
 endif()
 message(STATUS "check_no_fma: no fused multiply-add in ${FILES}")

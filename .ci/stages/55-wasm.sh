@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # WebAssembly: the library compiled to wasm32-wasi with the portable
-# functions (the preset wasm), the npm package and its tarball, and the
-# package's tests under Node.js on the tarball installed offline: the named
-# functions, call() on rows, errors and warnings, the batch command's bytes
-# against the native tool of build/dev, and the corpus hashes against
-# tests/repro/portable.hashes (EXT_TUQ1 and RANDOM_UNIFORM excepted: their
-# inactive and runtime draws are the C runtime's rand, as on Windows); and
-# the page docs/web/index.html in headless Chromium against the native tool.
+# functions (the preset wasm, warnings as errors), the npm package and its
+# tarball, and the package's tests under Node.js on the tarball installed
+# offline: the named functions, call() on rows, errors and warnings, the
+# batch command's bytes against the native tool of build/dev, and the
+# corpus hashes against tests/repro/portable.hashes (EXT_TUQ1 and
+# RANDOM_UNIFORM excepted: their inactive and runtime draws are the C
+# runtime's rand, as on Windows); and the page docs/web/index.html in
+# headless Chromium against the native tool.
 # Takes: build/dev from stage 00-test (the native tool the batch bytes are
 # compared with; built here when missing). Builds build/wasm.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 # The toolchain and Node.js from Debian where they are missing.
 need=()
@@ -30,6 +32,6 @@ fi
 
 start=$(date +%s)
 [ -x build/dev/ext-tuq ] || cmake --workflow --preset build >/dev/null
-cmake --workflow --preset wasm-test
+ci_workflow wasm
 ls -l build/wasm/js/ext-tuq-*.tgz
 echo "== wasm stage: $(( $(date +%s) - start )) s"

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Linux aarch64: the library and the tool cross-built with GCC and the
-# portable functions (the preset aarch64), the whole C++ suite under
-# qemu-aarch64 (the corpus hashes against tests/repro/portable.hashes
-# included), and the shipped library's eleven exports, soname and
-# architecture.
+# portable functions, warnings as errors, and the whole C++ suite under
+# qemu-aarch64 twice: with the NEON level, the one the library picks there
+# (the preset aarch64), and with the portable level alone (the preset
+# aarch64-portable); the corpus hashes of both libraries against
+# tests/repro/portable.hashes (the trial counts of the drawing exports run
+# at the level the library picks); no fused multiply-add in the library's
+# code (the CTest entry no_fused_multiply_add); and the shipped library's
+# eleven exports, soname and architecture.
 # Takes: build/dev from stage 00-test (the native tool, for the packaged
-# tool's bytes). Builds build/aarch64 and the aarch64 packages.
+# tool's bytes). Builds build/aarch64, build/aarch64-portable and the
+# aarch64 packages.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. .ci/lib.sh
 
 need=()
 command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
@@ -19,7 +25,8 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 start=$(date +%s)
-cmake --workflow --preset aarch64-test
+ci_workflow aarch64
+ci_workflow aarch64-portable
 b=build/aarch64
 lib=$(readlink -f $b/libext_tuq.so)
 file "$lib" | grep -q "ARM aarch64" || { echo "not an aarch64 library: $lib" >&2; exit 1; }
@@ -29,9 +36,13 @@ exports=$(aarch64-linux-gnu-nm -D --defined-only "$lib" | awk '$2 == "T" { print
 want=$(awk '$1 ~ /^[0-9]+$/ { print $2 }' src/meta/exports.list | sort | tr '\n' ' ')
 [ "$exports" = "$want" ] || { echo "exports: $exports, not $want" >&2; exit 1; }
 echo "aarch64: $soname, exports $exports"
-qemu-aarch64 -L /usr/aarch64-linux-gnu $b/ext_tuq_corpus $b/libext_tuq.so --values > $b/corpus.txt
-diff tests/repro/portable.hashes $b/corpus.txt
-echo "same hashes as tests/repro/portable.hashes: aarch64 under qemu (every export)"
+grep -q "no_fused_multiply_add" <(ctest --test-dir $b -N) \
+  || { echo "no_fused_multiply_add is not a test of $b" >&2; exit 1; }
+for d in $b build/aarch64-portable; do
+  qemu-aarch64 -L /usr/aarch64-linux-gnu $d/ext_tuq_corpus $d/libext_tuq.so --values > $d/corpus.txt
+  diff tests/repro/portable.hashes $d/corpus.txt
+done
+echo "same hashes as tests/repro/portable.hashes: aarch64 under qemu, NEON and portable levels (every export)"
 echo "== aarch64 stage: $(( $(date +%s) - start )) s"
 
 # The packages: ext_tuq-VERSION-Linux-aarch64.tar.gz and the arm64 .deb

@@ -17,10 +17,19 @@
 
 #include "simd/portable.hpp"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// EXT_TUQ_PORTABLE_LEVEL_ONLY (the CMake option of that name) builds the
+// portable level alone: the library whose every kernel runs plain code, to
+// check the vector levels' results against.
+#if defined(EXT_TUQ_PORTABLE_LEVEL_ONLY)
+#define EXT_TUQ_LEVELS(X) X(Portable)
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include "simd/x86.hpp"
 #define EXT_TUQ_X86_LANES 1
 #define EXT_TUQ_LEVELS(X) X(Portable) X(Avx2) X(Avx512)
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#include "simd/neon.hpp"
+#define EXT_TUQ_NEON_LANES 1
+#define EXT_TUQ_LEVELS(X) X(Portable) X(Neon)
 #else
 #define EXT_TUQ_LEVELS(X) X(Portable)
 #endif

@@ -435,12 +435,19 @@ TEST(BatchDispatch, EachLevelAskedRunsItselfOrTheHighestBelow) {
     }
     EXPECT_EQ(resolve(Path::Best), resolve(Path(ext_tuq::simd::kLevels - 1)));
     EXPECT_EQ(resolve(Path::Portable), Path::Portable);
-#if defined(__x86_64__)
+#if defined(EXT_TUQ_X86_LANES)
     if (const char *expect = std::getenv("EXT_TUQ_EXPECT_AVX2")) {
         const bool avx2 = std::string(expect) == "1";
         EXPECT_EQ(k->run(in, 9, oc, Path::Avx2), avx2 ? Path::Avx2 : Path::Portable);
         EXPECT_EQ(ext_tuq::simd::available(Path::Avx2), avx2);
     }
+#elif defined(EXT_TUQ_NEON_LANES)
+    // NEON is part of every aarch64 processor: the level that runs by
+    // default, with the portable code still there when asked for.
+    EXPECT_EQ(k->run(in, 9, oc, Path::Best), Path::Neon);
+    EXPECT_EQ(k->run(in, 9, oc, Path::Portable), Path::Portable);
+#else
+    EXPECT_EQ(k->run(in, 9, oc, Path::Best), Path::Portable);
 #endif
 }
 

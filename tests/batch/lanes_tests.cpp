@@ -5,8 +5,9 @@
 // reach, arguments near 1 for log and near multiples of pi/2 and 2^13 for
 // the trigonometric functions (where the first pass fails most often, or
 // the reduction changes) and special values; for
-// each lane width the processor runs: two lanes of plain x86-64, four built
-// for AVX2, eight for AVX-512, as the batch kernels are.
+// each lane width the processor runs: two lanes of plain x86-64 or of NEON
+// on aarch64, four built for AVX2, eight for AVX-512, as the batch kernels
+// are.
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wunknown-warning-option"
 #endif
@@ -37,7 +38,8 @@
 
 namespace {
 
-#if defined(EXT_TUQ_MATH_PORTABLE) && defined(EXT_TUQ_VECTOR_LANES) && defined(EXT_TUQ_X86_LANES)
+#if defined(EXT_TUQ_MATH_PORTABLE) && defined(EXT_TUQ_VECTOR_LANES) && \
+    (defined(EXT_TUQ_X86_LANES) || defined(EXT_TUQ_NEON_LANES))
 
 namespace pm = ext_tuq::math::portable;
 using ext_tuq::simd::Vec;
@@ -90,12 +92,28 @@ EXT_TUQ_UNARY_ARRAY(cos)
 EXT_TUQ_UNARY_ARRAY(tan)
 EXT_TUQ_UNARY_ARRAY(acos)
 
-#define EXT_TUQ_AVX2 __attribute__((target("avx2")))
-#define EXT_TUQ_AVX512 __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
-
+// Two lanes in plain code: SSE2 on x86-64, NEON on aarch64.
 [[gnu::noinline, gnu::flatten]] void log_w2(const double *x, double *o, std::size_t n) {
     log_array<2>(x, o, n);
 }
+[[gnu::noinline, gnu::flatten]] void pow_w2(const double *x, const double *y, double *o,
+                                          std::size_t n) {
+    pow_array<2>(x, y, o, n);
+}
+#define EXT_TUQ_UNARY_W2(name)                                                          \
+    [[gnu::noinline, gnu::flatten]] void name##_w2(const double *x, double *o,        \
+                                                   std::size_t n) {                   \
+        name##_array<2>(x, o, n);                                                     \
+    }
+EXT_TUQ_UNARY_W2(sin)
+EXT_TUQ_UNARY_W2(cos)
+EXT_TUQ_UNARY_W2(tan)
+EXT_TUQ_UNARY_W2(acos)
+
+#if defined(EXT_TUQ_X86_LANES)
+#define EXT_TUQ_AVX2 __attribute__((target("avx2")))
+#define EXT_TUQ_AVX512 __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
+
 [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void log_w4(const double *x, double *o,
                                                        std::size_t n) {
     log_array<4>(x, o, n);
@@ -103,10 +121,6 @@ EXT_TUQ_UNARY_ARRAY(acos)
 [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX512 void log_w8(const double *x, double *o,
                                                          std::size_t n) {
     log_array<8>(x, o, n);
-}
-[[gnu::noinline, gnu::flatten]] void pow_w2(const double *x, const double *y, double *o,
-                                          std::size_t n) {
-    pow_array<2>(x, y, o, n);
 }
 [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void pow_w4(const double *x, const double *y,
                                                        double *o, std::size_t n) {
@@ -118,10 +132,6 @@ EXT_TUQ_UNARY_ARRAY(acos)
 }
 
 #define EXT_TUQ_UNARY_WIDTHS(name)                                                     \
-    [[gnu::noinline, gnu::flatten]] void name##_w2(const double *x, double *o,        \
-                                                   std::size_t n) {                   \
-        name##_array<2>(x, o, n);                                                     \
-    }                                                                                 \
     [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void name##_w4(const double *x,      \
                                                                 double *o,            \
                                                                 std::size_t n) {      \
@@ -136,6 +146,7 @@ EXT_TUQ_UNARY_WIDTHS(sin)
 EXT_TUQ_UNARY_WIDTHS(cos)
 EXT_TUQ_UNARY_WIDTHS(tan)
 EXT_TUQ_UNARY_WIDTHS(acos)
+#endif
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
@@ -210,10 +221,13 @@ struct Width {
 
 std::vector<Width> widths() {
     return {{"2 lanes", true, log_w2, pow_w2, sin_w2, cos_w2, tan_w2, acos_w2},
+#if defined(EXT_TUQ_X86_LANES)
             {"4 lanes AVX2", ext_tuq::simd::avx2_available(), log_w4, pow_w4, sin_w4, cos_w4,
              tan_w4, acos_w4},
             {"8 lanes AVX-512", ext_tuq::simd::avx512_available(), log_w8, pow_w8, sin_w8,
-             cos_w8, tan_w8, acos_w8}};
+             cos_w8, tan_w8, acos_w8},
+#endif
+    };
 }
 
 constexpr std::size_t kArgs = std::size_t{1} << 20;

@@ -41,29 +41,36 @@ using ext_tuq::simd::name;
 // The library asks CPUID and XGETBV itself; the compiler's runtime asks them
 // independently. CI runs this under qemu with processors that have no AVX,
 // AVX without AVX2, and AVX2 behind a CPUID level below 7, and names the
-// answer it expects in EXT_TUQ_EXPECT_AVX2 (0 or 1).
+// answer it expects in EXT_TUQ_EXPECT_AVX2 (0 or 1). On aarch64 NEON is
+// always there and is the level that runs by default.
 TEST(Dispatch, LaneCodeExactlyWhereTheProcessorRunsIt) {
+    using ext_tuq::simd::Path;
+    using ext_tuq::simd::resolve;
+    EXPECT_EQ(resolve(Path::Portable), Path::Portable);
+#if defined(EXT_TUQ_X86_LANES)
     using ext_tuq::simd::avx2_available;
     using ext_tuq::simd::avx512_available;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
     EXPECT_EQ(avx2_available(), __builtin_cpu_supports("avx2") != 0);
     EXPECT_EQ(avx512_available(),
               __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
                   __builtin_cpu_supports("avx512vl"));
-#endif
     if (const char *expected = std::getenv("EXT_TUQ_EXPECT_AVX2")) {
         EXPECT_EQ(avx2_available(), std::string(expected) == "1")
             << "EXT_TUQ_EXPECT_AVX2=" << expected;
     }
     // A level asked for falls to the highest the processor has.
-    using ext_tuq::simd::Path;
-    using ext_tuq::simd::resolve;
-    EXPECT_EQ(resolve(Path::Portable), Path::Portable);
     EXPECT_EQ(resolve(Path::Avx2), avx2_available() ? Path::Avx2 : Path::Portable);
     EXPECT_EQ(resolve(Path::Avx512), avx512_available() ? Path::Avx512 : resolve(Path::Avx2));
     EXPECT_EQ(resolve(Path::Best), resolve(Path::Avx512));
+#elif defined(EXT_TUQ_NEON_LANES)
+    EXPECT_TRUE(ext_tuq::simd::available(Path::Neon));
+    EXPECT_EQ(resolve(Path::Neon), Path::Neon);
+    EXPECT_EQ(resolve(Path::Best), Path::Neon);
+#else
+    EXPECT_EQ(resolve(Path::Best), Path::Portable);
+#endif
 }
 
 // The threshold's defining property, by the double comparison itself.
