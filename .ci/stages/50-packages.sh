@@ -52,10 +52,13 @@ loaded_library() {
 #   maintscript-calls-ldconfig (postinst, postrm)   CPack writes these two
 #       scripts for every package with a library under /usr/lib; the
 #       package's ldconfig trigger does the work, the calls are redundant.
+#   embedded-javascript-library   the HTML site keeps Sphinx's own search
+#       and page scripts beside its pages, so that the same site works from
+#       the .tar.gz and when the doc directory is copied elsewhere.
 echo "== lintian $deb"
 status=0
 lintian --fail-on error,warning \
-  --suppress-tags package-name-doesnt-match-sonames,link-to-shared-library-in-wrong-package,maintscript-calls-ldconfig \
+  --suppress-tags package-name-doesnt-match-sonames,link-to-shared-library-in-wrong-package,maintscript-calls-ldconfig,embedded-javascript-library \
   "$deb" >"$work/lintian.txt" 2>&1 || status=$?
 grep -v "running with root privileges" "$work/lintian.txt" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings not listed above"
