@@ -176,6 +176,50 @@ __attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &ou
 }
 #endif
 
+// Lanes of 64-bit unsigned integers, W of them.
+template <int W>
+using U64 = typename VecOf<W>::bits;
+
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+// The products of the low 32-bit halves of a and b, lane by lane, as one
+// instruction (GCC would multiply all 64 bits, or by a constant through
+// shifts and adds). Carry their instruction sets as sqrt4 and sqrt8 do.
+inline void mul_low_halves2(const U64<2> &a, const U64<2> &b, U64<2> &out) noexcept {
+    out = reinterpret_cast<U64<2>>(
+        _mm_mul_epu32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+}
+__attribute__((target("avx2"))) inline void mul_low_halves4(const U64<4> &a, const U64<4> &b,
+                                                            U64<4> &out) noexcept {
+    out = reinterpret_cast<U64<4>>(
+        _mm256_mul_epu32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+__attribute__((target("avx512f"))) inline void mul_low_halves8(const U64<8> &a, const U64<8> &b,
+                                                               U64<8> &out) noexcept {
+    out = reinterpret_cast<U64<8>>(
+        _mm512_mul_epu32(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
+}
+#endif
+
+// (a mod 2^32) (b mod 2^32) in every lane: exact, below 2^64.
+template <int W>
+EXT_TUQ_LANES_INLINE U64<W> mul_low_halves(const U64<W> &a, const U64<W> &b) noexcept {
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    if constexpr (W == 2 || W == 4 || W == 8) {
+        U64<W> r;
+        if constexpr (W == 2) {
+            mul_low_halves2(a, b, r);
+        } else if constexpr (W == 4) {
+            mul_low_halves4(a, b, r);
+        } else {
+            mul_low_halves8(a, b, r);
+        }
+        return r;
+    }
+#endif
+    constexpr std::uint64_t low = 0xFFFFFFFFu;
+    return (a & low) * (b & low);
+}
+
 // The correctly rounded square root in every lane (the IEEE operation: the
 // vector instruction gives each lane the scalar one's bits).
 template <class V, class Sqrt>
