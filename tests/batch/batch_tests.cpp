@@ -307,6 +307,40 @@ TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
     }
 }
 
+// Calls large enough that the pipe kernels store their row-major outputs
+// past the caches, at every alignment of the output array a double can
+// have: the first rows before a 32-byte boundary, the blocks and the last
+// rows each give the export's bits, and nothing outside is touched.
+TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
+    constexpr std::size_t kRows = 300007;  // outputs above 4 MiB, not whole blocks
+    constexpr double kGuard = -424242.0;
+    for (const Kernel &k : kKernels) {
+        if (std::strncmp(k.name, "MPUK", 4) != 0) continue;
+        const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(k.name);
+        ASSERT_NE(rk, nullptr) << k.name;
+        Source src(0x5EA11u);
+        std::vector<double> in(kRows * rk->inputs);
+        for (std::size_t r = 0; r < kRows; ++r) k.row(src, in.data() + r * rk->inputs);
+        const std::vector<double> want = per_call(k.name, in, rk->inputs, rk->outputs);
+        for (Path level : levels()) {
+            for (std::ptrdiff_t offset = 0; offset < 8; ++offset) {
+                std::vector<double> buf(want.size() + 16, kGuard);
+                run_rows(*rk, in.data(), kRows, buf.data() + offset, level);
+                const auto first = buf.begin() + offset;
+                const std::vector<double> got(first, first + static_cast<std::ptrdiff_t>(want.size()));
+                const std::string label = std::string(k.name) + " offset " +
+                                          std::to_string(offset) + " [" +
+                                          ext_tuq::simd::name(level) + "]";
+                EXPECT_EQ(mismatches(want, got, in, rk->inputs, rk->outputs, label), 0);
+                for (auto i = buf.begin(); i != buf.end(); ++i) {
+                    if (i < first || i >= first + static_cast<std::ptrdiff_t>(want.size()))
+                        EXPECT_EQ(*i, kGuard) << label;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, Batch, ::testing::ValuesIn(kKernels),
                          [](const ::testing::TestParamInfo<Kernel> &p) {
                              std::string n = p.param.name;
