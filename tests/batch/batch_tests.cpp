@@ -333,8 +333,9 @@ TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
                                           ext_tuq::simd::name(level) + "]";
                 EXPECT_EQ(mismatches(want, got, in, rk->inputs, rk->outputs, label), 0);
                 for (auto i = buf.begin(); i != buf.end(); ++i) {
-                    if (i < first || i >= first + static_cast<std::ptrdiff_t>(want.size()))
+                    if (i < first || i >= first + static_cast<std::ptrdiff_t>(want.size())) {
                         EXPECT_EQ(*i, kGuard) << label;
+                    }
                 }
             }
         }
