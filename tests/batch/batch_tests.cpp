@@ -28,6 +28,7 @@
 
 #include "batch/batch.hpp"
 #include "simd/dispatch.hpp"
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -63,17 +64,9 @@ void run_rows(const ext_tuq::batch::Kernel &k, const double *in, std::size_t row
         << k.name << " asked " << ext_tuq::simd::name(level);
 }
 
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-double from_bits(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-bool quiet_nan(double x) { return std::isnan(x) && (bits(x) & 0x0008000000000000ull) != 0; }
+using ext_tuq::test::bits;
+using ext_tuq::test::from_bits;
+using ext_tuq::test::quiet_nan;
 
 // Values every input sees now and then: NaNs of both signs with and
 // without payloads (one signalling), infinities, zeros of both signs,
