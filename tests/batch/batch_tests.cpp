@@ -330,6 +330,26 @@ TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
                         EXPECT_EQ(*i, kGuard) << label;
                     }
                 }
+                // The outputs as contiguous columns kRows + 1 apart (alike in
+                // alignment), after one guard value each.
+                constexpr std::size_t kColumn = kRows + 1;
+                std::vector<double> cols(kColumn * rk->outputs + 16, kGuard);
+                std::vector<ext_tuq::batch::InColumn> ic;
+                std::vector<ext_tuq::batch::OutColumn> oc;
+                for (int j = 0; j < rk->inputs; ++j) ic.push_back({in.data() + j, rk->inputs});
+                for (int j = 0; j < rk->outputs; ++j)
+                    oc.push_back({cols.data() + offset + 1 + j * kColumn, 1});
+                EXPECT_EQ(rk->run(ic.data(), kRows, oc.data(), level), level);
+                int bad = 0;
+                for (std::size_t r = 0; r < kRows; ++r)
+                    for (int j = 0; j < rk->outputs; ++j) {
+                        const double w = want[r * rk->outputs + j], g = oc[j][r];
+                        bad += (quiet_nan(w) ? quiet_nan(g) : bits(w) == bits(g)) ? 0 : 1;
+                    }
+                EXPECT_EQ(bad, 0) << label << " (columns)";
+                for (int j = 0; j < rk->outputs; ++j)
+                    EXPECT_EQ(oc[j].p[-1], kGuard) << label << " (columns)";
+                EXPECT_EQ(cols[offset + 1 + kColumn * rk->outputs - 1], kGuard) << label;
             }
         }
     }
