@@ -738,27 +738,21 @@ ClosedLimits closed(std::size_t k, const Limits &l) {
 inline Flag outside(double v, double lo, double hi) { return v >= lo && v <= hi ? 0.0 : 1.0; }
 
 // MPUK's pairs of service pipes that are in the table but do not fit the
-// casing: the library's own test, as check_twin_fit, tabulated once over
-// the selectors of the table (index size * 2 + series - 3).
-struct TwinMisfits {
-    Flag at[ground::kSizeCount * 2];
-};
-const TwinMisfits &twin_misfits() {
-    static const TwinMisfits table = [] {
-        TwinMisfits t{};
-        for (std::int32_t size = 0; size < ground::kSizeCount; ++size)
-            for (std::int32_t series = 3; series <= 4; ++series)
-                t.at[size * 2 + series - 3] =
-                    ground::twin_selectors_in_table(size, series) &&
-                            !ground::twin_selectors_valid(size, series)
-                        ? 1.0
-                        : 0.0;
-        return t;
-    }();
-    return table;
+// casing: in series 3 and 4 the sizes from first_twin_misfit on. As
+// comparisons of the doubles themselves (the truncations as
+// count_as_doubles): series 3 is 3 <= x < 4, series 4 is 4 <= x < 5, a size
+// in the table is below kSizeCount, and trunc(size) >= z is size >= z for
+// z >= 1 and size > -1 for z = 0.
+constexpr double misfit_from(std::int32_t z) {
+    return z >= 1 ? static_cast<double>(z) : -0x1.fffffffffffffp-1;  // the next double above -1
 }
-inline Flag misfit(const TwinMisfits &m, std::int32_t size, std::int32_t series) {
-    return ground::twin_selectors_in_table(size, series) ? m.at[size * 2 + series - 3] : 0.0;
+constexpr double kMisfitFrom3 = misfit_from(first_twin_misfit(3));
+constexpr double kMisfitFrom4 = misfit_from(first_twin_misfit(4));
+static_assert(ground::TWIN_SERIES_FIRST == 3 && ground::TWIN_SERIES_LAST == 4);
+inline Flag misfit(double size, double series) {
+    const bool s3 = (series >= 3.0) & (series < 4.0) & (size >= kMisfitFrom3);
+    const bool s4 = (series >= 4.0) & (series < 5.0) & (size >= kMisfitFrom4);
+    return (size < static_cast<double>(ground::kSizeCount)) & (s3 | s4) ? 1.0 : 0.0;
 }
 
 // No day of any year is polar at |latitude| <= kPolarFreeLatitude: the
@@ -838,9 +832,12 @@ inline std::size_t flag_block(const Plan &p, std::size_t n, const Column *in, co
     }
     // MPUK's selectors are inputs 0 and 1.
     if (p.twin) {
-        const TwinMisfits &m = twin_misfits();
-        for (std::size_t i = 0; i < n; ++i)
-            bad[i] += misfit(m, frame::to_count(at(in[0], i)), frame::to_count(at(in[1], i)));
+        if (in[0].step == 1 && in[1].step == 1) {
+            const double *size = in[0].p, *series = in[1].p;
+            for (std::size_t i = 0; i < n; ++i) bad[i] += misfit(size[i], series[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) bad[i] += misfit(at(in[0], i), at(in[1], i));
+        }
     }
     // check_borehole's three relations.
     if (p.borehole)
