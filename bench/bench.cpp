@@ -749,9 +749,12 @@ int main(int argc, char **argv) {
             auto columns = std::make_shared<std::vector<double>>(kCheckRows * m);
             for (std::size_t i = 0; i < kCheckRows; ++i)
                 for (std::size_t k = 0; k < m; ++k) (*columns)[k * kCheckRows + i] = (*rows)[i * m + k];
+            // 10^6 rows from memory, and the first 4096 (the Python call's
+            // group, checked from the cache).
+            for (const std::size_t count : {kCheckRows, std::size_t{4096}})
             for (const bool by_row : {true, false}) {
-                const std::string bname = std::string("checks/") + p.name + "/rows:1000000/" +
-                                          (by_row ? "rows" : "columns");
+                const std::string bname = std::string("checks/") + p.name + "/rows:" +
+                                          std::to_string(count) + "/" + (by_row ? "rows" : "columns");
                 benchmark::RegisterBenchmark(bname.c_str(), [=](benchmark::State &s) {
                     std::vector<ext_tuq::tool::Column> cols(m);
                     for (std::size_t k = 0; k < m; ++k)
@@ -760,9 +763,9 @@ int main(int argc, char **argv) {
                     const std::int32_t active = 1;
                     for (auto _ : s)
                         benchmark::DoNotOptimize(
-                            ext_tuq::tool::warned_rows(*e, kCheckRows, cols.data(), &active, 0));
+                            ext_tuq::tool::warned_rows(*e, count, cols.data(), &active, 0));
                     s.counters["row"] = benchmark::Counter(
-                        double(kCheckRows), benchmark::Counter::kIsIterationInvariantRate |
+                        double(count), benchmark::Counter::kIsIterationInvariantRate |
                                                 benchmark::Counter::kInvert);
                 })->Repetitions(9);
             }

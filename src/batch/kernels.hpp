@@ -172,11 +172,10 @@ EXT_TUQ_LANES_INLINE bool count_within(const V &x, int lo, int hi) noexcept {
 // The table entries of a block's rows in lanes, where every row's selectors
 // name one (and, for the twin pipe, one whose pipes fit): false otherwise.
 template <class V, class Table>
-EXT_TUQ_LANES_INLINE bool lane_entries(const Table &t, const InColumn *in, std::size_t r,
+EXT_TUQ_LANES_INLINE bool lane_entries(const Table &t, const V &size, const V &series,
                                        simd::Ints<lanes<V>> &e) noexcept {
     constexpr int W = lanes<V>;
     using I = simd::Ints<W>;
-    const V size = load<V>(in[PIPE_SIZE], r), series = load<V>(in[PIPE_SERIES], r);
     if (!count_within(size, 0, ground::kSizeCount - 1) ||
         !count_within(series, Table::kFirstSeries, Table::kLastSeries))
         return false;
@@ -194,28 +193,69 @@ EXT_TUQ_LANES_INLINE bool lane_entries(const Table &t, const InColumn *in, std::
     return true;
 }
 
+// The first of n columns that lie side by side as the rows of a row-major
+// array (column k at p + k, each of step n), or null.
+template <class T>
+EXT_TUQ_LANES_INLINE T *row_major(const Strided<T> *c, int n) noexcept {
+    for (int k = 0; k < n; ++k) {
+        if (c[k].step != n || c[k].p != c[0].p + k) return nullptr;
+    }
+    return c[0].p;
+}
+
+// N columns of a block in lanes: from a row-major array by one
+// transposition where rows is its start, else column by column.
+template <int N, class V>
+EXT_TUQ_LANES_INLINE void load_block(const InColumn *in, const double *rows, std::size_t r,
+                                     V (&x)[N]) noexcept {
+    if (rows != nullptr) {
+        simd::load_rows<N>(rows + r * N, x);
+    } else {
+        for (int k = 0; k < N; ++k) x[k] = load<V>(in[k], r);
+    }
+}
+template <int N, bool Stream = false, class V>
+EXT_TUQ_LANES_INLINE void store_block(const V (&y)[N], const OutColumn *out, double *rows,
+                                      std::size_t r) noexcept {
+    if (rows != nullptr) {
+        simd::store_rows<N, Stream>(y, rows + r * N);
+    } else {
+        for (int k = 0; k < N; ++k) store(y[k], out[k], r);
+    }
+}
+
+// Rows of a row-major array read this far ahead of a block are asked for
+// from memory: a kernel of few operations a row otherwise waits for them.
+inline constexpr std::size_t kAheadRows = 256;
+
+// Asks for the Count doubles of row-major rows from row r on (n a row),
+// where the array has them.
+template <int Count>
+EXT_TUQ_LANES_INLINE void prefetch_rows(const double *rows, std::size_t r, std::size_t total,
+                                        int n) noexcept {
+    if (rows == nullptr || r >= total) return;
+    const double *p = rows + r * static_cast<std::size_t>(n);
+    for (int k = 0; k < Count; k += 8) __builtin_prefetch(p + k);
+}
+
 // The outputs of a block of pipe rows from their factors (F lanes of the
-// table's columns).
+// table's columns) and inputs x.
 template <class V>
-EXT_TUQ_LANES_INLINE void pipe_outputs(const PairTable &, const V *F, const InColumn *in,
-                                       std::size_t r, const OutColumn *out) noexcept {
-    V q1, q2;
-    ground::pair_loss_of(F[0], F[1], load<V>(in[PIPE_T1], r), load<V>(in[PIPE_T2], r),
-                         load<V>(in[PIPE_TG], r), q1, q2);
-    store(q1, out[0], r);
-    store(q2, out[1], r);
+EXT_TUQ_LANES_INLINE void pipe_outputs(const PairTable &, const V *F, const V *x,
+                                       V (&y)[2]) noexcept {
+    ground::pair_loss_of(F[0], F[1], x[PIPE_T1], x[PIPE_T2], x[PIPE_TG], y[0], y[1]);
 }
 template <class V>
-EXT_TUQ_LANES_INLINE void pipe_outputs(const TwinTable &, const V *F, const InColumn *in,
-                                       std::size_t r, const OutColumn *out) noexcept {
-    V q1, q2;
-    ground::twin_loss_of(F[0], F[1], load<V>(in[PIPE_T1], r), load<V>(in[PIPE_T2], r),
-                         load<V>(in[PIPE_TG], r), q1, q2);
-    store(q1, out[0], r);
-    store(q2, out[1], r);
-#pragma GCC unroll 4
-    for (int j = 2; j < 5; ++j) store(F[j], out[j], r);
+EXT_TUQ_LANES_INLINE void pipe_outputs(const TwinTable &, const V *F, const V *x,
+                                       V (&y)[5]) noexcept {
+    ground::twin_loss_of(F[0], F[1], x[PIPE_T1], x[PIPE_T2], x[PIPE_TG], y[0], y[1]);
+    y[2] = F[2], y[3] = F[3], y[4] = F[4];
 }
+
+inline constexpr int kPipeIn = 5;
+// Calls whose row-major outputs take at least this many bytes store them
+// past the caches.
+inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
 
 template <class V, class Table>
 EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
@@ -224,6 +264,8 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
     constexpr int NOUT = NF == 2 ? 2 : 5;
     Table t;
     fill_table(t);
+    const double *in_rows = row_major(in, kPipeIn);
+    double *out_rows = row_major(out, NOUT);
     if (in[PIPE_SIZE].step == 0 && in[PIPE_SERIES].step == 0) {
         const int e = rows > 0 ? entry(t, in[PIPE_SIZE][0], in[PIPE_SERIES][0]) : -1;
         if (e < 0) {
@@ -234,21 +276,36 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
         V F[NF];
         double f[NF];
         for (int j = 0; j < NF; ++j) F[j] = splat<V>(t.f[e][j]), f[j] = t.f[e][j];
+        const auto block = [&]<class U>(std::size_t r, const U *G) EXT_TUQ_LANES_LAMBDA {
+            U x[kPipeIn], y[NOUT];
+            load_block<kPipeIn>(in, nullptr, r, x);
+            pipe_outputs<U>(t, G, x, y);
+            store_block<NOUT>(y, out, out_rows, r);
+        };
         over_rows<V>(
-            rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { pipe_outputs<V>(t, F, in, r, out); },
-            [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { pipe_outputs<double>(t, f, in, r, out); });
+            rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, F); },
+            [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, f); });
         return;
     }
-    const auto block = [&]<class U>(std::size_t r, U) EXT_TUQ_LANES_LAMBDA {
+    const auto block = [&]<class U, bool Stream>(std::size_t r, U, std::bool_constant<Stream>)
+                           EXT_TUQ_LANES_LAMBDA {
         constexpr int N = lanes<U>;
+        U x[kPipeIn], y[NOUT];
+        if constexpr (N > 1 && NOUT == 2)
+            prefetch_rows<kPipeIn * N>(in_rows, r + kAheadRows, rows, kPipeIn);
+        load_block<kPipeIn>(in, in_rows, r, x);
         if constexpr (N > 1) {
             simd::Ints<N> e;
-            if (lane_entries<U>(t, in, r, e)) {
+            if (lane_entries<U>(t, x[PIPE_SIZE], x[PIPE_SERIES], e)) {
                 U F[NF];
+                const double *row[N];
+                for (int i = 0; i < N; ++i) row[i] = t.f[e[i]];
+                simd::load_pairs<U>(row, F[0], F[1]);
 #pragma GCC unroll 8
-                for (int j = 0; j < NF; ++j)
-                    F[j] = simd::from_lanes<U>([&](int i) EXT_TUQ_LANES_LAMBDA { return t.f[e[i]][j]; });
-                pipe_outputs<U>(t, F, in, r, out);
+                for (int j = 2; j < NF; ++j)
+                    F[j] = simd::from_lanes<U>([&](int i) EXT_TUQ_LANES_LAMBDA { return row[i][j]; });
+                pipe_outputs<U>(t, F, x, y);
+                store_block<NOUT, Stream>(y, out, out_rows, r);
                 return;
             }
         }
@@ -256,24 +313,54 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
         int e[N];
         bool all = true;
         for (int k = 0; k < N; ++k) {
-            const std::size_t row = r + static_cast<std::size_t>(k);
-            e[k] = entry(t, in[PIPE_SIZE][row], in[PIPE_SERIES][row]);
+            e[k] = entry(t, simd::lane(x[PIPE_SIZE], k), simd::lane(x[PIPE_SERIES], k));
             all = all && e[k] >= 0;
-            const int x = e[k] >= 0 ? e[k] : 0;
-            for (int j = 0; j < NF; ++j) f[j][k] = t.f[x][j];
+            const int i = e[k] >= 0 ? e[k] : 0;
+            for (int j = 0; j < NF; ++j) f[j][k] = t.f[i][j];
         }
         U F[NF];
         for (int j = 0; j < NF; ++j) F[j] = simd::load_lanes<U>(f[j]);
-        pipe_outputs<U>(t, F, in, r, out);
+        pipe_outputs<U>(t, F, x, y);
         if (!all) {
             for (int k = 0; k < N; ++k) {
                 if (e[k] >= 0) continue;
-                for (int j = 0; j < NOUT; ++j) out[j][r + static_cast<std::size_t>(k)] = kNaN;
+                for (int j = 0; j < NOUT; ++j) {
+                    if constexpr (N > 1) {
+                        y[j][k] = kNaN;
+                    } else {
+                        y[j] = kNaN;
+                    }
+                }
             }
         }
+        store_block<NOUT, Stream>(y, out, out_rows, r);
     };
+    const auto last = [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
+        block(r, 0.0, std::false_type{});
+    };
+    // Large row-major outputs go past the caches in whole blocks from the
+    // first row whose outputs start on a 32-byte boundary (the rows before
+    // it and the last ones as usual): they are not read again soon, and a
+    // line written whole need not be read first.
+    constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
+    if constexpr (simd::kStreams<V> && NOUT * W * sizeof(double) % 32 == 0) {
+        std::size_t lead = W;
+        if (out_rows != nullptr && rows * NOUT * sizeof(double) >= kStreamBytes) {
+            const auto at = reinterpret_cast<std::uintptr_t>(out_rows);
+            for (lead = 0; lead < W && (at + lead * NOUT * sizeof(double)) % 32 != 0;) ++lead;
+        }
+        if (lead < W) {
+            std::size_t r = 0;
+            for (; r < lead; ++r) last(r);
+            for (; r + W <= rows; r += W) block(r, V{}, std::true_type{});
+            simd::stream_fence();
+            for (; r < rows; ++r) last(r);
+            return;
+        }
+    }
     over_rows<V>(
-        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, V{}); }, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, 0.0); });
+        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, V{}, std::false_type{}); },
+        last);
 }
 
 // ---- TUQ_TRANSM_IRRAD_CALC and TRANSMRAD_4WALLDISTRIB: all in lanes -------

@@ -13,6 +13,7 @@
 
 #include "ext_tuq.h"
 #include "frame/convert.hpp"
+#include "simd/dispatch.hpp"
 #include "ground/ground.hpp"
 #include "ground/tables.hpp"
 #include "solar/solar.hpp"
@@ -738,27 +739,21 @@ ClosedLimits closed(std::size_t k, const Limits &l) {
 inline Flag outside(double v, double lo, double hi) { return v >= lo && v <= hi ? 0.0 : 1.0; }
 
 // MPUK's pairs of service pipes that are in the table but do not fit the
-// casing: the library's own test, as check_twin_fit, tabulated once over
-// the selectors of the table (index size * 2 + series - 3).
-struct TwinMisfits {
-    Flag at[ground::kSizeCount * 2];
-};
-const TwinMisfits &twin_misfits() {
-    static const TwinMisfits table = [] {
-        TwinMisfits t{};
-        for (std::int32_t size = 0; size < ground::kSizeCount; ++size)
-            for (std::int32_t series = 3; series <= 4; ++series)
-                t.at[size * 2 + series - 3] =
-                    ground::twin_selectors_in_table(size, series) &&
-                            !ground::twin_selectors_valid(size, series)
-                        ? 1.0
-                        : 0.0;
-        return t;
-    }();
-    return table;
+// casing: in series 3 and 4 the sizes from first_twin_misfit on. As
+// comparisons of the doubles themselves (the truncations as
+// count_as_doubles): series 3 is 3 <= x < 4, series 4 is 4 <= x < 5, a size
+// in the table is below kSizeCount, and trunc(size) >= z is size >= z for
+// z >= 1 and size > -1 for z = 0.
+constexpr double misfit_from(std::int32_t z) {
+    return z >= 1 ? static_cast<double>(z) : -0x1.fffffffffffffp-1;  // the next double above -1
 }
-inline Flag misfit(const TwinMisfits &m, std::int32_t size, std::int32_t series) {
-    return ground::twin_selectors_in_table(size, series) ? m.at[size * 2 + series - 3] : 0.0;
+constexpr double kMisfitFrom3 = misfit_from(first_twin_misfit(3));
+constexpr double kMisfitFrom4 = misfit_from(first_twin_misfit(4));
+static_assert(ground::TWIN_SERIES_FIRST == 3 && ground::TWIN_SERIES_LAST == 4);
+inline Flag misfit(double size, double series) {
+    const bool s3 = (series >= 3.0) & (series < 4.0) & (size >= kMisfitFrom3);
+    const bool s4 = (series >= 4.0) & (series < 5.0) & (size >= kMisfitFrom4);
+    return (size < static_cast<double>(ground::kSizeCount)) & (s3 | s4) ? 1.0 : 0.0;
 }
 
 // No day of any year is polar at |latitude| <= kPolarFreeLatitude: the
@@ -821,9 +816,9 @@ Plan plan_for(const ExportInfo &e) {
     return p;
 }
 
-// The flags of n <= kBlock rows.
-void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
-                std::ptrdiff_t active_step, Flag *bad) {
+// The flags of n <= kBlock rows, and how many are set.
+inline std::size_t flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
+                       std::ptrdiff_t active_step, Flag *bad) {
     for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
     for (std::size_t b = 0; b < p.n_plain; ++b) {
         const double lo = p.plain[b].lo, hi = p.plain[b].hi;
@@ -838,9 +833,12 @@ void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32
     }
     // MPUK's selectors are inputs 0 and 1.
     if (p.twin) {
-        const TwinMisfits &m = twin_misfits();
-        for (std::size_t i = 0; i < n; ++i)
-            bad[i] += misfit(m, frame::to_count(at(in[0], i)), frame::to_count(at(in[1], i)));
+        if (in[0].step == 1 && in[1].step == 1) {
+            const double *size = in[0].p, *series = in[1].p;
+            for (std::size_t i = 0; i < n; ++i) bad[i] += misfit(size[i], series[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) bad[i] += misfit(at(in[0], i), at(in[1], i));
+        }
     }
     // check_borehole's three relations.
     if (p.borehole)
@@ -858,25 +856,57 @@ void flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32
                 bad[i] += 1.0;
         });
     // An inactive call computes nothing, so nothing is checked.
-    if (p.active && active)
+    if (p.active && active && active_step == 0) {
+        if (*active == 0) {
+            for (std::size_t i = 0; i < n; ++i) bad[i] = 0.0;
+            return 0;
+        }
+    } else if (p.active && active) {
         for (std::size_t i = 0; i < n; ++i)
             if (active[static_cast<std::ptrdiff_t>(i) * active_step] == 0) bad[i] = 0.0;
+    }
+    // The number of warned rows, in 64-bit integers as wide as the flags.
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += bad[i] != 0.0 ? std::uint64_t{1} : 0;
+    return static_cast<std::size_t>(count);
 }
 
-// Calls f(start, n, bad) for each block of rows with their flags.
+// The same plain loops compiled for every level of the list (simd/levels.hpp):
+// each level's function carries its target attributes and inlines them, so
+// the compiler vectorises them as wide as the processor goes.
+using FlagBlockFunction = std::size_t(const Plan &, std::size_t, const Column *, const std::int32_t *,
+                               std::ptrdiff_t, Flag *);
+#define EXT_TUQ_FLAG_LEVEL(L)                                                              \
+    EXT_TUQ_TARGET_##L std::size_t flag_block_##L(const Plan &p, std::size_t n,            \
+                                                  const Column *in, const std::int32_t *active, \
+                                                  std::ptrdiff_t active_step, Flag *bad) {  \
+        return flag_block(p, n, in, active, active_step, bad);                             \
+    }
+EXT_TUQ_LEVELS(EXT_TUQ_FLAG_LEVEL)
+#undef EXT_TUQ_FLAG_LEVEL
+constexpr FlagBlockFunction *kFlagLevels[] = {
+#define EXT_TUQ_FLAG_POINTER(L) flag_block_##L,
+    EXT_TUQ_LEVELS(EXT_TUQ_FLAG_POINTER)
+#undef EXT_TUQ_FLAG_POINTER
+};
+
+// Calls f(start, n, bad, count) for each block of rows: their flags and how
+// many are set.
 template <class F>
 void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
                     const std::int32_t *active, std::ptrdiff_t active_step, F f) {
     const Plan plan = plan_for(e);
+    FlagBlockFunction *const flags = simd::pick(kFlagLevels, simd::Path::Best);
     Column block[kMostInputs];
     Flag bad[kBlock];
     for (std::size_t start = 0; start < rows; start += kBlock) {
         const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
         for (std::size_t k = 0; k < e.inputs.size(); ++k) block[k] = in[k].from(start);
-        flag_block(plan, n, block,
-                   active ? active + static_cast<std::ptrdiff_t>(start) * active_step : nullptr,
-                   active_step, bad);
-        f(start, n, static_cast<const Flag *>(bad));
+        const std::size_t count = flags(
+            plan, n, block,
+            active ? active + static_cast<std::ptrdiff_t>(start) * active_step : nullptr,
+            active_step, bad);
+        f(start, n, static_cast<const Flag *>(bad), count);
     }
 }
 
@@ -886,7 +916,7 @@ void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       const std::int32_t *active, std::ptrdiff_t active_step,
                       unsigned char *flags) {
     for_each_block(e, rows, in, active, active_step,
-                   [&](std::size_t start, std::size_t n, const Flag *bad) {
+                   [&](std::size_t start, std::size_t n, const Flag *bad, std::size_t) {
                        for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
                    });
 }
@@ -895,9 +925,13 @@ WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step) {
     WarnedRows w;
     for_each_block(e, rows, in, active, active_step,
-                   [&](std::size_t start, std::size_t n, const Flag *bad) {
-                       for (std::size_t i = 0; i < n; ++i)
-                           if (bad[i] != 0 && w.count++ == 0) w.first = start + i;
+                   [&](std::size_t start, std::size_t, const Flag *bad, std::size_t count) {
+                       if (count != 0 && w.count == 0) {
+                           std::size_t i = 0;
+                           while (bad[i] == 0) ++i;
+                           w.first = start + i;
+                       }
+                       w.count += count;
                    });
     return w;
 }

@@ -10,7 +10,8 @@
 //   EXT_TUQ_TARGET_L   the attributes of L's entry points,
 //   struct L           doubles (lanes of a batch block: 1 for a plain double),
 //                      words (32-bit lanes of the trial counts' vectors),
-//                      name, and available() (whether this processor runs it).
+//                      name, and available() (whether this processor runs it);
+//                      optionally mask_registers (comparisons give masks).
 // Adding a level is one entry here plus its header.
 #ifndef EXT_TUQ_SIMD_LEVELS_HPP
 #define EXT_TUQ_SIMD_LEVELS_HPP

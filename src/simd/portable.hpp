@@ -11,6 +11,7 @@ struct Portable {
     static constexpr int doubles = 1;
     static constexpr int words = 4;
     static constexpr const char *name = "portable";
+    static constexpr bool mask_registers = false;
     static bool available() noexcept { return true; }
 };
 

@@ -22,6 +22,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -176,6 +177,83 @@ __attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &ou
 }
 #endif
 
+// Lanes of 64-bit unsigned integers, W of them.
+template <int W>
+using U64 = typename VecOf<W>::bits;
+
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+// The products of the low 32-bit halves of a and b, lane by lane, as one
+// instruction (GCC would multiply all 64 bits, or by a constant through
+// shifts and adds). Carry their instruction sets as sqrt4 and sqrt8 do.
+inline void mul_low_halves2(const U64<2> &a, const U64<2> &b, U64<2> &out) noexcept {
+    out = reinterpret_cast<U64<2>>(
+        _mm_mul_epu32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+}
+__attribute__((target("avx2"))) inline void mul_low_halves4(const U64<4> &a, const U64<4> &b,
+                                                            U64<4> &out) noexcept {
+    out = reinterpret_cast<U64<4>>(
+        _mm256_mul_epu32(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
+}
+__attribute__((target("avx512f"))) inline void mul_low_halves8(const U64<8> &a, const U64<8> &b,
+                                                               U64<8> &out) noexcept {
+    out = reinterpret_cast<U64<8>>(
+        _mm512_mul_epu32(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
+}
+#endif
+
+// (a mod 2^32) (b mod 2^32) in every lane: exact, below 2^64.
+template <int W>
+EXT_TUQ_LANES_INLINE U64<W> mul_low_halves(const U64<W> &a, const U64<W> &b) noexcept {
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    if constexpr (W == 2 || W == 4 || W == 8) {
+        U64<W> r;
+        if constexpr (W == 2) {
+            mul_low_halves2(a, b, r);
+        } else if constexpr (W == 4) {
+            mul_low_halves4(a, b, r);
+        } else {
+            mul_low_halves8(a, b, r);
+        }
+        return r;
+    }
+#endif
+    constexpr std::uint64_t low = 0xFFFFFFFFu;
+    return (a & low) * (b & low);
+}
+
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+// Four doubles stored at p (32-byte aligned) past the caches, and the fence
+// that orders such stores before the stores after it.
+__attribute__((target("avx"))) inline void stream4(const Vec<4> &v, double *p) noexcept {
+    _mm256_stream_pd(p, reinterpret_cast<__m256d>(v));
+}
+inline void stream_fence() noexcept { _mm_sfence(); }
+#else
+inline void stream_fence() noexcept {}
+#endif
+
+// Whether stream_aligned stores past the caches (else it is a plain store).
+template <class V>
+inline constexpr bool kStreams =
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    lanes<V> == 4;
+#else
+    false;
+#endif
+
+// v stored at p, aligned to the size of V; past the caches where kStreams<V>
+// (stream_fence() then before the data is handed on).
+template <class V>
+EXT_TUQ_LANES_INLINE void stream_aligned(const V &v, double *p) noexcept {
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    if constexpr (lanes<V> == 4) {
+        stream4(v, p);
+        return;
+    }
+#endif
+    std::memcpy(p, &v, sizeof v);
+}
+
 // The correctly rounded square root in every lane (the IEEE operation: the
 // vector instruction gives each lane the scalar one's bits).
 template <class V, class Sqrt>
@@ -277,6 +355,97 @@ EXT_TUQ_LANES_INLINE void store_column(const V &v, double *base, std::ptrdiff_t 
     } else {
         for (int i = 0; i < lanes<V>; ++i) base[static_cast<std::ptrdiff_t>(i) * stride] = v[i];
     }
+}
+
+// lanes<V> doubles from p on, at any alignment, in one vector.
+template <class V>
+EXT_TUQ_LANES_INLINE V load_unaligned(const double *p) noexcept {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+EXT_TUQ_LANES_INLINE void store_unaligned(const V &v, double *p) noexcept {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The 4 x 4 transposition of rows a, b, c, d of four lanes: lane i of the
+// k-th result is lane k of the i-th row. Moves only.
+template <class V>
+EXT_TUQ_LANES_INLINE void transpose4(V &a, V &b, V &c, V &d) noexcept {
+    static_assert(lanes<V> == 4);
+    const V t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+    const V t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+    const V t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+    const V t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// lanes<V> consecutive rows of N doubles each, from p on, as N columns:
+// lane i of col[k] is p[i N + k]. Four rows of at least four values are
+// four loads and a transposition (the columns past the fourth lane by
+// lane); otherwise every column lane by lane.
+template <int N, class V>
+EXT_TUQ_LANES_INLINE void load_rows(const double *p, V (&col)[N]) noexcept {
+    int k = 0;
+    if constexpr (lanes<V> == 4 && N >= 4) {
+        // Named vectors, each one load: a loop into an array goes through
+        // the stack in halves, and the vectors then wait for those stores.
+        V r0 = load_unaligned<V>(p), r1 = load_unaligned<V>(p + N);
+        V r2 = load_unaligned<V>(p + 2 * N), r3 = load_unaligned<V>(p + 3 * N);
+        transpose4(r0, r1, r2, r3);
+        col[0] = r0, col[1] = r1, col[2] = r2, col[3] = r3;
+        k = 4;
+    }
+    for (; k < N; ++k) col[k] = load_column<V>(p + k, N);
+}
+
+// Lane i of a and of b are row[i][0] and row[i][1]: the pairs of doubles
+// at lanes<V> addresses. Four lanes are four loads of a pair, joined and
+// split by two shuffles; otherwise lane by lane.
+template <class V>
+EXT_TUQ_LANES_INLINE void load_pairs(const double *const *row, V &a, V &b) noexcept {
+    if constexpr (lanes<V> == 4) {
+        using Half = Vec<2>;
+        constexpr auto all = std::make_index_sequence<4>();
+        const V lo = join<2>(load_unaligned<Half>(row[0]), load_unaligned<Half>(row[1]), all);
+        const V hi = join<2>(load_unaligned<Half>(row[2]), load_unaligned<Half>(row[3]), all);
+        a = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+        b = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+    } else {
+        a = from_lanes<V>([row](int i) EXT_TUQ_LANES_LAMBDA { return row[i][0]; });
+        b = from_lanes<V>([row](int i) EXT_TUQ_LANES_LAMBDA { return row[i][1]; });
+    }
+}
+
+// The inverse of load_rows: N columns of lanes<V> rows stored as rows of N
+// doubles from p on. Two columns of four rows are interleaved into two
+// stores (with Stream, past the caches: p then aligned to 32 bytes); four or
+// more, a transposition of the first four into four stores (then the columns
+// past the fourth lane by lane).
+template <int N, bool Stream = false, class V>
+EXT_TUQ_LANES_INLINE void store_rows(const V (&col)[N], double *p) noexcept {
+    int k = 0;
+    if constexpr (lanes<V> == 4 && N == 2) {
+        const V lo = __builtin_shufflevector(col[0], col[1], 0, 4, 1, 5);
+        const V hi = __builtin_shufflevector(col[0], col[1], 2, 6, 3, 7);
+        if constexpr (Stream) {
+            stream_aligned(lo, p), stream_aligned(hi, p + 4);
+        } else {
+            store_unaligned(lo, p), store_unaligned(hi, p + 4);
+        }
+        k = N;
+    } else if constexpr (lanes<V> == 4 && N >= 4) {
+        V r0 = col[0], r1 = col[1], r2 = col[2], r3 = col[3];
+        transpose4(r0, r1, r2, r3);
+        store_unaligned(r0, p), store_unaligned(r1, p + N);
+        store_unaligned(r2, p + 2 * N), store_unaligned(r3, p + 3 * N);
+        k = 4;
+    }
+    for (; k < N; ++k) store_column(col[k], p + k, N);
 }
 
 // Lane i is values[i].

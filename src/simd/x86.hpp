@@ -27,6 +27,7 @@ struct Avx2 {
     static constexpr int doubles = 4;
     static constexpr int words = 8;
     static constexpr const char *name = "avx2";
+    static constexpr bool mask_registers = false;
     static bool available() noexcept { return avx2_available(); }
 };
 
@@ -34,6 +35,7 @@ struct Avx512 {
     static constexpr int doubles = 4;
     static constexpr int words = 16;
     static constexpr const char *name = "avx512";
+    static constexpr bool mask_registers = true;
     static bool available() noexcept { return avx512_available(); }
 };
 

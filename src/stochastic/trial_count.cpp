@@ -8,6 +8,7 @@
 #include "simd/vec.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "stochastic/jump.hpp"
 
@@ -49,10 +50,12 @@ std::int32_t trial_threshold(double p) noexcept {
 // Written once over vectors of W 32-bit lanes (the level's words) and
 // instantiated for every level of the list (simd/levels.hpp) in a function
 // carrying that level's target attributes. A pass takes 4 W consecutive
-// positions in four vectors: each position's depth stride images are
-// compared with the threshold, a true comparison adding one in its lane, and
-// the positions' states are stepped by 48271^(4 W), lane by lane (a loop
-// the compiler turns into widening vector products).
+// positions: their states are kept in eight vectors of W / 2 64-bit lanes,
+// stepped together by 48271^(4 W) (the products of the low halves, then the
+// two folds of mul_mod), and packed, the low half of each lane, into four
+// vectors of W 32-bit lanes for the stride images, which are compared with
+// the threshold, a true comparison adding one in its lane. The order of the
+// positions within the lanes does not matter to a count.
 
 namespace detail {
 
@@ -79,28 +82,65 @@ template <int W>
 struct Words {
     typedef std::uint32_t u32 __attribute__((vector_size(4 * W)));
     typedef std::int32_t i32 __attribute__((vector_size(4 * W)));
+    using u64 = simd::U64<W / 2>;
 };
 
-template <int W>
+// mul_mod in every 64-bit lane, x and a below 2^31.
+template <class U>
+EXT_TUQ_LANES_INLINE U mul_mod_lanes(const U &x, const U &a) noexcept {
+    const U p = simd::mul_low_halves<static_cast<int>(sizeof(U) / 8)>(x, a);
+    const U s = (p & MERSENNE) + (p >> 31);
+    return (s & MERSENNE) + (s >> 31);
+}
+
+// The low halves of the lanes of lo and hi, in this order, as 32-bit lanes.
+template <class u32, class U, std::size_t... I>
+EXT_TUQ_LANES_INLINE u32 low_halves(const U &lo, const U &hi, std::index_sequence<I...>) noexcept {
+    return __builtin_shufflevector(reinterpret_cast<u32>(lo), reinterpret_cast<u32>(hi),
+                                   (2 * static_cast<int>(I))...);
+}
+
+// a plus one in the lanes where m is true: a masked addition where the
+// comparison gives a mask register, else less the all-ones lanes of m.
+template <bool Masks, class M, class I>
+EXT_TUQ_LANES_INLINE I count_where(const M &m, const I &a) noexcept {
+    if constexpr (Masks) {
+        return m ? a + 1 : a;
+    } else {
+        return a - m;
+    }
+}
+
+template <int W, bool Masks>
 EXT_TUQ_LANES_INLINE std::uint64_t count_block_lanes(std::uint32_t x, std::uint32_t positions,
                                                      std::uint32_t depth,
                                                      std::uint32_t T) noexcept {
     using u32 = typename Words<W>::u32;
     using i32 = typename Words<W>::i32;
+    using u64 = typename Words<W>::u64;
+    constexpr int H = W / 2;            // 64-bit lanes a vector
     constexpr std::uint32_t G = 4 * W;  // positions per pass
-    constexpr std::uint32_t STEP = multiplier_power(G);
     constexpr const LeadingPowers<G> &START = LEADING_POWERS<G>;
     if (positions < G || depth == 0) return count_block_scalar(x, positions, depth, T);
-    u32 w[4];
-    for (std::uint32_t j = 0; j < 4; ++j)
-        for (int i = 0; i < W; ++i) w[j][i] = mul_mod(x, START.power[j * W + i]);
+    const u64 step = u64{} + multiplier_power(G);
+    // Vector j holds positions H j .. H j + H - 1 of a pass. Named vectors,
+    // not an array, so that they stay in registers.
+    u64 w0, w1, w2, w3, w4, w5, w6, w7;
+    {
+        u64 start[8];
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < H; ++i) start[j][i] = mul_mod(x, START.power[j * H + i]);
+        w0 = start[0], w1 = start[1], w2 = start[2], w3 = start[3];
+        w4 = start[4], w5 = start[5], w6 = start[6], w7 = start[7];
+    }
+    constexpr auto halves = std::make_index_sequence<W>();
     // y <= T as T + 1 > y, signed: both below 2^31.
     const i32 above = i32{} + static_cast<std::int32_t>(T + 1u);
-    i32 a0 = {}, a1 = {}, a2 = {}, a3 = {};  // minus the counts of each lane
+    i32 a0 = {}, a1 = {}, a2 = {}, a3 = {};  // the counts of each lane
     std::uint32_t pending = 0;               // the most a lane can hold
     std::uint64_t total = 0;
-    const auto drain = [&] {
-        const i32 sum = -(a0 + a1 + a2 + a3);  // no lane above 2^31 - 1: pending
+    const auto drain = [&]() EXT_TUQ_LANES_LAMBDA {
+        const i32 sum = a0 + a1 + a2 + a3;  // no lane above 2^31 - 1: pending
         for (int i = 0; i < W; ++i) total += static_cast<std::uint32_t>(sum[i]);
         a0 = a1 = a2 = a3 = i32{};
         pending = 0;
@@ -108,13 +148,14 @@ EXT_TUQ_LANES_INLINE std::uint64_t count_block_lanes(std::uint32_t x, std::uint3
     std::uint32_t done = 0;
     while (positions - done >= G) {
         if (pending > 0x1FFFFFFFu - depth) drain();
-        u32 y0 = w[0], y1 = w[1], y2 = w[2], y3 = w[3];
+        u32 y0 = low_halves<u32>(w0, w1, halves), y1 = low_halves<u32>(w2, w3, halves);
+        u32 y2 = low_halves<u32>(w4, w5, halves), y3 = low_halves<u32>(w6, w7, halves);
         std::uint32_t k = 0;
         for (;;) {
-            a0 += above > reinterpret_cast<i32>(y0);
-            a1 += above > reinterpret_cast<i32>(y1);
-            a2 += above > reinterpret_cast<i32>(y2);
-            a3 += above > reinterpret_cast<i32>(y3);
+            a0 = count_where<Masks>(above > reinterpret_cast<i32>(y0), a0);
+            a1 = count_where<Masks>(above > reinterpret_cast<i32>(y1), a1);
+            a2 = count_where<Masks>(above > reinterpret_cast<i32>(y2), a2);
+            a3 = count_where<Masks>(above > reinterpret_cast<i32>(y3), a3);
             if (++k == depth) break;
             // stride_step: ~rotl31(y, 3) & M.
             y0 = ~((y0 << STRIDE_ROTATION) | (y0 >> (31 - STRIDE_ROTATION))) & MERSENNE;
@@ -122,16 +163,29 @@ EXT_TUQ_LANES_INLINE std::uint64_t count_block_lanes(std::uint32_t x, std::uint3
             y2 = ~((y2 << STRIDE_ROTATION) | (y2 >> (31 - STRIDE_ROTATION))) & MERSENNE;
             y3 = ~((y3 << STRIDE_ROTATION) | (y3 >> (31 - STRIDE_ROTATION))) & MERSENNE;
         }
-        for (std::uint32_t j = 0; j < 4; ++j)
-            for (int i = 0; i < W; ++i) w[j][i] = mul_mod(w[j][i], STEP);
+        w0 = mul_mod_lanes(w0, step), w1 = mul_mod_lanes(w1, step);
+        w2 = mul_mod_lanes(w2, step), w3 = mul_mod_lanes(w3, step);
+        w4 = mul_mod_lanes(w4, step), w5 = mul_mod_lanes(w5, step);
+        w6 = mul_mod_lanes(w6, step), w7 = mul_mod_lanes(w7, step);
         pending += depth;
         done += G;
     }
     drain();
-    // Fewer than G positions remain; lane 0 holds the first of them.
-    return total + count_block_scalar(w[0][0], positions - done,
+    // Fewer than G positions remain; lane 0 of w0 holds the first of them.
+    return total + count_block_scalar(static_cast<std::uint32_t>(w0[0]), positions - done,
                                       depth, T);
 }
+
+// Whether level L's comparisons give mask registers (a level that does not
+// say has none).
+template <class L>
+constexpr bool kMasks = [] {
+    if constexpr (requires { L::mask_registers; }) {
+        return L::mask_registers;
+    } else {
+        return false;
+    }
+}();
 
 using CountFunction = std::uint64_t(std::uint32_t, std::uint32_t, std::uint32_t,
                                     std::uint32_t) noexcept;
@@ -140,7 +194,8 @@ using CountFunction = std::uint64_t(std::uint32_t, std::uint32_t, std::uint32_t,
     EXT_TUQ_TARGET_##L std::uint64_t count_block_##L(std::uint32_t x, std::uint32_t positions, \
                                                      std::uint32_t depth,                   \
                                                      std::uint32_t T) noexcept {            \
-        return count_block_lanes<simd::level::L::words>(x, positions, depth, T);            \
+        return count_block_lanes<simd::level::L::words, kMasks<simd::level::L>>(x, positions, \
+                                                                                depth, T);  \
     }
 EXT_TUQ_LEVELS(EXT_TUQ_COUNT_LEVEL)
 #undef EXT_TUQ_COUNT_LEVEL

@@ -28,6 +28,7 @@
 
 #include "batch/batch.hpp"
 #include "simd/dispatch.hpp"
+#include "support/bits.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -63,17 +64,9 @@ void run_rows(const ext_tuq::batch::Kernel &k, const double *in, std::size_t row
         << k.name << " asked " << ext_tuq::simd::name(level);
 }
 
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-double from_bits(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
-bool quiet_nan(double x) { return std::isnan(x) && (bits(x) & 0x0008000000000000ull) != 0; }
+using ext_tuq::test::bits;
+using ext_tuq::test::from_bits;
+using ext_tuq::test::quiet_nan;
 
 // Values every input sees now and then: NaNs of both signs with and
 // without payloads (one signalling), infinities, zeros of both signs,
@@ -302,6 +295,61 @@ TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
             for (std::size_t i = 0; i < 16; ++i) {
                 EXPECT_EQ(buf[i], kGuard) << label;
                 EXPECT_EQ(buf[16 + n + i], kGuard) << label;
+            }
+        }
+    }
+}
+
+// Calls large enough that the pipe kernels store their row-major outputs
+// past the caches, at every alignment of the output array a double can
+// have: the first rows before a 32-byte boundary, the blocks and the last
+// rows each give the export's bits, and nothing outside is touched.
+TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
+    constexpr std::size_t kRows = 300007;  // outputs above 4 MiB, not whole blocks
+    constexpr double kGuard = -424242.0;
+    for (const Kernel &k : kKernels) {
+        if (std::strncmp(k.name, "MPUK", 4) != 0) continue;
+        const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(k.name);
+        ASSERT_NE(rk, nullptr) << k.name;
+        Source src(0x5EA11u);
+        std::vector<double> in(kRows * rk->inputs);
+        for (std::size_t r = 0; r < kRows; ++r) k.row(src, in.data() + r * rk->inputs);
+        const std::vector<double> want = per_call(k.name, in, rk->inputs, rk->outputs);
+        for (Path level : levels()) {
+            for (std::ptrdiff_t offset = 0; offset < 8; ++offset) {
+                std::vector<double> buf(want.size() + 16, kGuard);
+                run_rows(*rk, in.data(), kRows, buf.data() + offset, level);
+                const auto first = buf.begin() + offset;
+                const std::vector<double> got(first, first + static_cast<std::ptrdiff_t>(want.size()));
+                const std::string label = std::string(k.name) + " offset " +
+                                          std::to_string(offset) + " [" +
+                                          ext_tuq::simd::name(level) + "]";
+                EXPECT_EQ(mismatches(want, got, in, rk->inputs, rk->outputs, label), 0);
+                for (auto i = buf.begin(); i != buf.end(); ++i) {
+                    if (i < first || i >= first + static_cast<std::ptrdiff_t>(want.size())) {
+                        EXPECT_EQ(*i, kGuard) << label;
+                    }
+                }
+                // The outputs as contiguous columns kRows + 1 apart (alike in
+                // alignment), after one guard value each.
+                constexpr std::size_t kColumn = kRows + 1;
+                std::vector<double> cols(kColumn * rk->outputs + 16, kGuard);
+                std::vector<ext_tuq::batch::InColumn> ic;
+                std::vector<ext_tuq::batch::OutColumn> oc;
+                for (int j = 0; j < rk->inputs; ++j) ic.push_back({in.data() + j, rk->inputs});
+                for (int j = 0; j < rk->outputs; ++j)
+                    oc.push_back({cols.data() + offset + 1 + j * kColumn, 1});
+                EXPECT_EQ(rk->run(ic.data(), kRows, oc.data(), level), level);
+                int bad = 0;
+                for (std::size_t r = 0; r < kRows; ++r)
+                    for (int j = 0; j < rk->outputs; ++j) {
+                        const double w = want[r * rk->outputs + j], g = oc[j][r];
+                        bad += (quiet_nan(w) ? quiet_nan(g) : bits(w) == bits(g)) ? 0 : 1;
+                    }
+                EXPECT_EQ(bad, 0) << label << " (columns)";
+                for (int j = 0; j < rk->outputs; ++j)
+                    EXPECT_EQ(oc[j].p[-1], kGuard) << label << " (columns)";
+                EXPECT_EQ(cols[offset + 1 + kColumn * rk->outputs - 1], kGuard) << label;
             }
         }
     }

@@ -5,9 +5,9 @@
 // reach, arguments near 1 for log and near multiples of pi/2 and 2^13 for
 // the trigonometric functions (where the first pass fails most often, or
 // the reduction changes) and special values; for
-// each lane width the processor runs: two lanes of plain x86-64 or of NEON
-// on aarch64, four built for AVX2, eight for AVX-512, as the batch kernels
-// are.
+// each lane width the processor runs: every level of the list as wide as
+// its registers (two lanes of plain x86-64 or of NEON, four built for AVX2,
+// eight for AVX-512).
 #if defined(__clang__)
 #pragma clang diagnostic ignored "-Wunknown-warning-option"
 #endif
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "math/portable.hpp"
+#include "support/bits.hpp"
 #include "simd/dispatch.hpp"
 
 #if defined(EXT_TUQ_MATH_PORTABLE)
@@ -44,16 +45,8 @@ namespace {
 namespace pm = ext_tuq::math::portable;
 using ext_tuq::simd::Vec;
 
-std::uint64_t bits(double x) {
-    std::uint64_t b;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-double from_bits(std::uint64_t b) {
-    double x;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+using ext_tuq::test::bits;
+using ext_tuq::test::from_bits;
 
 // Arrays through lanes of W: out[i] = f(x[i]) or f(x[i], y[i]). Called
 // from the functions below, which GCC's flatten turns into one body built
@@ -92,61 +85,36 @@ EXT_TUQ_UNARY_ARRAY(cos)
 EXT_TUQ_UNARY_ARRAY(tan)
 EXT_TUQ_UNARY_ARRAY(acos)
 
-// Two lanes in plain code: SSE2 on x86-64, NEON on aarch64.
-[[gnu::noinline, gnu::flatten]] void log_w2(const double *x, double *o, std::size_t n) {
-    log_array<2>(x, o, n);
-}
-[[gnu::noinline, gnu::flatten]] void pow_w2(const double *x, const double *y, double *o,
-                                          std::size_t n) {
-    pow_array<2>(x, y, o, n);
-}
-#define EXT_TUQ_UNARY_W2(name)                                                          \
-    [[gnu::noinline, gnu::flatten]] void name##_w2(const double *x, double *o,        \
-                                                   std::size_t n) {                   \
-        name##_array<2>(x, o, n);                                                     \
+// Each level of the list (simd/levels.hpp) with its attributes, over
+// vectors as wide as its registers: two lanes of plain x86-64, four for
+// AVX2, eight for AVX-512.
+template <class L>
+constexpr int kWidth = L::words / 2;
+
+#define EXT_TUQ_LEVEL_ARRAYS(L)                                                               \
+    using L##_level = ext_tuq::simd::level::L;                                                \
+    [[gnu::noinline, gnu::flatten]] EXT_TUQ_TARGET_##L void log_##L(const double *x,          \
+                                                                    double *o,                \
+                                                                    std::size_t n) {          \
+        log_array<kWidth<L##_level>>(x, o, n);                                                \
+    }                                                                                         \
+    [[gnu::noinline, gnu::flatten]] EXT_TUQ_TARGET_##L void pow_##L(                          \
+        const double *x, const double *y, double *o, std::size_t n) {                         \
+        pow_array<kWidth<L##_level>>(x, y, o, n);                                             \
+    }                                                                                         \
+    EXT_TUQ_LEVEL_UNARY(L, sin)                                                               \
+    EXT_TUQ_LEVEL_UNARY(L, cos)                                                               \
+    EXT_TUQ_LEVEL_UNARY(L, tan)                                                               \
+    EXT_TUQ_LEVEL_UNARY(L, acos)
+#define EXT_TUQ_LEVEL_UNARY(L, name)                                                          \
+    [[gnu::noinline, gnu::flatten]] EXT_TUQ_TARGET_##L void name##_##L(const double *x,       \
+                                                                       double *o,             \
+                                                                       std::size_t n) {       \
+        name##_array<kWidth<L##_level>>(x, o, n);                                             \
     }
-EXT_TUQ_UNARY_W2(sin)
-EXT_TUQ_UNARY_W2(cos)
-EXT_TUQ_UNARY_W2(tan)
-EXT_TUQ_UNARY_W2(acos)
-
-#if defined(EXT_TUQ_X86_LANES)
-#define EXT_TUQ_AVX2 __attribute__((target("avx2")))
-#define EXT_TUQ_AVX512 __attribute__((target("avx512f,avx512cd,avx512bw,avx512dq,avx512vl")))
-
-[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void log_w4(const double *x, double *o,
-                                                       std::size_t n) {
-    log_array<4>(x, o, n);
-}
-[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX512 void log_w8(const double *x, double *o,
-                                                         std::size_t n) {
-    log_array<8>(x, o, n);
-}
-[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void pow_w4(const double *x, const double *y,
-                                                       double *o, std::size_t n) {
-    pow_array<4>(x, y, o, n);
-}
-[[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX512 void pow_w8(const double *x, const double *y,
-                                                         double *o, std::size_t n) {
-    pow_array<8>(x, y, o, n);
-}
-
-#define EXT_TUQ_UNARY_WIDTHS(name)                                                     \
-    [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX2 void name##_w4(const double *x,      \
-                                                                double *o,            \
-                                                                std::size_t n) {      \
-        name##_array<4>(x, o, n);                                                     \
-    }                                                                                 \
-    [[gnu::noinline, gnu::flatten]] EXT_TUQ_AVX512 void name##_w8(const double *x,    \
-                                                                  double *o,          \
-                                                                  std::size_t n) {    \
-        name##_array<8>(x, o, n);                                                     \
-    }
-EXT_TUQ_UNARY_WIDTHS(sin)
-EXT_TUQ_UNARY_WIDTHS(cos)
-EXT_TUQ_UNARY_WIDTHS(tan)
-EXT_TUQ_UNARY_WIDTHS(acos)
-#endif
+EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_ARRAYS)
+#undef EXT_TUQ_LEVEL_UNARY
+#undef EXT_TUQ_LEVEL_ARRAYS
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
@@ -220,13 +188,13 @@ struct Width {
 };
 
 std::vector<Width> widths() {
-    return {{"2 lanes", true, log_w2, pow_w2, sin_w2, cos_w2, tan_w2, acos_w2},
-#if defined(EXT_TUQ_X86_LANES)
-            {"4 lanes AVX2", ext_tuq::simd::avx2_available(), log_w4, pow_w4, sin_w4, cos_w4,
-             tan_w4, acos_w4},
-            {"8 lanes AVX-512", ext_tuq::simd::avx512_available(), log_w8, pow_w8, sin_w8,
-             cos_w8, tan_w8, acos_w8},
-#endif
+    using ext_tuq::simd::Path;
+    return {
+#define EXT_TUQ_LEVEL_WIDTH(L)                                                                \
+    {#L, ext_tuq::simd::available(Path::L), log_##L, pow_##L, sin_##L, cos_##L, tan_##L,       \
+     acos_##L},
+        EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_WIDTH)
+#undef EXT_TUQ_LEVEL_WIDTH
     };
 }
 
