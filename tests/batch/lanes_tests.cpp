@@ -297,12 +297,6 @@ TEST(MathLanes, AcosInEveryLaneIsTheDoubleFunction) {
     }
 }
 
-#else
-
-TEST(MathLanes, OnlyWithTheLibrarysOwnFunctions) {
-    GTEST_SKIP() << "the platform's elementary functions have no lane form (EXT_TUQ_MATH=system)";
-}
-
 #endif
 
 }  // namespace
