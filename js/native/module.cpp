@@ -88,6 +88,7 @@ void json_slot(std::string &j, const ExportInfo &e, std::size_t k, bool input) {
     json_field(j, "unit"), json_string(j, s.unit);
     json_field(j, "range"), json_string(j, s.range);
     if (input) {
+        json_field(j, "unread"), j += s.unread ? "true" : "false";
         const Limits &l = s.limits;
         json_field(j, "limits");
         j += '{';
@@ -162,6 +163,7 @@ __attribute__((export_name("tuq_metadata_json"))) const char *tuq_metadata_json(
         if (j.back() != '[') j += ',';
         j += '{';
         json_field(j, "name"), json_string(j, e.name);
+        json_field(j, "function"), json_string(j, e.function);
         json_field(j, "ordinal"), j += std::to_string(e.ordinal);
         json_field(j, "purpose"), json_string(j, e.purpose);
         json_field(j, "active"), j += e.active ? "true" : "false";

@@ -126,18 +126,13 @@ test("the module exports the eleven functions; the package each by its C name", 
   }
 });
 
-test("metadata: eleven exports in ordinal order; the named functions as in Python", () => {
+test("metadata: eleven exports in ordinal order, each with its named function", () => {
   assert.deepEqual(metadata.exports.map((e) => e.ordinal), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
   for (const e of metadata.exports)
     for (const s of e.inputs) assert.ok(typeof s.limits.lo === "number" && s.limits.lo <= s.limits.hi, `${e.name} ${s.symbol}`);
   const named = [...NAMED.map((n) => n.export), ...DRAWS.map((n) => n.export)].sort();
   assert.deepEqual(named, metadata.exports.map((e) => e.name).sort());
-  if (!source) return;
-  const py = readFileSync(join(source, "python/ext_tuq/_named.py"), "utf8");
-  const table = [...py.matchAll(/\("(\w+)", "(\w+)", \(([\d, ]*)\)\)/g)]
-    .map((m) => ({ name: m[1], export: m[2], skip: m[3].split(",").map((s) => s.trim()).filter(Boolean).map(Number) }));
-  assert.deepEqual(table, NAMED);
-  for (const d of DRAWS) assert.match(py, new RegExp(`${d.name} = _draws\\("${d.name}", exports\\["${d.export}"\\]\\)`));
+  for (const n of [...NAMED, ...DRAWS]) assert.equal(typeof tuq[n.name], "function", n.name);
 });
 
 // The batch files: docs/examples and the cases here (header, byte-order

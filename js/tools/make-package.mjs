@@ -55,7 +55,7 @@ pkg.version = metadata.version;
 writeFileSync(join(out, "package.json"), JSON.stringify(pkg, null, 2) + "\n");
 
 // ---- TypeScript declarations ------------------------------------------------
-const { NAMED, DRAWS } = await import(join(js, "src", "names.js"));
+const { NAMED, DRAWS } = await import(join(out, "names.js"));
 const byName = new Map(metadata.exports.map((e) => [e.name, e]));
 const camel = (n) => n.split("_").map((w) => w[0].toUpperCase() + w.slice(1)).join("");
 const doc = (lines, indent = "") =>
@@ -64,10 +64,10 @@ const slotLine = (s) => `${s.symbol}${s.unit === "-" ? "" : ` [${s.unit}]`}: ${s
 let d = "// Generated from the library's metadata table by js/tools/make-package.mjs.\n\n";
 d += `export type ExportName =\n${metadata.exports.map((e) => `  | "${e.name}"`).join("\n")};\n\n`;
 d += `export interface Limits { lo: number; hi: number; lo_open: boolean; hi_open: boolean; count: boolean; outside: string }
-export interface InputSlot { symbol: string; meaning: string; unit: string; range: string; limits: Limits }
+export interface InputSlot { symbol: string; meaning: string; unit: string; range: string; unread: boolean; limits: Limits }
 export interface OutputSlot { symbol: string; meaning: string; unit: string; range: string; caveat: string; column: string; per_area_of: number }
 export interface ExportInfo {
-  name: ExportName; ordinal: number; purpose: string; active: boolean; when_inactive: string;
+  name: ExportName; function: string; ordinal: number; purpose: string; active: boolean; when_inactive: string;
   inactive_writes: number; inputs: InputSlot[]; outputs: OutputSlot[]; notes: string[];
 }
 export declare const metadata: { version: string; exports: ExportInfo[] };

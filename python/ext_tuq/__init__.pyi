@@ -79,57 +79,17 @@ def uniform(n: int) -> _F: ...
 
 def runtime_uniform(n: int) -> _F: ...
 
-class PipePairLossResult(NamedTuple, Generic[_T]):
-    q1: _T
-    q2: _T
+class RadiatorOutputResult(NamedTuple, Generic[_T]):
+    dT: _T
+    Phi: _T
+    Phi_plus: _T
 
 @overload
-def pipe_pair_loss(size: float, series: float, T1: float, T2: float, Tg: float, *, check: bool = ..., threads: Optional[int] = ...) -> PipePairLossResult[float]: ...  # type: ignore[misc]
+def radiator_output(Tw: float, Tr: float, Phi_n: float, dT_n: float, n: float, *, active: int = ..., check: bool = ..., threads: Optional[int] = ...) -> RadiatorOutputResult[float]: ...  # type: ignore[misc]
 @overload
-def pipe_pair_loss(size: ArrayLike, series: ArrayLike, T1: ArrayLike, T2: ArrayLike, Tg: ArrayLike, *, check: bool = ..., threads: Optional[int] = ...) -> PipePairLossResult[_F]: ...
+def radiator_output(Tw: ArrayLike, Tr: ArrayLike, Phi_n: ArrayLike, dT_n: ArrayLike, n: ArrayLike, *, active: ArrayLike = ..., check: bool = ..., threads: Optional[int] = ...) -> RadiatorOutputResult[_F]: ...
 @overload
-def pipe_pair_loss(size: Any, series: Any, T1: Any, T2: Any, Tg: Any, *, check: bool = ..., threads: Optional[int] = ...) -> Any: ...
-
-class TwinPipeLossResult(NamedTuple, Generic[_T]):
-    q1: _T
-    q2: _T
-    Sg: _T
-    Sp: _T
-    Sc: _T
-
-@overload
-def twin_pipe_loss(size: float, series: float, T1: float, T2: float, Tg: float, *, check: bool = ..., threads: Optional[int] = ...) -> TwinPipeLossResult[float]: ...  # type: ignore[misc]
-@overload
-def twin_pipe_loss(size: ArrayLike, series: ArrayLike, T1: ArrayLike, T2: ArrayLike, Tg: ArrayLike, *, check: bool = ..., threads: Optional[int] = ...) -> TwinPipeLossResult[_F]: ...
-@overload
-def twin_pipe_loss(size: Any, series: Any, T1: Any, T2: Any, Tg: Any, *, check: bool = ..., threads: Optional[int] = ...) -> Any: ...
-
-class BoreholeResult(NamedTuple, Generic[_T]):
-    q1: _T
-    q2: _T
-    R11: _T
-    R12: _T
-
-@overload
-def borehole(Tb: float, T1: float, T2: float, lambda_p: float, lambda_f: float, lambda_g: float, Di: float, Dp: float, Db: float, E: float, h: float, *, check: bool = ..., threads: Optional[int] = ...) -> BoreholeResult[float]: ...  # type: ignore[misc]
-@overload
-def borehole(Tb: ArrayLike, T1: ArrayLike, T2: ArrayLike, lambda_p: ArrayLike, lambda_f: ArrayLike, lambda_g: ArrayLike, Di: ArrayLike, Dp: ArrayLike, Db: ArrayLike, E: ArrayLike, h: ArrayLike, *, check: bool = ..., threads: Optional[int] = ...) -> BoreholeResult[_F]: ...
-@overload
-def borehole(Tb: Any, T1: Any, T2: Any, lambda_p: Any, lambda_f: Any, lambda_g: Any, Di: Any, Dp: Any, Db: Any, E: Any, h: Any, *, check: bool = ..., threads: Optional[int] = ...) -> Any: ...
-
-class SolarRadiationResult(NamedTuple, Generic[_T]):
-    G0: _T
-    E0: _T
-    delta: _T
-    H0: _T
-    N: _T
-
-@overload
-def solar_radiation(n: Optional[float] = ..., hour: Optional[float] = ..., lat: Optional[float] = ..., *, times: None = ..., active: int = ..., check: bool = ..., threads: Optional[int] = ...) -> SolarRadiationResult[float]: ...  # type: ignore[misc]
-@overload
-def solar_radiation(n: Optional[ArrayLike] = ..., hour: Optional[ArrayLike] = ..., lat: Optional[ArrayLike] = ..., *, times: Any = ..., active: ArrayLike = ..., check: bool = ..., threads: Optional[int] = ...) -> SolarRadiationResult[_F]: ...
-@overload
-def solar_radiation(n: Optional[Any] = ..., hour: Optional[Any] = ..., lat: Optional[Any] = ..., *, times: Any = ..., active: Any = ..., check: bool = ..., threads: Optional[int] = ...) -> Any: ...
+def radiator_output(Tw: Any, Tr: Any, Phi_n: Any, dT_n: Any, n: Any, *, active: Any = ..., check: bool = ..., threads: Optional[int] = ...) -> Any: ...
 
 class WindowTransmissionResult(NamedTuple, Generic[_T]):
     Q0: _T
@@ -145,6 +105,58 @@ def window_transmission(I0: ArrayLike, I1: ArrayLike, I2: ArrayLike, I3: ArrayLi
 @overload
 def window_transmission(I0: Any, I1: Any, I2: Any, I3: Any, A0: Any, A1: Any, A2: Any, A3: Any, tau: Any, *, active: Any = ..., check: bool = ..., threads: Optional[int] = ...) -> Any: ...
 
+class BoreholeResult(NamedTuple, Generic[_T]):
+    q1: _T
+    q2: _T
+    R11: _T
+    R12: _T
+
+@overload
+def borehole(Tb: float, T1: float, T2: float, lambda_p: float, lambda_f: float, lambda_g: float, Di: float, Dp: float, Db: float, E: float, h: float, *, check: bool = ..., threads: Optional[int] = ...) -> BoreholeResult[float]: ...  # type: ignore[misc]
+@overload
+def borehole(Tb: ArrayLike, T1: ArrayLike, T2: ArrayLike, lambda_p: ArrayLike, lambda_f: ArrayLike, lambda_g: ArrayLike, Di: ArrayLike, Dp: ArrayLike, Db: ArrayLike, E: ArrayLike, h: ArrayLike, *, check: bool = ..., threads: Optional[int] = ...) -> BoreholeResult[_F]: ...
+@overload
+def borehole(Tb: Any, T1: Any, T2: Any, lambda_p: Any, lambda_f: Any, lambda_g: Any, Di: Any, Dp: Any, Db: Any, E: Any, h: Any, *, check: bool = ..., threads: Optional[int] = ...) -> Any: ...
+
+class TwinPipeLossResult(NamedTuple, Generic[_T]):
+    q1: _T
+    q2: _T
+    Sg: _T
+    Sp: _T
+    Sc: _T
+
+@overload
+def twin_pipe_loss(size: float, series: float, T1: float, T2: float, Tg: float, *, check: bool = ..., threads: Optional[int] = ...) -> TwinPipeLossResult[float]: ...  # type: ignore[misc]
+@overload
+def twin_pipe_loss(size: ArrayLike, series: ArrayLike, T1: ArrayLike, T2: ArrayLike, Tg: ArrayLike, *, check: bool = ..., threads: Optional[int] = ...) -> TwinPipeLossResult[_F]: ...
+@overload
+def twin_pipe_loss(size: Any, series: Any, T1: Any, T2: Any, Tg: Any, *, check: bool = ..., threads: Optional[int] = ...) -> Any: ...
+
+class PipePairLossResult(NamedTuple, Generic[_T]):
+    q1: _T
+    q2: _T
+
+@overload
+def pipe_pair_loss(size: float, series: float, T1: float, T2: float, Tg: float, *, check: bool = ..., threads: Optional[int] = ...) -> PipePairLossResult[float]: ...  # type: ignore[misc]
+@overload
+def pipe_pair_loss(size: ArrayLike, series: ArrayLike, T1: ArrayLike, T2: ArrayLike, Tg: ArrayLike, *, check: bool = ..., threads: Optional[int] = ...) -> PipePairLossResult[_F]: ...
+@overload
+def pipe_pair_loss(size: Any, series: Any, T1: Any, T2: Any, Tg: Any, *, check: bool = ..., threads: Optional[int] = ...) -> Any: ...
+
+class SolarRadiationResult(NamedTuple, Generic[_T]):
+    G0: _T
+    E0: _T
+    delta: _T
+    H0: _T
+    N: _T
+
+@overload
+def solar_radiation(n: Optional[float] = ..., hour: Optional[float] = ..., lat: Optional[float] = ..., *, times: None = ..., active: int = ..., check: bool = ..., threads: Optional[int] = ...) -> SolarRadiationResult[float]: ...  # type: ignore[misc]
+@overload
+def solar_radiation(n: Optional[ArrayLike] = ..., hour: Optional[ArrayLike] = ..., lat: Optional[ArrayLike] = ..., *, times: Any = ..., active: ArrayLike = ..., check: bool = ..., threads: Optional[int] = ...) -> SolarRadiationResult[_F]: ...
+@overload
+def solar_radiation(n: Optional[Any] = ..., hour: Optional[Any] = ..., lat: Optional[Any] = ..., *, times: Any = ..., active: Any = ..., check: bool = ..., threads: Optional[int] = ...) -> Any: ...
+
 class RoomDistributionResult(NamedTuple, Generic[_T]):
     qw0: _T
     qw1: _T
@@ -158,18 +170,6 @@ def room_distribution(Q0: float, Q1: float, Q2: float, Q3: float, Aw0: float, Aw
 def room_distribution(Q0: ArrayLike, Q1: ArrayLike, Q2: ArrayLike, Q3: ArrayLike, Aw0: ArrayLike, Aw1: ArrayLike, Aw2: ArrayLike, Aw3: ArrayLike, Af: ArrayLike, f: ArrayLike, *, active: ArrayLike = ..., check: bool = ..., threads: Optional[int] = ...) -> RoomDistributionResult[_F]: ...
 @overload
 def room_distribution(Q0: Any, Q1: Any, Q2: Any, Q3: Any, Aw0: Any, Aw1: Any, Aw2: Any, Aw3: Any, Af: Any, f: Any, *, active: Any = ..., check: bool = ..., threads: Optional[int] = ...) -> Any: ...
-
-class RadiatorOutputResult(NamedTuple, Generic[_T]):
-    dT: _T
-    Phi: _T
-    Phi_plus: _T
-
-@overload
-def radiator_output(Tw: float, Tr: float, Phi_n: float, dT_n: float, n: float, *, active: int = ..., check: bool = ..., threads: Optional[int] = ...) -> RadiatorOutputResult[float]: ...  # type: ignore[misc]
-@overload
-def radiator_output(Tw: ArrayLike, Tr: ArrayLike, Phi_n: ArrayLike, dT_n: ArrayLike, n: ArrayLike, *, active: ArrayLike = ..., check: bool = ..., threads: Optional[int] = ...) -> RadiatorOutputResult[_F]: ...
-@overload
-def radiator_output(Tw: Any, Tr: Any, Phi_n: Any, dT_n: Any, n: Any, *, active: Any = ..., check: bool = ..., threads: Optional[int] = ...) -> Any: ...
 
 class WaterDrawsResult(NamedTuple, Generic[_T]):
     N: _T

@@ -147,6 +147,10 @@ def _load_exports():
 #: Every export by name, in ordinal order: ``exports["MPUK_"].inputs[0].unit``.
 exports = _load_exports()
 
+# The package's function of each export, in ordinal order: its name and the
+# input positions the export never reads (not arguments; passed as 0).
+_FUNCTIONS = tuple((d["function"], d["name"], tuple(d["unread"])) for d in _ext_tuq.exports())
+
 
 def _export(name):
     if not isinstance(name, str):

@@ -10,21 +10,11 @@ import textwrap
 import numpy as np
 
 from . import _frames
-from ._core import _as_active, _as_float, _run, exports
+from ._core import _FUNCTIONS, _as_active, _as_float, _run, exports
 
-# Python name of each export, and the input positions the export never
-# reads (not arguments; passed as 0).
-_NAMES = (
-    ("pipe_pair_loss", "MPUK_", ()),
-    ("twin_pipe_loss", "MPUK", ()),
-    ("borehole", "BOREHOLE", ()),
-    ("solar_radiation", "SOLAR_RADIATION", ()),
-    ("window_transmission", "TUQ_TRANSM_IRRAD_CALC", ()),
-    ("room_distribution", "TRANSMRAD_4WALLDISTRIB", ()),
-    ("radiator_output", "TUQ_RADIATOR_CALC", ()),
-    ("water_draws", "WATER", (1,)),
-    ("water_draws_reduced", "WATER2", ()),
-)
+# The named functions of the exports with inputs: (Python name, export, the
+# input positions the export never reads), from the metadata table.
+_NAMES = tuple(f for f in _FUNCTIONS if exports[f[1]].inputs)
 
 _ZERO = np.zeros(1)
 
@@ -334,10 +324,10 @@ def _draws(pyname, e):
     return function
 
 
-uniform = _draws("uniform", exports["EXT_TUQ1"])
-runtime_uniform = _draws("runtime_uniform", exports["RANDOM_UNIFORM"])
-
-_made = {pyname: _make(pyname, exports[name], skip) for pyname, name, skip in _NAMES}
+_made = {pyname: _make(pyname, exports[name], skip) if exports[name].inputs
+         else _draws(pyname, exports[name]) for pyname, name, skip in _FUNCTIONS}
+uniform = _made["uniform"]
+runtime_uniform = _made["runtime_uniform"]
 pipe_pair_loss = _made["pipe_pair_loss"]
 twin_pipe_loss = _made["twin_pipe_loss"]
 borehole = _made["borehole"]
@@ -359,5 +349,5 @@ WaterDrawsResult = water_draws.Result
 WaterDrawsReducedResult = water_draws_reduced.Result
 
 #: Python function name -> export name, for all eleven exports.
-NAMED_FUNCTIONS = {"uniform": "EXT_TUQ1", "runtime_uniform": "RANDOM_UNIFORM",
+NAMED_FUNCTIONS = {"uniform": uniform.export, "runtime_uniform": runtime_uniform.export,
                    **{pyname: name for pyname, name, _ in _NAMES}}

@@ -211,9 +211,14 @@ py::list exports() {
     for (const tool::ExportInfo &e : tool::exports()) {
         py::dict d;
         d["name"] = e.name;
+        d["function"] = e.function;
         d["ordinal"] = e.ordinal;
         d["purpose"] = e.purpose;
         d["inputs"] = slots(e.inputs);
+        py::list unread;
+        for (std::size_t k = 0; k < e.inputs.size(); ++k)
+            if (e.inputs[k].unread) unread.append(k);
+        d["unread"] = unread;
         d["outputs"] = slots(e.outputs);
         py::list columns;
         for (std::size_t k = 0; k < e.outputs.size(); ++k) columns.append(tool::output_column(e, k));

@@ -49,10 +49,14 @@ struct Slot {
     // area at or below the library's smallest area makes the value W, not
     // W/m² (-1: none).
     int per_area_of = -1;
+    // Inputs: a position the export never reads; the named functions take no
+    // argument for it and pass 0.
+    bool unread = false;
 };
 
 struct ExportInfo {
     const char *name;
+    const char *function;  // the Python and JavaScript packages' function of it
     int ordinal;
     const char *purpose;  // one line
     std::span<const Slot> inputs;
