@@ -21,62 +21,13 @@ namespace {
 // A quiet NaN with a payload no export writes.
 constexpr std::uint64_t kUnwrittenBits = 0x7ff8dead5eedbeefULL;
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-enum class Parsed { ok, not_a_number, overflow, underflow };
-
-Parsed parse(std::string_view s, double &value) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() == '+' || s.front() == '-') return Parsed::not_a_number;
-    std::chars_format format = std::chars_format::general;
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        s.remove_prefix(2);
-        if (s.front() == '+' || s.front() == '-') return Parsed::not_a_number;
-        format = std::chars_format::hex;
-    }
-    const char *end = s.data() + s.size();
-    double v = 0;
-    const auto r = std::from_chars(s.data(), end, v, format);
-    if (r.ptr != end) return Parsed::not_a_number;
-    if (r.ec == std::errc::result_out_of_range) {
-        // Which way: the exponent's sign says (1e400 against 1e-400, 0x1p2000
-        // against 0x1p-2000).
-        const std::size_t at = s.find_first_of(format == std::chars_format::hex ? "pP" : "eE");
-        const bool small = at != std::string_view::npos && at + 1 < s.size() && s[at + 1] == '-';
-        return small ? Parsed::underflow : Parsed::overflow;
-    }
-    if (r.ec != std::errc()) return Parsed::not_a_number;
-    value = negative ? -v : v;
-    return Parsed::ok;
-}
-
 }  // namespace
-
-bool parse_number(std::string_view s, double &value) { return parse(s, value) == Parsed::ok; }
 
 bool looks_like_option(std::string_view word) {
     double v = 0;
     return word.size() > 1 && word[0] == '-' && !parse_number(word, v);
 }
 
-std::string number_problem(std::string_view s) {
-    double v = 0;
-    switch (parse(s, v)) {
-    case Parsed::ok: return "";
-    case Parsed::overflow:
-        return "is out of range: its magnitude exceeds the largest double, 1.7976931348623157e308";
-    case Parsed::underflow:
-        return "is out of range: it is not 0 but below the smallest double, 5e-324";
-    case Parsed::not_a_number: break;
-    }
-    return "is not a number";
-}
 
 namespace {
 
@@ -137,26 +88,6 @@ std::string unknown_export_text(const std::string &name) {
            " (ext-tuq list shows all)";
 }
 
-// NaN is "nan" whatever its sign and payload, on every platform.
-char *format_number(char *buf, double value) {
-    if (value != value) return std::memcpy(buf, "nan", 3), buf + 3;
-    return std::to_chars(buf, buf + 32, value, std::chars_format::general, 17).ptr;
-}
-
-std::string format_number(double value) {
-    char buf[32];
-    return std::string(buf, format_number(buf, value));
-}
-
-char *format_shortest(char *buf, double value) {
-    if (value != value) return std::memcpy(buf, "nan", 3), buf + 3;
-    return std::to_chars(buf, buf + 32, value).ptr;
-}
-
-std::string format_shortest(double value) {
-    char buf[32];
-    return std::string(buf, format_shortest(buf, value));
-}
 
 bool Caller::open(const std::string &path, const char *argv0) {
     path_ = path.empty() ? host::default_library_path(argv0) : path;

@@ -12,6 +12,7 @@
 #include "ext_tuq.h"
 #include "host/library.hpp"
 #include "metadata.hpp"
+#include "numbers.hpp"
 
 namespace ext_tuq::tool {
 
@@ -36,21 +37,11 @@ struct Options {
 // The longest vectors of any export.
 inline constexpr std::size_t kMaxSlots = 11;
 
-// A number as the tool accepts it, everywhere a number is read (call
-// arguments, batch fields, --vary and --each values): decimal or scientific
-// notation, hexadecimal floating point (0x1p6, -0x1.8p-3), "nan", "inf", an
-// optional sign; surrounding blanks allowed, nothing else. A value beyond
-// the double range (1e400) or nonzero but below its smallest magnitude
-// (1e-400) is not accepted.
-bool parse_number(std::string_view text, double &value);
 
 // A word given as an option: "-" and more, and not a number ("-80",
 // "-inf" and "-" itself are not options).
 bool looks_like_option(std::string_view word);
 
-// Why parse_number refuses `text`: "is not a number", or "is out of range:
-// ..." for overflow and underflow. For messages: "'" + echo(t) + "' " + ...
-std::string number_problem(std::string_view text);
 
 // Text from outside (a file name, a token) as a message shows it: control
 // bytes and bytes that are not well-formed UTF-8 escaped as \xNN, so a NUL
@@ -65,17 +56,7 @@ std::string echo(std::string_view text);
 // misspelling, and where to see them all.
 std::string unknown_export_text(const std::string &name);
 
-// 17 significant digits (as printf's %.17g: std::to_chars with the general
-// format and precision 17), so every double round-trips; NaN as "nan".
-// Writes into buf (at least 32 chars) and returns the end.
-char *format_number(char *buf, double value);
-std::string format_number(double value);
 
-// The shortest text that reads back as the same double (1.1, not
-// 1.1000000000000001), for inputs echoed in CSV files and plot labels.
-// Writes into buf (at least 32 chars) and returns the end.
-char *format_shortest(char *buf, double value);
-std::string format_shortest(double value);
 
 // One call's vectors. Outputs start as a marker NaN, so an output that the
 // export leaves alone (SOLAR_RADIATION's outputs 1 to 4 when inactive) shows

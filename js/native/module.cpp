@@ -21,6 +21,7 @@
 #include "ext_tuq.h"
 #include "ext_tuq_version.h"
 #include "metadata.hpp"
+#include "numbers.hpp"
 
 namespace {
 
@@ -263,50 +264,30 @@ __attribute__((export_name("tuq_closest_export"))) const char *tuq_closest_expor
     return g_text.c_str();
 }
 
-// Number text into buf (32 bytes); returns its length. 17 significant
-// digits as printf's %.17g; NaN as "nan" whatever its sign and payload.
+// Number text into buf (32 bytes), as the native tool writes it; returns
+// its length.
 __attribute__((export_name("tuq_format_number"))) int tuq_format_number(double v, char *buf) {
-    if (std::isnan(v)) return std::memcpy(buf, "nan", 3), 3;
-    return static_cast<int>(
-        std::to_chars(buf, buf + 32, v, std::chars_format::general, 17).ptr - buf);
+    return static_cast<int>(ext_tuq::tool::format_number(buf, v) - buf);
 }
 
-// The shortest text that reads back as v; NaN as "nan".
+// The shortest text that reads back as v, as the native tool echoes inputs.
 __attribute__((export_name("tuq_format_shortest"))) int tuq_format_shortest(double v, char *buf) {
-    if (std::isnan(v)) return std::memcpy(buf, "nan", 3), 3;
-    return static_cast<int>(std::to_chars(buf, buf + 32, v).ptr - buf);
+    return static_cast<int>(ext_tuq::tool::format_shortest(buf, v) - buf);
 }
 
-// A number as the tool reads one: blanks around it, an optional sign,
-// decimal or scientific, hexadecimal floating point, nan or inf. Returns 0
-// (value in *out), 1 not a number, 2 beyond the largest double, 3 nonzero
-// below the smallest.
+// A number as the native tool reads one. Returns 0 (value in *out), 1 not a
+// number, 2 beyond the largest double, 3 nonzero below the smallest.
 __attribute__((export_name("tuq_parse_number"))) int tuq_parse_number(const char *text,
                                                                         std::size_t n,
                                                                         double *out) {
-    std::string_view s(text, n);
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
+    using ext_tuq::tool::NumberRead;
+    switch (ext_tuq::tool::read_number(std::string_view(text, n), *out)) {
+    case NumberRead::ok: return 0;
+    case NumberRead::overflow: return 2;
+    case NumberRead::underflow: return 3;
+    case NumberRead::not_a_number: break;
     }
-    if (s.empty() || s.front() == '+' || s.front() == '-' || blank(s.front())) return 1;
-    const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    if (hex && (s[2] == '+' || s[2] == '-' || blank(s[2]))) return 1;
-    if (!hex && s.front() != '.' && !(s.front() >= '0' && s.front() <= '9') &&
-        s.front() != 'n' && s.front() != 'N' && s.front() != 'i' && s.front() != 'I')
-        return 1;
-    const std::string copy(s);
-    char *end = nullptr;
-    errno = 0;
-    const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return 1;
-    if (errno == ERANGE && (v == 0 || std::isinf(v))) return v == 0 ? 3 : 2;
-    *out = negative ? -v : v;
-    return 0;
+    return 1;
 }
 
 }  // extern "C"
