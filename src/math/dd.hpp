@@ -16,9 +16,6 @@
 #include <cstdint>
 
 #include "simd/vec.hpp"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace ext_tuq::math::detail {
 
@@ -70,13 +67,7 @@ inline Double2 mul22(Double2 a, Double2 b) noexcept {
 
 // The correctly rounded square root of IEEE-754, as the instruction: no
 // error-number path into the C library.
-inline double sqrt(double x) noexcept {
-#if defined(__SSE2__)
-    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x)));
-#else
-    return __builtin_sqrt(x);
-#endif
-}
+inline double sqrt(double x) noexcept { return simd::sqrt1(x); }
 
 // Whether hi + lo rounds the same at both ends of a margin of rel |hi|
 // (rel a power of two); out: that rounding. V as for Pair (a mask for

@@ -159,6 +159,16 @@ EXT_TUQ_LANES_INLINE V gather(Bits<V> index, Get get) noexcept {
     }
 }
 
+// The correctly rounded square root of one double, as the instruction
+// (sqrtsd on x86-64): no error-number path into the C library.
+inline double sqrt1(double x) noexcept {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(x), _mm_set_sd(x)));
+#else
+    return __builtin_sqrt(x);
+#endif
+}
+
 #if defined(EXT_TUQ_VECTOR_LANES) && defined(__x86_64__)
 #define EXT_TUQ_X86_VECTOR_OPS 1
 // Square roots and mask tests of four and eight lanes as one instruction.
