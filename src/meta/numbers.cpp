@@ -13,18 +13,22 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The text without its surrounding blanks and its one optional sign (in
+// `negative`); false when nothing that can start a number follows the sign.
+bool unsigned_part(std::string_view &s, bool &negative) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    negative = !s.empty() && s.front() == '-';
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    return !s.empty() && s.front() != '+' && s.front() != '-' && !blank(s.front());
+}
+
 }  // namespace
 
 #if defined(__cpp_lib_to_chars)
 NumberRead read_number(std::string_view s, double &value) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() == '+' || s.front() == '-') return NumberRead::not_a_number;
+    if (!unsigned_part(s, negative)) return NumberRead::not_a_number;
     std::chars_format format = std::chars_format::general;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
         s.remove_prefix(2);
@@ -52,15 +56,8 @@ NumberRead read_number(std::string_view s, double &value) {
 // the checks before it (one sign, then a digit, a point, "0x", "nan" or
 // "inf"; nothing after the number).
 NumberRead read_number(std::string_view s, double &value) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() == '+' || s.front() == '-' || blank(s.front()))
-        return NumberRead::not_a_number;
+    if (!unsigned_part(s, negative)) return NumberRead::not_a_number;
     const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
     if (hex && (s[2] == '+' || s[2] == '-' || blank(s[2]))) return NumberRead::not_a_number;
     if (!hex && s.front() != '.' && !(s.front() >= '0' && s.front() <= '9') &&
