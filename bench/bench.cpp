@@ -736,13 +736,13 @@ int main(int argc, char **argv) {
     if (!other) {
         constexpr std::size_t kCheckRows = 1000000;
         for (const PerCall &p : per_call) {
-            const ext_tuq::tool::ExportInfo *e = ext_tuq::tool::find_export(p.name);
+            const ext_tuq::meta::ExportInfo *e = ext_tuq::meta::find_export(p.name);
             if (!e || e->inputs.empty()) continue;
             const std::size_t m = e->inputs.size();
             auto rows = std::make_shared<std::vector<double>>();
             std::vector<const double *> clean;
             for (std::size_t i = 0; i < kVectors; ++i)
-                if (!ext_tuq::tool::has_warning(*e, p.in.at(i), 1)) clean.push_back(p.in.at(i));
+                if (!ext_tuq::meta::has_warning(*e, p.in.at(i), 1)) clean.push_back(p.in.at(i));
             for (std::size_t i = 0; !clean.empty() && i < kCheckRows; ++i)
                 rows->insert(rows->end(), clean[i % clean.size()], clean[i % clean.size()] + m);
             if (rows->size() < kCheckRows * m) continue;
@@ -756,14 +756,14 @@ int main(int argc, char **argv) {
                 const std::string bname = std::string("checks/") + p.name + "/rows:" +
                                           std::to_string(count) + "/" + (by_row ? "rows" : "columns");
                 benchmark::RegisterBenchmark(bname.c_str(), [=](benchmark::State &s) {
-                    std::vector<ext_tuq::tool::Column> cols(m);
+                    std::vector<ext_tuq::meta::Column> cols(m);
                     for (std::size_t k = 0; k < m; ++k)
-                        cols[k] = by_row ? ext_tuq::tool::Column{rows->data() + k, std::ptrdiff_t(m)}
-                                         : ext_tuq::tool::Column{columns->data() + k * kCheckRows, 1};
+                        cols[k] = by_row ? ext_tuq::meta::Column{rows->data() + k, std::ptrdiff_t(m)}
+                                         : ext_tuq::meta::Column{columns->data() + k * kCheckRows, 1};
                     const std::int32_t active = 1;
                     for (auto _ : s)
                         benchmark::DoNotOptimize(
-                            ext_tuq::tool::warned_rows(*e, count, cols.data(), &active, 0));
+                            ext_tuq::meta::warned_rows(*e, count, cols.data(), &active, 0));
                     s.counters["row"] = benchmark::Counter(
                         double(count), benchmark::Counter::kIsIterationInvariantRate |
                                                 benchmark::Counter::kInvert);

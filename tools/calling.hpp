@@ -16,6 +16,9 @@
 
 namespace ext_tuq::tool {
 
+// The export table and the number text (src/meta) are the tool's vocabulary.
+using namespace ext_tuq::meta;
+
 // Exit statuses of the tool.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;  // library, gnuplot or file trouble

@@ -25,9 +25,9 @@
 
 namespace {
 
-using ext_tuq::tool::ExportInfo;
-using ext_tuq::tool::Limits;
-using ext_tuq::tool::Slot;
+using ext_tuq::meta::ExportInfo;
+using ext_tuq::meta::Limits;
+using ext_tuq::meta::Slot;
 
 // Ordinal order, as the header lists them and the metadata table holds them.
 ExternalFunction *const kFunctions[] = {
@@ -38,7 +38,7 @@ ExternalFunction *const kFunctions[] = {
 constexpr int kCount = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
 
 const ExportInfo *info(int ordinal) {
-    const auto all = ext_tuq::tool::exports();
+    const auto all = ext_tuq::meta::exports();
     if (ordinal < 1 || ordinal > static_cast<int>(all.size())) return nullptr;
     return &all[static_cast<std::size_t>(ordinal - 1)];
 }
@@ -102,7 +102,7 @@ void json_slot(std::string &j, const ExportInfo &e, std::size_t k, bool input) {
         j += '}';
     } else {
         json_field(j, "caveat"), json_string(j, s.caveat);
-        json_field(j, "column"), json_string(j, ext_tuq::tool::output_column(e, k));
+        json_field(j, "column"), json_string(j, ext_tuq::meta::output_column(e, k));
         json_field(j, "per_area_of"), j += std::to_string(s.per_area_of);
     }
     j += '}';
@@ -160,7 +160,7 @@ __attribute__((export_name("tuq_metadata_json"))) const char *tuq_metadata_json(
     json_field(j, "version"), json_string(j, EXT_TUQ_VERSION_FULL);
     json_field(j, "exports");
     j += '[';
-    for (const ExportInfo &e : ext_tuq::tool::exports()) {
+    for (const ExportInfo &e : ext_tuq::meta::exports()) {
         if (j.back() != '[') j += ',';
         j += '{';
         json_field(j, "name"), json_string(j, e.name);
@@ -202,7 +202,7 @@ __attribute__((export_name("tuq_warnings"))) const char *tuq_warnings(
     std::string &j = g_text;
     j = "[";
     if (const ExportInfo *e = info(ordinal)) {
-        for (const auto &w : ext_tuq::tool::input_warnings(*e, inputs, active)) {
+        for (const auto &w : ext_tuq::meta::input_warnings(*e, inputs, active)) {
             if (j.back() != '[') j += ',';
             j += '{';
             json_field(j, "input"), j += std::to_string(w.input);
@@ -223,11 +223,11 @@ __attribute__((export_name("tuq_warned_rows"))) std::size_t tuq_warned_rows(
     const ExportInfo *e = info(ordinal);
     if (!e) return 0;
     const std::size_t n = e->inputs.size();
-    ext_tuq::tool::Column columns[16];
+    ext_tuq::meta::Column columns[16];
     if (n > 16) return 0;
     for (std::size_t k = 0; k < n; ++k)
         columns[k] = {in + k, static_cast<std::ptrdiff_t>(n)};
-    ext_tuq::tool::flag_warned_rows(*e, rows, columns, active,
+    ext_tuq::meta::flag_warned_rows(*e, rows, columns, active,
                                     static_cast<std::ptrdiff_t>(active_step), flags);
     std::size_t count = 0;
     for (std::size_t i = 0; i < rows; ++i) count += flags[i];
@@ -240,7 +240,7 @@ __attribute__((export_name("tuq_output_unit"))) const char *tuq_output_unit(
     int ordinal, int k, const double *inputs) {
     const ExportInfo *e = info(ordinal);
     if (!e || k < 0 || static_cast<std::size_t>(k) >= e->outputs.size()) return "";
-    return ext_tuq::tool::output_unit(*e, static_cast<std::size_t>(k), inputs);
+    return ext_tuq::meta::output_unit(*e, static_cast<std::size_t>(k), inputs);
 }
 
 // The units of all outputs for these inputs, separated by tabs.
@@ -250,7 +250,7 @@ __attribute__((export_name("tuq_output_units"))) const char *tuq_output_units(
     if (const ExportInfo *e = info(ordinal)) {
         for (std::size_t k = 0; k < e->outputs.size(); ++k) {
             if (k) g_text += '\t';
-            g_text += ext_tuq::tool::output_unit(*e, k, inputs);
+            g_text += ext_tuq::meta::output_unit(*e, k, inputs);
         }
     }
     return g_text.c_str();
@@ -260,19 +260,19 @@ __attribute__((export_name("tuq_output_units"))) const char *tuq_output_units(
 // bytes), or "".
 __attribute__((export_name("tuq_closest_export"))) const char *tuq_closest_export(
     const char *name, std::size_t size) {
-    g_text = ext_tuq::tool::closest_export(std::string_view(name, size));
+    g_text = ext_tuq::meta::closest_export(std::string_view(name, size));
     return g_text.c_str();
 }
 
 // Number text into buf (32 bytes), as the native tool writes it; returns
 // its length.
 __attribute__((export_name("tuq_format_number"))) int tuq_format_number(double v, char *buf) {
-    return static_cast<int>(ext_tuq::tool::format_number(buf, v) - buf);
+    return static_cast<int>(ext_tuq::meta::format_number(buf, v) - buf);
 }
 
 // The shortest text that reads back as v, as the native tool echoes inputs.
 __attribute__((export_name("tuq_format_shortest"))) int tuq_format_shortest(double v, char *buf) {
-    return static_cast<int>(ext_tuq::tool::format_shortest(buf, v) - buf);
+    return static_cast<int>(ext_tuq::meta::format_shortest(buf, v) - buf);
 }
 
 // A number as the native tool reads one. Returns 0 (value in *out), 1 not a
@@ -280,8 +280,8 @@ __attribute__((export_name("tuq_format_shortest"))) int tuq_format_shortest(doub
 __attribute__((export_name("tuq_parse_number"))) int tuq_parse_number(const char *text,
                                                                         std::size_t n,
                                                                         double *out) {
-    using ext_tuq::tool::NumberRead;
-    switch (ext_tuq::tool::read_number(std::string_view(text, n), *out)) {
+    using ext_tuq::meta::NumberRead;
+    switch (ext_tuq::meta::read_number(std::string_view(text, n), *out)) {
     case NumberRead::ok: return 0;
     case NumberRead::overflow: return 2;
     case NumberRead::underflow: return 3;

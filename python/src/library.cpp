@@ -30,7 +30,7 @@ constexpr Named kCompiledIn[] = {
 Library compiled_in(const std::string &path) {
     Library lib;
     lib.path = path;
-    for (const tool::ExportInfo &e : tool::exports()) {
+    for (const meta::ExportInfo &e : meta::exports()) {
         for (const Named &n : kCompiledIn)
             if (std::string_view(n.name) == e.name)
                 lib.exports[static_cast<std::size_t>(e.ordinal - 1)] = n.f;

@@ -19,7 +19,7 @@
 #include "row_loops.hpp"
 
 namespace py = pybind11;
-namespace tool = ext_tuq::tool;
+namespace meta = ext_tuq::meta;
 using ext_tuq::python::Batch;
 using ext_tuq::python::InColumn;
 using ext_tuq::python::Library;
@@ -43,8 +43,8 @@ bool draws(std::string_view name) {
            name == "WATER2";
 }
 
-const tool::ExportInfo &by_ordinal(int ordinal) {
-    for (const tool::ExportInfo &e : tool::exports())
+const meta::ExportInfo &by_ordinal(int ordinal) {
+    for (const meta::ExportInfo &e : meta::exports())
         if (e.ordinal == ordinal) return e;
     throw py::value_error("no export has ordinal " + std::to_string(ordinal));
 }
@@ -74,7 +74,7 @@ struct DomainReport {
 // The rows a block at a time: the loop on a block, then the checks on it
 // while its inputs are in the cache, so they stream from memory once. The
 // texts of the first warned row only.
-void run_checked(const ext_tuq::python::RowLoop &loop, const tool::ExportInfo &e,
+void run_checked(const ext_tuq::python::RowLoop &loop, const meta::ExportInfo &e,
                  const Batch &b, bool check, DomainReport &rep) {
     if (!check || b.n_in == 0) {
         loop(b);
@@ -83,11 +83,11 @@ void run_checked(const ext_tuq::python::RowLoop &loop, const tool::ExportInfo &e
     constexpr std::size_t kGroup = 4096;
     InColumn in[64];
     OutColumn out[64];
-    tool::WarnedRows w;
+    meta::WarnedRows w;
     for (std::size_t start = 0; start < b.rows; start += kGroup) {
         const Batch s = b.slice(start, kGroup, in, out);
         loop(s);
-        const tool::WarnedRows g = tool::warned_rows(e, s.rows, s.in, s.active, s.active_step);
+        const meta::WarnedRows g = meta::warned_rows(e, s.rows, s.in, s.active, s.active_step);
         if (g.count > 0 && w.count == 0) w.first = start + g.first;
         w.count += g.count;
     }
@@ -98,7 +98,7 @@ void run_checked(const ext_tuq::python::RowLoop &loop, const tool::ExportInfo &e
         b.active ? b.active[static_cast<std::ptrdiff_t>(w.first) * b.active_step] : 1;
     rep.rows = w.count;
     rep.first = w.first;
-    rep.messages = tool::domain_warnings(e, row, word);
+    rep.messages = meta::domain_warnings(e, row, word);
 }
 
 // run(ordinal, inputs, outputs, active, echo, check): one call of the export
@@ -110,7 +110,7 @@ void run_checked(const ext_tuq::python::RowLoop &loop, const tool::ExportInfo &e
 py::tuple run(int ordinal, const std::vector<py::array> &inputs,
               std::vector<py::array> outputs, const std::optional<py::array> &active,
               std::optional<py::array> echo, bool check) {
-    const tool::ExportInfo &e = by_ordinal(ordinal);
+    const meta::ExportInfo &e = by_ordinal(ordinal);
     const Library &lib = library();
     if (inputs.size() != e.inputs.size() || outputs.size() != e.outputs.size() ||
         e.inputs.size() > 64 || e.outputs.size() > 64)
@@ -194,10 +194,10 @@ void kernel_rows(const std::string &name, const py::array &inputs, py::array out
     k->run(ic, rows, oc);
 }
 
-py::list slots(std::span<const tool::Slot> s) {
+py::list slots(std::span<const meta::Slot> s) {
     py::list l;
-    for (const tool::Slot &x : s) {
-        const tool::Limits &m = x.limits;
+    for (const meta::Slot &x : s) {
+        const meta::Limits &m = x.limits;
         l.append(py::make_tuple(x.symbol, x.meaning, x.unit, x.range,
                                 py::make_tuple(m.lo, m.hi, m.lo_open, m.hi_open, m.count),
                                 x.caveat));
@@ -208,7 +208,7 @@ py::list slots(std::span<const tool::Slot> s) {
 // The metadata table as plain Python values; the package wraps them.
 py::list exports() {
     py::list l;
-    for (const tool::ExportInfo &e : tool::exports()) {
+    for (const meta::ExportInfo &e : meta::exports()) {
         py::dict d;
         d["name"] = e.name;
         d["function"] = e.function;
@@ -221,7 +221,7 @@ py::list exports() {
         d["unread"] = unread;
         d["outputs"] = slots(e.outputs);
         py::list columns;
-        for (std::size_t k = 0; k < e.outputs.size(); ++k) columns.append(tool::output_column(e, k));
+        for (std::size_t k = 0; k < e.outputs.size(); ++k) columns.append(meta::output_column(e, k));
         d["columns"] = columns;
         d["active"] = e.active;
         d["when_inactive"] = e.when_inactive;
@@ -257,16 +257,16 @@ PYBIND11_MODULE(_ext_tuq, m) {
         "Record the shipped library's path; the exports are the compiled-in ones.");
     m.def("library_path", [] { return library().path; });
     m.def("exports", &exports, "The metadata table of the eleven exports.");
-    m.def("closest_export", [](const std::string &name) { return tool::closest_export(name); });
+    m.def("closest_export", [](const std::string &name) { return meta::closest_export(name); });
     m.def(
         "domain_warnings",
         [](const std::string &name, const std::vector<double> &row, std::int32_t active) {
-            const tool::ExportInfo *e = tool::find_export(name);
+            const meta::ExportInfo *e = meta::find_export(name);
             if (!e) throw py::value_error("name: no export " + name);
             if (row.size() != e->inputs.size())
                 throw py::value_error("inputs: " + std::string(e->name) + " takes " +
                                       std::to_string(e->inputs.size()) + " inputs");
-            return tool::domain_warnings(*e, row.data(), active);
+            return meta::domain_warnings(*e, row.data(), active);
         },
         py::arg("name"), py::arg("inputs"), py::arg("active") = 1);
     m.def("run", &run, py::arg("ordinal"), py::arg("inputs"), py::arg("outputs"),

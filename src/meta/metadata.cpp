@@ -22,7 +22,7 @@
 #include "text.hpp"
 
 
-namespace ext_tuq::tool {
+namespace ext_tuq::meta {
 
 namespace {
 
@@ -955,4 +955,4 @@ const char *output_unit(const ExportInfo &e, std::size_t k, const double *in) {
     return o.unit;
 }
 
-}  // namespace ext_tuq::tool
+}  // namespace ext_tuq::meta

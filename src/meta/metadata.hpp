@@ -17,7 +17,7 @@
 
 #include "batch/column.hpp"
 
-namespace ext_tuq::tool {
+namespace ext_tuq::meta {
 
 // The numeric part of an input's range, checked by domain_warnings. The
 // slot's range text is made from range_text(limits), so the warning,
@@ -153,6 +153,6 @@ const char *output_unit(const ExportInfo &e, std::size_t k, const double *inputs
 // -2147483648.
 std::int32_t to_count(double x);
 
-}  // namespace ext_tuq::tool
+}  // namespace ext_tuq::meta
 
 #endif

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace ext_tuq::tool {
+namespace ext_tuq::meta {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::string format_shortest(double value) {
     return std::string(buf, format_shortest(buf, value));
 }
 
-}  // namespace ext_tuq::tool
+}  // namespace ext_tuq::meta

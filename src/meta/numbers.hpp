@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ext_tuq::tool {
+namespace ext_tuq::meta {
 
 // What reading a number found.
 enum class NumberRead { ok, not_a_number, overflow, underflow };
@@ -41,6 +41,6 @@ char *format_shortest(char *buf, double value);
 std::string format_shortest(double value);
 
 
-}  // namespace ext_tuq::tool
+}  // namespace ext_tuq::meta
 
 #endif

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace ext_tuq::tool {
+namespace ext_tuq::meta {
 
 // A text of at most kCapacity characters, null-terminated; a constexpr
 // variable of this type is static storage that a table entry can point at.
@@ -128,6 +128,6 @@ constexpr Text cat(const Pieces &...pieces) {
     return t;
 }
 
-}  // namespace ext_tuq::tool
+}  // namespace ext_tuq::meta
 
 #endif

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace ext_tuq::tool;
+using namespace ext_tuq::meta;
 
 // The texts' numbers, made at compile time from the library's constants, as
 // std::to_chars writes the shortest round trip (exponent without '+' and
@@ -112,7 +112,7 @@ TEST(Metadata, WarningsNameTheirInput) {
 
 namespace fast {
 
-using ext_tuq::tool::Column;
+using ext_tuq::meta::Column;
 
 // Values that sit on and beside the edges of input k's checks, and ordinary
 // values in its range.

@@ -16,10 +16,10 @@
 
 namespace {
 
-using ext_tuq::tool::format_number;
-using ext_tuq::tool::format_shortest;
-using ext_tuq::tool::number_problem;
-using ext_tuq::tool::parse_number;
+using ext_tuq::meta::format_number;
+using ext_tuq::meta::format_shortest;
+using ext_tuq::meta::number_problem;
+using ext_tuq::meta::parse_number;
 
 bool same_bits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
