@@ -49,13 +49,13 @@ EXT_TUQ_LANES_INLINE V log_lanes(const V &x) noexcept {
     return fill_lanes(u, (u == v) & normal, x, [](double a) { return portable::log(a); });
 }
 
-// pow over lanes: pow.cpp's first pass for x positive normal and not 1, y
-// finite and nonzero; y = 2 is x * x as there.
+// pow over lanes: pow.cpp's first pass on its window (x positive normal,
+// 2^-65 <= |y| < 2^65); y = 2 is x * x as there.
 template <class V>
 EXT_TUQ_LANES_INLINE V pow_lanes(const V &x, const V &y) noexcept {
     const V ay = simd::select(y < 0.0, -y, y);
-    const auto plain = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023) & (x != 1.0) &
-                       (y != 0.0) & (ay <= 0x1.fffffffffffffp1023);
+    const auto plain = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023) & (ay >= 0x1p-65) &
+                       (ay < 0x1p65);
     V out;
     const auto sure = detail::pow_fast_of(x, y, false, out);
     const auto square = y == 2.0;

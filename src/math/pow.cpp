@@ -63,9 +63,11 @@ double special(double x, double y) noexcept {
     return with_sign(ax, negative);
 }
 
-}  // namespace
-
-double pow(double x, double y) noexcept {
+// Everything but the first pass on its window: special values, negative
+// and subnormal bases, y outside [2^-65, 2^65), y = 2, and the first pass's
+// failures (the second and last passes). Out of line, so that the common
+// path stays short.
+[[gnu::noinline]] double pow_rest(double x, double y) noexcept {
     const std::uint64_t ix = bits(x);
     const std::uint64_t iy = bits(y);
     // Special: y zero, inf or NaN; x zero, inf or NaN (either sign).
@@ -87,7 +89,7 @@ double pow(double x, double y) noexcept {
     if (y == 2.0) return ax * ax;
 
     double out;
-    if (pow_fast_of(ax, y, negative, out)) return out;
+    if (pow_fast_domain(bits(ax), iy) && pow_fast_of(ax, y, negative, out)) return out;
 
     const Double2 l = log_dd(ax);
     const double yh = y * l.hi;
@@ -101,6 +103,14 @@ double pow(double x, double y) noexcept {
     const double margin = 0x1p-74 + (e.hi < 0 ? -e.hi : e.hi) * 0x1p-65;
     if (exp_dd_within(e.hi, e.lo, negative, margin, out)) return out;
     return pow_last(ax, y, negative);
+}
+
+}  // namespace
+
+double pow(double x, double y) noexcept {
+    double out;
+    if (detail::pow_fast_domain(bits(x), bits(y)) && detail::pow_fast_of(x, y, false, out)) return out;
+    return pow_rest(x, y);
 }
 
 }  // namespace ext_tuq::math::portable

@@ -1,37 +1,186 @@
-// First pass of pow for a positive base ax (normal or, for double,
-// subnormal) and y finite and nonzero: log_fast with its error bound, then
-// exp_fast (below 2^-67 relative), the result decided with a relative
-// margin of |y| err_log + 2^-66 (+ 2^-100 |y log|x|| for the product's
-// rounding). V is double or a vector of doubles (simd/vec.hpp), lane by lane
-// the same operations; out is set where the mask (bool) is true, elsewhere
-// log_dd and exp_dd decide. negative (double only): the sign of an odd
-// power of a negative base.
+// First pass of pow: |x|^y = exp(y log x) for a positive normal base x and
+// 2^-65 <= |y| < 2^65, with a proven error bound and a rounding test. V is
+// double or a vector of doubles (simd/vec.hpp), lane by lane the same
+// operations; out is set where the mask (bool) is true, elsewhere the
+// caller's second pass (log_dd, exp_dd) decides. negative (double only):
+// the sign of an odd power of a negative base, applied before the rounding,
+// which is symmetric. Exact products are formed by splitting with bit masks
+// (no multiply-add, no Veltkamp split); the tables are pow's own
+// (pow_tables.hpp, from gen/pow_tables.py): log's reduction here has twice
+// log.cpp's intervals and a reciprocal of 9 bits, so that r below is exact
+// with a split by mask, and its log c is on the grid of ln 2's high part.
+//
+// log x. x = 2^k z, z in [0x1.6p-1, 0x1.6p0); the top 8 significand bits of
+// bits(x) - bits(0x1.6p-1) pick an interval, with invc ~ 1/z (9 significant
+// bits, 1 on the two intervals around 1) and logc = -log(invc) =
+// logc_hi + logc_lo:
+//
+//   log x = (k ln2_hi + logc_hi) + r + (-r^2/2 + r^3 P(r)) + (k ln2_lo + logc_lo)
+//
+// with r = z invc - 1, |r| < 2^-8, and P the Taylor polynomial 1/3 - r/4 +
+// ... - r^5/8. r is exact: z invc lies on the grid 2^-61 (z < 1 has ulp
+// 2^-53 and goes with invc >= 1 of ulp 2^-8; z >= 1, ulp 2^-52, with invc
+// <= 1, ulp 2^-9), so r has at most 53 bits; it is (zh invc - 1) + zl invc
+// with zh = z less its low 9 significand bits (44 bits: zh invc is exact and
+// within a factor 2 of 1), zl = z - zh (9 bits), both products exact and the
+// sum the representable r. t1 = k ln2_hi + logc_hi is exact (multiples of
+// 2^-42 below 2^10, ln2_hi of 42 bits, |k| < 2^11), and t1 + r is Dekker's
+// exact sum (t1 = 0 on the two intervals around 1, else |t1| >= |r|, checked
+// by the generator for k = 0). hi is that sum, lo the rest. Absolute error of
+// hi + lo, with s = r*r rounded (|s| < 2^-16):
+//   s itself 2^-54 s (halved); -s/2 + r^3 P rounded 2^-53.9 s; the sum lo
+//   rounded 2^-53.9 s + 2^-85; P truncated at r^8 and rounded, below
+//   2^-59 s; logc_lo, ln2_lo and k ln2_lo's product below 2^-84 (zero on
+//   the intervals around 1, elsewhere |log x| >= 2^-9.5, so 2^-74 |log x|).
+//   Together below 2^-52 s + 2^-74 |log x|.
+//
+// y log x. hi = lh + ll with lh the top 26 bits of hi (a mask),
+// ll = (hi - lh) + lo rounded; y = yh + yl with yh of 26 bits. eh = yh lh
+// is exact (52 bits), el = yl lh + y ll with yl lh exact (53 bits). Error of
+// eh + el against y (hi + lo): the rounding of ll (2^-53 (2^-26 |hi| +
+// |lo|), |lo| < 0.51 s + 2^-32 |hi|) times |y|, of y ll and of the sum
+// (each 2^-53 of |y ll| <= |y| (2^-26 |hi| + 0.51 s)): below
+// 2^-52.3 |y| s + 2^-76 |y hi|. With log's error times |y|: the exponent
+// is within |y| s 2^-51 + 2^-73 |eh| of y log x.
+//
+// exp(eh + el), |eh| < 708. kd = round(eh 128/ln2), r1 = eh - kd ln2_128_hi
+// (exact: ln2_128_hi has 35 bits, |kd| < 2^17, and for kd != 0, |eh| >
+// 2^-8.5 puts eh on a grid 2^-61 with |r1| < 2^-8.4), r2 = el - kd
+// ln2_128_lo (|r2| < 2^-25 |eh| + 2^-25.8, error 2^-78 |eh| + 2^-78), rh =
+// r1 + r2 rounded, rt = r1's top 27 bits (a mask) and rl = (r1 - rt) + r2:
+// r = rt + rl within 2^-53 |r2| + 2^-87. With T = 2^((k mod 128)/128) = th +
+// tl (th of 26 bits, so th rt is exact) and Tf = T rounded:
+//
+//   exp(x) = 2^(k >> 7) T (1 + rt + w),  w = rl + rh^2 Q(rh),
+//   T (1 + rt + w) = (th + th rt) + (tl + (tl rt + Tf w))
+//
+// Q = 1/2 + r/6 + ... + r^4/720 (Taylor). th + th rt is Dekker's exact sum
+// (|th rt| < 2^-8 th); the rest is below 2^-17.5 T. Relative errors: rh's
+// rounding in rh^2 Q 2^-70; rh^2 Q rounded 2^-69; Q truncated 2^-71.5; w,
+// Tf, Tf w, the sums of lo each below 2^-71 (five of them); T's pair 2^-79:
+// below 2^-67.3 together; with the reduction's 2^-78 |eh| + 2^-77.
+//
+// Rounding test: hi + (lo + m) and hi + (lo - m) with m = hi margin,
+//   margin = |y| s 2^-51 + |eh| 2^-72 + 2^-66,
+// covering the above (2^-67.3 + 2^-77 + 2^-70 for the rounding of lo +- m
+// itself, below 2^-66) and the exponent's error (e^d - 1 < 1.01 d): when
+// both round the same, that is the correctly rounded pow. The scaling by
+// 2^(k >> 7) is exact: |eh| < 708 keeps result and scale normal.
 #ifndef EXT_TUQ_MATH_POW_FAST_HPP
 #define EXT_TUQ_MATH_POW_FAST_HPP
 
+#include <cstdint>
 #include <type_traits>
 
 #include "math/dd.hpp"
-#include "math/exp_dd.hpp"
-#include "math/log_dd.hpp"
+#include "math/pow_tables.hpp"
 #include "simd/vec.hpp"
 
 namespace ext_tuq::math::detail {
 
+// v with its lowest `low` significand bits cleared: for |v| normal, at most
+// 53 - low significant bits, and v - that is exact.
 template <class V>
-EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V ax, V y, bool negative,
-                                                          V &out) noexcept {
-    const LogFastOf<V> lf = log_fast_of(ax);
-    const V yh = y * lf.hi;
-    const auto in_range = simd::lane_and(yh < 700.0, yh > -700.0);
+EXT_TUQ_LANES_INLINE V pow_head(V v, unsigned low) noexcept {
+    return simd::from_bits<V>(simd::to_bits(v) & (~std::uint64_t{0} << low));
+}
+
+// The argument window of the first pass: x positive normal (not inf), and
+// 2^-65 <= |y| < 2^65 (so no product below over- or underflows).
+inline bool pow_fast_domain(std::uint64_t ix, std::uint64_t iy) noexcept {
+    return ix - 0x0010000000000000u < 0x7fe0000000000000u &&
+           (iy << 1) - (std::uint64_t{0x3be} << 53) < (std::uint64_t{0x82} << 53);
+}
+
+template <class V>
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out) noexcept {
+    using B = simd::Bits<V>;
+    // log x.
+    const B ix = simd::to_bits(x);
+    const B tmp = ix - 0x3fe6000000000000u;
+    const B i = (tmp >> 44) % 256;
+    V kd;
+    if constexpr (std::is_same_v<V, double>) {
+        kd = static_cast<double>(static_cast<std::int64_t>(tmp) >> 52);
+    } else {
+        // k = the top 12 bits of tmp as a signed number, |k| < 2^11, made a
+        // double exactly: 0x1.8p52 + k has k in its low significand bits.
+        const B kb = ((tmp >> 52) ^ 0x800u) + (0x4338000000000000u - 0x800u);
+        kd = simd::from_bits<V>(kb) - 0x1.8p52;
+    }
+    const V z = simd::from_bits<V>(ix - (tmp & (std::uint64_t{0xfff} << 52)));
+    const V invc = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].invc; });
+    const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].logc_hi; });
+    const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].logc_lo; });
+    const V zh = pow_head(z, 9);
+    const V zl = z - zh;
+    const V r = (zh * invc - 1.0) + zl * invc;
+    const V t1 = kd * POW_LN2_HI + logc_hi;
+    const V hi = t1 + r;
+    const V s = r * r;
+    // P(r) = 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7 - r^5/8.
+    const V p01 = 0x1.5555555555555p-2 + r * -0.25;
+    const V p23 = 0x1.999999999999ap-3 + r * -0x1.5555555555555p-3;
+    const V p45 = 0x1.2492492492492p-3 + r * -0.125;
+    const V p = p01 + s * (p23 + s * p45);
+    const V lo = ((t1 - hi) + r + (kd * POW_LN2_LO + logc_lo)) + (s * -0.5 + (s * r) * p);
+
+    // y log x = eh + el.
+    const V lh = pow_head(hi + lo, 27);
+    const V ll = (hi - lh) + lo;
+    const V yh = pow_head(y, 27);
+    const V yl = y - yh;
+    const V eh = yh * lh;
+    const V el = yl * lh + y * ll;
+    const V aeh = simd::from_bits<V>(simd::to_bits(eh) & 0x7fffffffffffffffu);
+    const auto in_range = aeh < 708.0;
     if constexpr (std::is_same_v<V, double>) {
         if (!in_range) return false;
     }
-    Pair<V> e = two_prod(y, lf.hi);
-    e = fast_two_sum(e.hi, e.lo + y * lf.lo);
-    const V ay = simd::select(y < 0.0, -y, y);
-    const V margin = (ay * lf.err + 0x1p-66) + simd::select(yh < 0.0, -yh, yh) * 0x1p-100;
-    return simd::lane_and(exp_fast_of(e.hi, e.lo, margin, negative, out), in_range);
+    const V ay = simd::from_bits<V>(simd::to_bits(y) & 0x7fffffffffffffffu);
+    const V margin = ((ay * s) * 0x1p-51 + aeh * 0x1p-72) + 0x1p-66;
+
+    // exp(eh + el).
+    const double shift = 0x1.8p52;
+    const V kx = (eh * POW_INV_LN2_128 + shift) - shift;
+    B j;
+    if constexpr (std::is_same_v<V, double>) {
+        j = static_cast<std::uint64_t>(static_cast<std::int64_t>(kx)) % 128;
+    } else {
+        j = (simd::to_bits(kx + shift) - 0x4338000000000000u) % 128;
+    }
+    const V r1 = eh - kx * POW_LN2_128_HI;
+    const V r2 = el - kx * POW_LN2_128_LO;
+    const V rh = r1 + r2;
+    const V rt = pow_head(r1, 26);
+    const V rl = (r1 - rt) + r2;
+    const V rs = rh * rh;
+    // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120 + r^4/720.
+    const V q = (0.5 + rh * 0x1.5555555555555p-3) +
+                rs * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) + rs * 0x1.6c16c16c16c17p-10);
+    const V wv = rl + rs * q;
+    const V th = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].hi; });
+    const V tl = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].lo; });
+    const V tf = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].full; });
+    const Pair<V> h = fast_two_sum(th, th * rt);
+    const V el2 = h.lo + (tl + (tl * rt + tf * wv));
+    const V m = h.hi * margin;
+    const V u = h.hi + (el2 + m);
+    const auto sure = simd::lane_and(u == h.hi + (el2 - m), in_range);
+    // 2^(k >> 7): for lanes, (k >> 7) + 1023 = (k + 1023 * 128) >> 7 with
+    // k + 1023 * 128 > 0 in range (|k| < 708 * 128/ln2 < 130944).
+    if constexpr (std::is_same_v<V, double>) {
+        if (!sure) return false;
+        const std::int64_t k = static_cast<std::int64_t>(kx);
+        const double scale = from_bits(static_cast<std::uint64_t>((k >> 7) + 1023) << 52);
+        out = (negative ? -u : u) * scale;
+        return true;
+    } else {
+        const B biased = simd::to_bits(kx + shift) - (0x4338000000000000u - 1023u * 128u);
+        const V scale = simd::from_bits<V>((biased >> 7) << 52);
+        out = u * scale;
+        return sure;
+    }
 }
 
 }  // namespace ext_tuq::math::detail

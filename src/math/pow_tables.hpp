@@ -1,0 +1,37 @@
+// Tables and constants of pow's first pass (pow_fast.hpp), written by
+// src/math/gen/pow_tables.py. Do not edit by hand.
+#ifndef EXT_TUQ_MATH_POW_TABLES_HPP
+#define EXT_TUQ_MATH_POW_TABLES_HPP
+
+namespace ext_tuq::math::detail {
+
+// log: for z in the i-th of 256 intervals of [0x1.6p-1, 0x1.6p0), invc
+// close to 1/z with 9 significant bits (1 for the two intervals around 1),
+// -log(invc) = logc_hi + logc_lo with logc_hi a multiple of 2^-42;
+// |z invc - 1| < 0.00390625 over every interval.
+struct PowLogEntry {
+    double invc;
+    double logc_hi;
+    double logc_lo;
+};
+extern const PowLogEntry POW_LOG_TABLE[256];
+
+// 2^(j/128) = hi + lo, hi with 26 significant bits; full: the value rounded.
+struct PowExpEntry {
+    double hi;
+    double lo;
+    double full;
+};
+extern const PowExpEntry POW_EXP_TABLE[128];
+
+// ln 2 = POW_LN2_HI + POW_LN2_LO, the high part a multiple of 2^-42.
+inline constexpr double POW_LN2_HI = 0x1.62e42fefa3800p-1;
+inline constexpr double POW_LN2_LO = 0x1.ef35793c76730p-45;
+// ln 2/128 = POW_LN2_128_HI + POW_LN2_128_LO, the high part of 35 bits.
+inline constexpr double POW_LN2_128_HI = 0x1.62e42fef80000p-8;
+inline constexpr double POW_LN2_128_LO = 0x1.1cf79abc9e3b4p-43;
+inline constexpr double POW_INV_LN2_128 = 0x1.71547652b82fep+7;
+
+}  // namespace ext_tuq::math::detail
+
+#endif
