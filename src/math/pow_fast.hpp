@@ -82,7 +82,12 @@ namespace ext_tuq::math::detail {
 // 53 - low significant bits, and v - that is exact.
 template <class V>
 EXT_TUQ_LANES_INLINE V pow_head(V v, unsigned low) noexcept {
-    return simd::from_bits<V>(simd::to_bits(v) & (~std::uint64_t{0} << low));
+    return simd::and_bits(v, ~std::uint64_t{0} << low);
+}
+
+template <class V>
+EXT_TUQ_LANES_INLINE V pow_abs(V v) noexcept {
+    return simd::and_bits(v, 0x7fffffffffffffffu);
 }
 
 // The argument window of the first pass: x positive normal (not inf), and
@@ -98,7 +103,7 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     // log x.
     const B ix = simd::to_bits(x);
     const B tmp = ix - 0x3fe6000000000000u;
-    const B i = (tmp >> 44) % 256;
+    const B i = (tmp >> 43) % 512;
     V kd;
     if constexpr (std::is_same_v<V, double>) {
         kd = static_cast<double>(static_cast<std::int64_t>(tmp) >> 52);
@@ -108,22 +113,23 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
         const B kb = ((tmp >> 52) ^ 0x800u) + (0x4338000000000000u - 0x800u);
         kd = simd::from_bits<V>(kb) - 0x1.8p52;
     }
-    const V z = simd::from_bits<V>(ix - (tmp & (std::uint64_t{0xfff} << 52)));
+    const B zb = ix - (tmp & (std::uint64_t{0xfff} << 52));
+    const V z = simd::from_bits<V>(zb);
     const V invc = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].invc; });
     const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].logc_hi; });
     const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].logc_lo; });
-    const V zh = pow_head(z, 9);
+    const V zh = simd::from_bits<V>(zb & (~std::uint64_t{0} << 10));
     const V zl = z - zh;
     const V r = (zh * invc - 1.0) + zl * invc;
     const V t1 = kd * POW_LN2_HI + logc_hi;
     const V hi = t1 + r;
     const V s = r * r;
-    // P(r) = 1/3 - r/4 + r^2/5 - r^3/6 + r^4/7 - r^5/8.
+    // r^3 P(r) = r^3 (1/3 - r/4) + r^5 ((1/5 - r/6) + r^2/7).
+    const V r3 = s * r;
     const V p01 = 0x1.5555555555555p-2 + r * -0.25;
     const V p23 = 0x1.999999999999ap-3 + r * -0x1.5555555555555p-3;
-    const V p45 = 0x1.2492492492492p-3 + r * -0.125;
-    const V p = p01 + s * (p23 + s * p45);
-    const V lo = ((t1 - hi) + r + (kd * POW_LN2_LO + logc_lo)) + (s * -0.5 + (s * r) * p);
+    const V lo = ((((t1 - hi) + r + (kd * POW_LN2_LO + logc_lo)) + s * -0.5) + r3 * p01) +
+                 (s * r3) * (p23 + s * 0x1.2492492492492p-3);
 
     // y log x = eh + el.
     const V lh = pow_head(hi + lo, 27);
@@ -131,53 +137,48 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V yh = pow_head(y, 27);
     const V yl = y - yh;
     const V eh = yh * lh;
-    const V el = yl * lh + y * ll;
-    const V aeh = simd::from_bits<V>(simd::to_bits(eh) & 0x7fffffffffffffffu);
+    const V aeh = pow_abs(eh);
     const auto in_range = aeh < 708.0;
     if constexpr (std::is_same_v<V, double>) {
         if (!in_range) return false;
     }
-    const V ay = simd::from_bits<V>(simd::to_bits(y) & 0x7fffffffffffffffu);
-    const V margin = ((ay * s) * 0x1p-51 + aeh * 0x1p-72) + 0x1p-66;
+    const V margin = ((pow_abs(y) * s) * 0x1p-51 + aeh * 0x1p-72) + 0x1p-66;
 
-    // exp(eh + el).
+    // exp(eh + el), k from y hi (ready before eh); ks = 2^52 1.5 + k holds
+    // k in its low bits.
     const double shift = 0x1.8p52;
-    const V kx = (eh * POW_INV_LN2_128 + shift) - shift;
-    B j;
-    if constexpr (std::is_same_v<V, double>) {
-        j = static_cast<std::uint64_t>(static_cast<std::int64_t>(kx)) % 128;
-    } else {
-        j = (simd::to_bits(kx + shift) - 0x4338000000000000u) % 128;
-    }
+    const V ks = (y * POW_INV_LN2_128) * hi + shift;
+    const V kx = ks - shift;
+    const B kbits = simd::to_bits(ks);
+    const B j = kbits % 128;
     const V r1 = eh - kx * POW_LN2_128_HI;
-    const V r2 = el - kx * POW_LN2_128_LO;
-    const V rh = r1 + r2;
+    const auto reduced = pow_abs(r1) < 0x1.cp-9;
+    const V c = yl * lh - kx * POW_LN2_128_LO;
+    const V d = y * ll;
+    const V rh = (r1 + c) + d;
     const V rt = pow_head(r1, 26);
-    const V rl = (r1 - rt) + r2;
+    const V rl = ((r1 - rt) + c) + d;
     const V rs = rh * rh;
-    // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120 + r^4/720.
-    const V q = (0.5 + rh * 0x1.5555555555555p-3) +
-                rs * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) + rs * 0x1.6c16c16c16c17p-10);
-    const V wv = rl + rs * q;
     const V th = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].hi; });
     const V tl = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].lo; });
     const V tf = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].full; });
+    // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120 + r^4/720.
+    const V q = (0.5 + rh * 0x1.5555555555555p-3) +
+                rs * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) + rs * 0x1.6c16c16c16c17p-10);
     const Pair<V> h = fast_two_sum(th, th * rt);
-    const V el2 = h.lo + (tl + (tl * rt + tf * wv));
+    // T (rl + rh^2 Q) and the small terms, the long chain (Q) added last.
+    const V el2 = ((h.lo + (tl + tl * rt)) + tf * rl) + (tf * rs) * q;
     const V m = h.hi * margin;
     const V u = h.hi + (el2 + m);
-    const auto sure = simd::lane_and(u == h.hi + (el2 - m), in_range);
-    // 2^(k >> 7): for lanes, (k >> 7) + 1023 = (k + 1023 * 128) >> 7 with
-    // k + 1023 * 128 > 0 in range (|k| < 708 * 128/ln2 < 130944).
+    const auto sure = simd::lane_and(simd::lane_and(u == h.hi + (el2 - m), reduced), in_range);
+    // 2^(k >> 7): (k >> 7) + 1023 = (k + 1023 * 128) >> 7 with k + 1023 *
+    // 128 > 0 in range (|k| < 708 * 128/ln2 < 130944).
+    const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 128u)) >> 7) << 52);
     if constexpr (std::is_same_v<V, double>) {
         if (!sure) return false;
-        const std::int64_t k = static_cast<std::int64_t>(kx);
-        const double scale = from_bits(static_cast<std::uint64_t>((k >> 7) + 1023) << 52);
         out = (negative ? -u : u) * scale;
         return true;
     } else {
-        const B biased = simd::to_bits(kx + shift) - (0x4338000000000000u - 1023u * 128u);
-        const V scale = simd::from_bits<V>((biased >> 7) << 52);
         out = u * scale;
         return sure;
     }

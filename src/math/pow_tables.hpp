@@ -5,16 +5,16 @@
 
 namespace ext_tuq::math::detail {
 
-// log: for z in the i-th of 256 intervals of [0x1.6p-1, 0x1.6p0), invc
-// close to 1/z with 9 significant bits (1 for the two intervals around 1),
+// log: for z in the i-th of 512 intervals of [0x1.6p-1, 0x1.6p0), invc
+// close to 1/z with 10 significant bits (1 for the two intervals around 1),
 // -log(invc) = logc_hi + logc_lo with logc_hi a multiple of 2^-42;
-// |z invc - 1| < 0.00390625 over every interval.
+// |z invc - 1| < 0.00195313 over every interval.
 struct PowLogEntry {
     double invc;
     double logc_hi;
     double logc_lo;
 };
-extern const PowLogEntry POW_LOG_TABLE[256];
+extern const PowLogEntry POW_LOG_TABLE[512];
 
 // 2^(j/128) = hi + lo, hi with 26 significant bits; full: the value rounded.
 struct PowExpEntry {

@@ -115,6 +115,24 @@ EXT_TUQ_LANES_INLINE V from_bits(Bits<V> b) noexcept {
     }
 }
 
+// The bits of x and m: for a double too in the floating-point registers
+// (through a vector of two, its upper lane zero), not by a round trip
+// through the integer ones.
+template <class V>
+EXT_TUQ_LANES_INLINE V and_bits(V x, std::uint64_t m) noexcept {
+#if defined(EXT_TUQ_VECTOR_LANES)
+    if constexpr (std::is_same_v<V, double>) {
+        using D2 = typename VecOf<2>::type;
+        using B2 = typename VecOf<2>::bits;
+        const D2 t = {x, 0.0};
+        return reinterpret_cast<D2>(reinterpret_cast<B2>(t) & m)[0];
+    } else
+#endif
+    {
+        return from_bits<V>(to_bits(x) & m);
+    }
+}
+
 // Lane i of v (v itself for a double).
 template <class V>
 EXT_TUQ_LANES_INLINE double lane(const V &v, int i) noexcept {

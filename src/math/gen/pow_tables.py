@@ -2,7 +2,7 @@
 # Writes src/math/pow_tables.cpp and src/math/pow_tables.hpp: the tables and
 # constants of pow's first pass (pow_fast.hpp), computed with mpmath at 2000
 # bits and rounded once to double (hex literals). They are pow's own, apart
-# from log's: the reduction differs (256 intervals, a reciprocal of 9 bits,
+# from log's: the reduction differs (512 intervals, a reciprocal of 10 bits,
 # log c rounded to the grid of ln 2's high part) and so does exp's table
 # (2^(j/128) with a head of 26 bits). Run offline:
 #   /usr/bin/python3 src/math/gen/pow_tables.py src/math
@@ -51,32 +51,32 @@ L2H = trunc_bits(ln2, 42)
 assert L2H == floor(ldexp(ln2, 42)) / mpf(2) ** 42
 L2L = float(ln2 - L2H)
 
-# log: z in [0x1.6p-1, 0x1.6p0) cut into 256 intervals by the top 8
-# significand bits of bits(z) - OFF; 1.0 starts interval 160, and the two
-# intervals beside it (159: [1 - 2^-9, 1), 160: [1, 1 + 2^-8)) have
+# log: z in [0x1.6p-1, 0x1.6p0) cut into 512 intervals by the top 9
+# significand bits of bits(z) - OFF; 1.0 starts interval 320, and the two
+# intervals beside it (319: [1 - 2^-10, 1), 320: [1, 1 + 2^-9)) have
 # invc = 1 and logc = 0.
 OFF = 0x3FE6000000000000
 max_r = mpf(0)
-w("const PowLogEntry POW_LOG_TABLE[256] = {")
-for i in range(256):
-    lo_z = mpf(asd(OFF + (i << 44)))
-    hi_z = mpf(asd(OFF + ((i + 1) << 44)))
-    if i in (159, 160):
+w("const PowLogEntry POW_LOG_TABLE[512] = {")
+for i in range(512):
+    lo_z = mpf(asd(OFF + (i << 43)))
+    hi_z = mpf(asd(OFF + ((i + 1) << 43)))
+    if i in (319, 320):
         invc = mpf(1)
     else:
-        # invc: 9 significant bits, the candidate near 2/(lo + hi) that keeps
+        # invc: 10 significant bits, the candidate near 2/(lo + hi) that keeps
         # |z invc - 1| smallest over the interval.
-        c = round_bits(2 / (lo_z + hi_z), 9)
+        c = round_bits(2 / (lo_z + hi_z), 10)
         m, e = frexp(c)
-        cands = [ldexp(floor(ldexp(m, 9)) + dlt, e - 9) for dlt in (-2, -1, 0, 1, 2)]
+        cands = [ldexp(floor(ldexp(m, 10)) + dlt, e - 10) for dlt in (-2, -1, 0, 1, 2)]
         invc = min(cands, key=lambda v: max(abs(lo_z * v - 1), abs(hi_z * v - 1)))
-    assert round_bits(invc, 9) == invc
-    # The grid of z invc is 2^-61: z < 1 (ulp 2^-53) goes with invc >= 1
-    # (ulp 2^-8), z >= 1 (ulp 2^-52) with invc <= 1 (ulp 2^-9 below 1).
+    assert round_bits(invc, 10) == invc
+    # The grid of z invc is 2^-62: z < 1 (ulp 2^-53) goes with invc >= 1
+    # (ulp 2^-9), z >= 1 (ulp 2^-52) with invc <= 1 (ulp 2^-10 below 1).
     assert (hi_z <= 1 and invc >= 1) or (lo_z >= 1 and invc <= 1)
     rmax = max(abs(lo_z * invc - 1), abs(hi_z * invc - 1))
-    # z < hi_z: r stays below 2^-8 in magnitude (|r| = 2^-8 only at hi_z).
-    assert abs(lo_z * invc - 1) < mpf(2) ** -8 and abs(hi_z * invc - 1) <= mpf(2) ** -8
+    # z < hi_z: r stays below 2^-9 in magnitude (|r| = 2^-9 only at hi_z).
+    assert abs(lo_z * invc - 1) < mpf(2) ** -9 and abs(hi_z * invc - 1) <= mpf(2) ** -9
     max_r = max(max_r, rmax)
     lc = -log(invc)
     # logc_hi on the grid of 2^-42 (so that k ln2_hi + logc_hi is exact).
@@ -113,8 +113,8 @@ hdr = [
     "",
     "namespace ext_tuq::math::detail {",
     "",
-    "// log: for z in the i-th of 256 intervals of [0x1.6p-1, 0x1.6p0), invc",
-    "// close to 1/z with 9 significant bits (1 for the two intervals around 1),",
+    "// log: for z in the i-th of 512 intervals of [0x1.6p-1, 0x1.6p0), invc",
+    "// close to 1/z with 10 significant bits (1 for the two intervals around 1),",
     "// -log(invc) = logc_hi + logc_lo with logc_hi a multiple of 2^-42;",
     "// |z invc - 1| < %s over every interval." % mp.nstr(max_r, 6),
     "struct PowLogEntry {",
@@ -122,7 +122,7 @@ hdr = [
     "    double logc_hi;",
     "    double logc_lo;",
     "};",
-    "extern const PowLogEntry POW_LOG_TABLE[256];",
+    "extern const PowLogEntry POW_LOG_TABLE[512];",
     "",
     "// 2^(j/128) = hi + lo, hi with 26 significant bits; full: the value rounded.",
     "struct PowExpEntry {",
