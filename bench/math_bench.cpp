@@ -6,7 +6,8 @@
 // Each benchmark calls one function on 1024 arguments per iteration, drawn
 // once from the range the physics uses (logarithms of diameter ratios, the
 // radiator's pow, the solar angles, the sunset-angle arc cosine, the hour
-// reduction); results are summed so that no call is dropped. Rows come in
+// reduction), and pow_wide over x in [0.1, 10], y in [-3, 3] for a general
+// pow; results are summed so that no call is dropped. Rows come in
 // pairs, system/NAME and portable/NAME; the ratio is what docs/
 // reproducibility.md reports.
 #include <benchmark/benchmark.h>
@@ -87,6 +88,7 @@ int main(int argc, char **argv) {
     };
     pair1("log", unary<sys_log>, unary<pm::log>, 0.5, 3.0);
     pair2("pow", binary<sys_pow>, binary<pm::pow>, 0.05, 3.0, 1.1, 1.4);
+    pair2("pow_wide", binary<sys_pow>, binary<pm::pow>, 0.1, 10.0, -3.0, 3.0);
     pair1("sin", unary<sys_sin>, unary<pm::sin>, -12.0, 12.0);
     pair1("cos", unary<sys_cos>, unary<pm::cos>, -12.0, 12.0);
     pair1("tan", unary<sys_tan>, unary<pm::tan>, -1.56, 1.56);

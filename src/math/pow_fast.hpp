@@ -142,18 +142,18 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     if constexpr (std::is_same_v<V, double>) {
         if (!in_range) return false;
     }
-    const V margin = ((pow_abs(y) * s) * 0x1p-51 + aeh * 0x1p-72) + 0x1p-66;
+    const V margin = ((pow_abs(y) * s) * 0x1p-51 + aeh * 0x1p-72) + 0x1p-68;
 
     // exp(eh + el), k from y hi (ready before eh); ks = 2^52 1.5 + k holds
     // k in its low bits.
     const double shift = 0x1.8p52;
-    const V ks = (y * POW_INV_LN2_128) * hi + shift;
+    const V ks = (y * POW_INV_LN2_256) * hi + shift;
     const V kx = ks - shift;
     const B kbits = simd::to_bits(ks);
-    const B j = kbits % 128;
-    const V r1 = eh - kx * POW_LN2_128_HI;
-    const auto reduced = pow_abs(r1) < 0x1.cp-9;
-    const V c = yl * lh - kx * POW_LN2_128_LO;
+    const B j = kbits % 256;
+    const V r1 = eh - kx * POW_LN2_256_HI;
+    const auto reduced = pow_abs(r1) < 0x1.cp-10;
+    const V c = yl * lh - kx * POW_LN2_256_LO;
     const V d = y * ll;
     const V rh = (r1 + c) + d;
     const V rt = pow_head(r1, 26);
@@ -171,9 +171,9 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V m = h.hi * margin;
     const V u = h.hi + (el2 + m);
     const auto sure = simd::lane_and(simd::lane_and(u == h.hi + (el2 - m), reduced), in_range);
-    // 2^(k >> 7): (k >> 7) + 1023 = (k + 1023 * 128) >> 7 with k + 1023 *
-    // 128 > 0 in range (|k| < 708 * 128/ln2 < 130944).
-    const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 128u)) >> 7) << 52);
+    // 2^(k >> 8): (k >> 8) + 1023 = (k + 1023 * 256) >> 8 with k + 1023 *
+    // 256 > 0 in range (|k| < 708 * 256/ln2 < 261490).
+    const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 256u)) >> 8) << 52);
     if constexpr (std::is_same_v<V, double>) {
         if (!sure) return false;
         out = (negative ? -u : u) * scale;

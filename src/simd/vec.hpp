@@ -125,7 +125,7 @@ EXT_TUQ_LANES_INLINE V and_bits(V x, std::uint64_t m) noexcept {
         using D2 = typename VecOf<2>::type;
         using B2 = typename VecOf<2>::bits;
         const D2 t = {x, 0.0};
-        return reinterpret_cast<D2>(reinterpret_cast<B2>(t) & m)[0];
+        return reinterpret_cast<D2>(reinterpret_cast<B2>(t) & B2{m, 0})[0];
     } else
 #endif
     {

@@ -4,7 +4,7 @@
 # bits and rounded once to double (hex literals). They are pow's own, apart
 # from log's: the reduction differs (512 intervals, a reciprocal of 10 bits,
 # log c rounded to the grid of ln 2's high part) and so does exp's table
-# (2^(j/128) with a head of 26 bits). Run offline:
+# (2^(j/256) with a head of 26 bits). Run offline:
 #   /usr/bin/python3 src/math/gen/pow_tables.py src/math
 import struct
 import sys
@@ -89,12 +89,12 @@ for i in range(512):
 w("};")
 w("")
 
-# exp: 2^(j/128) = hi + lo with hi of 26 significant bits (so that hi times
+# exp: 2^(j/256) = hi + lo with hi of 26 significant bits (so that hi times
 # a number of 27 bits is exact), lo the rest rounded, and the value rounded
 # once to a double.
-w("const PowExpEntry POW_EXP_TABLE[128] = {")
-for j in range(128):
-    t = mpf(2) ** (mpf(j) / 128)
+w("const PowExpEntry POW_EXP_TABLE[256] = {")
+for j in range(256):
+    t = mpf(2) ** (mpf(j) / 256)
     th = round_bits(t, 26)
     tl = float(t - th)
     w("    {%s, %s, %s}," % (hx(float(th)), hx(tl), hx(float(t))))
@@ -103,7 +103,7 @@ w("")
 w("}  // namespace ext_tuq::math::detail")
 open(sys.argv[1] + "/pow_tables.cpp", "w").write("\n".join(out) + "\n")
 
-ln2n = ln2 / 128
+ln2n = ln2 / 256
 E1 = trunc_bits(ln2n, 35)
 hdr = [
     "// Tables and constants of pow's first pass (pow_fast.hpp), written by",
@@ -124,21 +124,21 @@ hdr = [
     "};",
     "extern const PowLogEntry POW_LOG_TABLE[512];",
     "",
-    "// 2^(j/128) = hi + lo, hi with 26 significant bits; full: the value rounded.",
+    "// 2^(j/256) = hi + lo, hi with 26 significant bits; full: the value rounded.",
     "struct PowExpEntry {",
     "    double hi;",
     "    double lo;",
     "    double full;",
     "};",
-    "extern const PowExpEntry POW_EXP_TABLE[128];",
+    "extern const PowExpEntry POW_EXP_TABLE[256];",
     "",
     "// ln 2 = POW_LN2_HI + POW_LN2_LO, the high part a multiple of 2^-42.",
     "inline constexpr double POW_LN2_HI = %s;" % hx(float(L2H)),
     "inline constexpr double POW_LN2_LO = %s;" % hx(L2L),
-    "// ln 2/128 = POW_LN2_128_HI + POW_LN2_128_LO, the high part of 35 bits.",
-    "inline constexpr double POW_LN2_128_HI = %s;" % hx(float(E1)),
-    "inline constexpr double POW_LN2_128_LO = %s;" % hx(float(ln2n - E1)),
-    "inline constexpr double POW_INV_LN2_128 = %s;" % hx(float(128 / ln2)),
+    "// ln 2/256 = POW_LN2_256_HI + POW_LN2_256_LO, the high part of 35 bits.",
+    "inline constexpr double POW_LN2_256_HI = %s;" % hx(float(E1)),
+    "inline constexpr double POW_LN2_256_LO = %s;" % hx(float(ln2n - E1)),
+    "inline constexpr double POW_INV_LN2_256 = %s;" % hx(float(256 / ln2)),
     "",
     "}  // namespace ext_tuq::math::detail",
     "",
