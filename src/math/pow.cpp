@@ -1,12 +1,15 @@
 // pow(x, y): x raised to the power y.
 //
-// Method: |x|^y = exp(y log|x|), log|x| as a pair, the product y log|x|
-// formed exactly in its high part (Dekker) and passed as a pair to exp.
-// First with pow_fast_of (log_fast and exp_fast), which returns only a
-// result that rounds surely within their error bound; else with log_dd and
-// exp_dd, within a margin of their error; else the last pass (last.hpp),
-// which also settles exact midpoints. y = 2 is x * x: the same correctly rounded value, also where the
-// square is a midpoint between two doubles.
+// Method: |x|^y = exp(y log|x|). The first pass (pow_fast.hpp: log|x| as a
+// pair from its own table, y log|x| with an exact head, exp from a table of
+// 2^(j/256), a proven error bound) takes a positive normal x and 2^-65 <=
+// |y| < 2^65 and returns only a result that rounds surely within its
+// bound; this path is inline, the rest (pow_rest) out of line: special
+// values, negative bases (by the parity of y), subnormal bases, other y,
+// and the first pass's failures, which go to log_dd and exp_dd within a
+// margin of their error, else to the last pass (last.hpp), which also
+// settles exact midpoints. y = 2 (there) is x * x: the same correctly
+// rounded value, also where the square is a midpoint between two doubles.
 // Special cases (Annex F):
 //   pow(x, +-0) = 1 for any x, even NaN;  pow(+1, y) = 1 for any y, even NaN
 //   pow(-1, +-inf) = 1; otherwise NaN in, NaN out

@@ -2,70 +2,76 @@
 // 2^-65 <= |y| < 2^65, with a proven error bound and a rounding test. V is
 // double or a vector of doubles (simd/vec.hpp), lane by lane the same
 // operations; out is set where the mask (bool) is true, elsewhere the
-// caller's second pass (log_dd, exp_dd) decides. negative (double only):
-// the sign of an odd power of a negative base, applied before the rounding,
-// which is symmetric. Exact products are formed by splitting with bit masks
-// (no multiply-add, no Veltkamp split); the tables are pow's own
-// (pow_tables.hpp, from gen/pow_tables.py): log's reduction here has twice
-// log.cpp's intervals and a reciprocal of 9 bits, so that r below is exact
-// with a split by mask, and its log c is on the grid of ln 2's high part.
+// caller's later passes decide. negative (double only): the sign of an odd
+// power of a negative base, applied after the rounding test, which is
+// symmetric. Exact products come from splits by bit masks (no multiply-add,
+// no Dekker product). The tables are pow's own (pow_tables.hpp, written by
+// gen/pow_tables.py), not log.cpp's: this reduction needs 512 intervals, a
+// reciprocal of 10 bits (so that r below is exact with a split by mask) and
+// log c on the grid of ln 2's high part; exp's table has 256 entries with
+// a head of 26 bits.
 //
-// log x. x = 2^k z, z in [0x1.6p-1, 0x1.6p0); the top 8 significand bits of
-// bits(x) - bits(0x1.6p-1) pick an interval, with invc ~ 1/z (9 significant
-// bits, 1 on the two intervals around 1) and logc = -log(invc) =
-// logc_hi + logc_lo:
+// log x. x = 2^k z, z in [0x1.6p-1, 0x1.6p0); the top 9 significand bits of
+// bits(x) - bits(0x1.6p-1) pick an interval, with invc ~ 1/z (10
+// significant bits, 1 on the two intervals around 1) and logc = -log(invc)
+// = logc_hi + logc_lo:
 //
-//   log x = (k ln2_hi + logc_hi) + r + (-r^2/2 + r^3 P(r)) + (k ln2_lo + logc_lo)
+//   log x = (k ln2_hi + logc_hi) + r - r^2/2 + r^3 P(r) + (k ln2_lo + logc_lo)
 //
-// with r = z invc - 1, |r| < 2^-8, and P the Taylor polynomial 1/3 - r/4 +
-// ... - r^5/8. r is exact: z invc lies on the grid 2^-61 (z < 1 has ulp
-// 2^-53 and goes with invc >= 1 of ulp 2^-8; z >= 1, ulp 2^-52, with invc
-// <= 1, ulp 2^-9), so r has at most 53 bits; it is (zh invc - 1) + zl invc
-// with zh = z less its low 9 significand bits (44 bits: zh invc is exact and
-// within a factor 2 of 1), zl = z - zh (9 bits), both products exact and the
-// sum the representable r. t1 = k ln2_hi + logc_hi is exact (multiples of
-// 2^-42 below 2^10, ln2_hi of 42 bits, |k| < 2^11), and t1 + r is Dekker's
-// exact sum (t1 = 0 on the two intervals around 1, else |t1| >= |r|, checked
-// by the generator for k = 0). hi is that sum, lo the rest. Absolute error of
-// hi + lo, with s = r*r rounded (|s| < 2^-16):
-//   s itself 2^-54 s (halved); -s/2 + r^3 P rounded 2^-53.9 s; the sum lo
-//   rounded 2^-53.9 s + 2^-85; P truncated at r^8 and rounded, below
-//   2^-59 s; logc_lo, ln2_lo and k ln2_lo's product below 2^-84 (zero on
-//   the intervals around 1, elsewhere |log x| >= 2^-9.5, so 2^-74 |log x|).
-//   Together below 2^-52 s + 2^-74 |log x|.
+// with r = z invc - 1, |r| < 2^-9, and P the Taylor polynomial 1/3 - r/4 +
+// r^2/5 - r^3/6 + r^4/7. r is exact: z invc lies on the grid 2^-62 (z < 1
+// has ulp 2^-53 and goes with invc >= 1 of ulp 2^-9; z >= 1, ulp 2^-52,
+// with invc <= 1, ulp 2^-10), so r has at most 53 bits; it is (zh invc - 1)
+// + zl invc with zh = z less its low 10 significand bits (43 bits: zh invc
+// is exact and within a factor 2 of 1), zl = z - zh (10 bits), both
+// products exact and the sum the representable r. t1 = k ln2_hi + logc_hi
+// is exact (multiples of 2^-42 below 2^10; ln2_hi has 42 bits, |k| < 2^11),
+// and t1 + r is Dekker's exact sum (t1 = 0 on the two intervals around 1,
+// else |t1| >= |r|, checked by the generator for k = 0). hi is that sum, lo
+// the rest. Absolute error of hi + lo, with s = r*r rounded (s < 2^-18):
+//   s's rounding in -s/2, 2^-54 s; the three sums of lo that add -s/2 and
+//   the r^3 terms, 2^-54 s each (|lo| < 0.51 s + 2^-32 |hi|); P truncated
+//   (r^8/8 < 2^-57 s) and its products rounded (below 2^-62 s); logc_lo,
+//   ln2_lo and k ln2_lo rounded, below 2^-84 (zero on the intervals around
+//   1, elsewhere |log x| >= 2^-10, so 2^-74 |log x|). Together below
+//   2^-51.9 s + 2^-74 |log x|.
 //
-// y log x. hi = lh + ll with lh the top 26 bits of hi (a mask),
-// ll = (hi - lh) + lo rounded; y = yh + yl with yh of 26 bits. eh = yh lh
-// is exact (52 bits), el = yl lh + y ll with yl lh exact (53 bits). Error of
-// eh + el against y (hi + lo): the rounding of ll (2^-53 (2^-26 |hi| +
-// |lo|), |lo| < 0.51 s + 2^-32 |hi|) times |y|, of y ll and of the sum
-// (each 2^-53 of |y ll| <= |y| (2^-26 |hi| + 0.51 s)): below
-// 2^-52.3 |y| s + 2^-76 |y hi|. With log's error times |y|: the exponent
-// is within |y| s 2^-51 + 2^-73 |eh| of y log x.
+// y log x. L = hi + lo rounded, lh = L less its low 27 significand bits
+// (26 bits), ll = (hi - lh) + lo (hi - lh exact, within a factor 2; |ll| <
+// 2^-24.9 |L|, rounded 2^-78 |L|); y = yh + yl, yh of 26 bits. Then y (hi +
+// lo) = eh + yl lh + y ll with eh = yh lh and yl lh exact (52 and 53
+// bits); y ll is rounded, 2^-78 |y L|.
 //
-// exp(eh + el), |eh| < 708. kd = round(eh 128/ln2), r1 = eh - kd ln2_128_hi
-// (exact: ln2_128_hi has 35 bits, |kd| < 2^17, and for kd != 0, |eh| >
-// 2^-8.5 puts eh on a grid 2^-61 with |r1| < 2^-8.4), r2 = el - kd
-// ln2_128_lo (|r2| < 2^-25 |eh| + 2^-25.8, error 2^-78 |eh| + 2^-78), rh =
-// r1 + r2 rounded, rt = r1's top 27 bits (a mask) and rl = (r1 - rt) + r2:
-// r = rt + rl within 2^-53 |r2| + 2^-87. With T = 2^((k mod 128)/128) = th +
-// tl (th of 26 bits, so th rt is exact) and Tf = T rounded:
+// exp. k = round(y hi 256/ln2) (from hi, before eh is known), r1 = eh - k
+// ln2_256_hi, and the pass goes on only where |r1| < 0x1.bp-10 (a check:
+// for very large |y| near x = 1, k may miss). r1 is then exact: ln2_256_hi
+// has 35 bits and |k| < 2^18, and for k != 0, |eh| > ln2/256 - 0x1.bp-10 >
+// 2^-10 puts eh on the grid 2^-62 with |r1| < 2^-9. c = yl lh - k ln2_256_lo
+// (rounded, 2^-78 |eh| + 2^-79), d = y ll, rh = (r1 + c) + d rounded (|rh| <
+// 2^-9.2), rt = r1 less its low 26 bits (27 bits), rl = ((r1 - rt) + c) + d
+// (rounded 2^-76 |eh| + 2^-77): y (hi + lo) = rt + rl + k ln2/256 within
+// 2^-74.7 |eh| + 2^-76 (with the errors above; ln2's split 2^-79). With T =
+// 2^((k mod 256)/256) = th + tl (th of 26 bits, so th rt is exact) and Tf =
+// T rounded:
 //
-//   exp(x) = 2^(k >> 7) T (1 + rt + w),  w = rl + rh^2 Q(rh),
-//   T (1 + rt + w) = (th + th rt) + (tl + (tl rt + Tf w))
+//   exp(y log x) = 2^(k >> 8) T (1 + rt + rl + rh^2 Q(rh)),
+//   T (...) = (th + th rt) + (((e + (tl + tl rt)) + Tf rl) + (Tf rh^2) Q)
 //
-// Q = 1/2 + r/6 + ... + r^4/720 (Taylor). th + th rt is Dekker's exact sum
-// (|th rt| < 2^-8 th); the rest is below 2^-17.5 T. Relative errors: rh's
-// rounding in rh^2 Q 2^-70; rh^2 Q rounded 2^-69; Q truncated 2^-71.5; w,
-// Tf, Tf w, the sums of lo each below 2^-71 (five of them); T's pair 2^-79:
-// below 2^-67.3 together; with the reduction's 2^-78 |eh| + 2^-77.
+// Q = 1/2 + r/6 + r^2/24 + r^3/120 + r^4/720 (Taylor), e the error of
+// Dekker's exact sum th + th rt (|th rt| < 2^-9.2 th). Relative errors,
+// with |rh^2 Q| < 2^-19.37: Tf's rounding, Tf rh^2, its product by Q and
+// the last sum, 2^-72.4 each; rh^2 rounded 2^-72.4; Q rounded 2^-71.4; rh's
+// rounding through rh^2 Q 2^-71.4; Q truncated 2^-76.6; the small terms
+// and T's pair below 2^-77: together below 2^-69.
 //
-// Rounding test: hi + (lo + m) and hi + (lo - m) with m = hi margin,
-//   margin = |y| s 2^-51 + |eh| 2^-72 + 2^-66,
-// covering the above (2^-67.3 + 2^-77 + 2^-70 for the rounding of lo +- m
-// itself, below 2^-66) and the exponent's error (e^d - 1 < 1.01 d): when
-// both round the same, that is the correctly rounded pow. The scaling by
-// 2^(k >> 7) is exact: |eh| < 708 keeps result and scale normal.
+// Rounding test: h + (lo + m) and h + (lo - m) with m = h margin,
+//   margin = |y| s 2^-51 + |eh| 2^-72 + 2^-68,
+// covering log's error times |y| (2^-51.9 |y| s + 2^-74 |eh|), the
+// product's and the reduction's (2^-74.7 |eh| + 2^-76), exp's (2^-69) and the
+// rounding of lo +- m itself (2^-72.3), the exponent's errors taken through
+// e^d - 1 < 1.01 d: when both round the same, that is the correctly rounded
+// pow. The scaling by 2^(k >> 8) is exact: |eh| < 708 keeps result and
+// scale normal.
 #ifndef EXT_TUQ_MATH_POW_FAST_HPP
 #define EXT_TUQ_MATH_POW_FAST_HPP
 
@@ -152,7 +158,7 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const B kbits = simd::to_bits(ks);
     const B j = kbits % 256;
     const V r1 = eh - kx * POW_LN2_256_HI;
-    const auto reduced = pow_abs(r1) < 0x1.cp-10;
+    const auto reduced = pow_abs(r1) < 0x1.bp-10;
     const V c = yl * lh - kx * POW_LN2_256_LO;
     const V d = y * ll;
     const V rh = (r1 + c) + d;
