@@ -2,7 +2,7 @@
 //
 // Method: |x|^y = exp(y log|x|). The first pass (pow_fast.hpp: log|x| as a
 // pair from its own table, y log|x| with an exact head, exp from a table of
-// 2^(j/256), a proven error bound) takes a positive normal x and 2^-65 <=
+// 2^(j/512), a proven error bound) takes a positive normal x and 2^-65 <=
 // |y| < 2^65 and returns only a result that rounds surely within its
 // bound; this path is inline, the rest (pow_rest) out of line: special
 // values, negative bases (by the parity of y), subnormal bases, other y,

@@ -8,7 +8,7 @@
 // no Dekker product). The tables are pow's own (pow_tables.hpp, written by
 // gen/pow_tables.py), not log.cpp's: this reduction needs 512 intervals, a
 // reciprocal of 10 bits (so that r below is exact with a split by mask) and
-// log c on the grid of ln 2's high part; exp's table has 256 entries with
+// log c on the grid of ln 2's high part; exp's table has 512 entries with
 // a head of 26 bits.
 //
 // log x. x = 2^k z, z in [0x1.6p-1, 0x1.6p0); the top 9 significand bits of
@@ -42,36 +42,36 @@
 // lo) = eh + yl lh + y ll with eh = yh lh and yl lh exact (52 and 53
 // bits); y ll is rounded, 2^-78 |y L|.
 //
-// exp. k = round(y hi 256/ln2) (from hi, before eh is known), r1 = eh - k
-// ln2_256_hi, and the pass goes on only where |r1| < 0x1.bp-10 (a check:
-// for very large |y| near x = 1, k may miss). r1 is then exact: ln2_256_hi
-// has 35 bits and |k| < 2^18, and for k != 0, |eh| > ln2/256 - 0x1.bp-10 >
-// 2^-10 puts eh on the grid 2^-62 with |r1| < 2^-9. c = yl lh - k ln2_256_lo
+// exp. k = round(y hi 512/ln2) (from hi, before eh is known), r1 = eh - k
+// ln2_512_hi, and the pass goes on only where |r1| < 0x1.bp-11 (a check:
+// for very large |y| near x = 1, k may miss). r1 is then exact: ln2_512_hi
+// has 34 bits and |k| < 2^19, and for k != 0, |eh| > ln2/512 - 0x1.bp-11 >
+// 2^-11 puts eh on the grid 2^-63 with |r1| < 2^-10. c = yl lh - k ln2_512_lo
 // (rounded, 2^-78 |eh| + 2^-79), d = y ll, rh = (r1 + c) + d rounded (|rh| <
-// 2^-9.2), rt = r1 less its low 26 bits (27 bits), rl = ((r1 - rt) + c) + d
-// (rounded 2^-76 |eh| + 2^-77): y (hi + lo) = rt + rl + k ln2/256 within
+// 2^-10.17), rt = r1 less its low 26 bits (27 bits), rl = ((r1 - rt) + c) +
+// d (rounded 2^-76 |eh| + 2^-77): y (hi + lo) = rt + rl + k ln2/512 within
 // 2^-74.7 |eh| + 2^-76 (with the errors above; ln2's split 2^-79). With T =
-// 2^((k mod 256)/256) = th + tl (th of 26 bits, so th rt is exact) and Tf =
+// 2^((k mod 512)/512) = th + tl (th of 26 bits, so th rt is exact) and Tf =
 // T rounded:
 //
-//   exp(y log x) = 2^(k >> 8) T (1 + rt + rl + rh^2 Q(rh)),
+//   exp(y log x) = 2^(k >> 9) T (1 + rt + rl + rh^2 Q(rh)),
 //   T (...) = (th + th rt) + (((e + (tl + tl rt)) + Tf rl) + (Tf rh^2) Q)
 //
-// Q = 1/2 + r/6 + r^2/24 + r^3/120 + r^4/720 (Taylor), e the error of
-// Dekker's exact sum th + th rt (|th rt| < 2^-9.2 th). Relative errors,
-// with |rh^2 Q| < 2^-19.37: Tf's rounding, Tf rh^2, its product by Q and
-// the last sum, 2^-72.4 each; rh^2 rounded 2^-72.4; Q rounded 2^-71.4; rh's
-// rounding through rh^2 Q 2^-71.4; Q truncated 2^-76.6; the small terms
-// and T's pair below 2^-77: together below 2^-69.
+// Q = 1/2 + r/6 + r^2/24 + r^3/120 (Taylor), e the error of Dekker's exact
+// sum th + th rt (|th rt| < 2^-10.1 th). Relative errors, with |rh^2 Q| <
+// 2^-21.33: Q truncated (r^6/720) 2^-70.5; Tf's rounding, Tf rh^2, its
+// product by Q and the last sum, 2^-74.3 each; rh^2 rounded 2^-74.3; Q
+// rounded 2^-73.3; rh's rounding through rh^2 Q 2^-73.3; the small terms
+// and T's pair below 2^-77: together below 2^-69.7.
 //
 // Rounding test: h + (lo + m) and h + (lo - m) with m = h margin,
-//   margin = |y| s 2^-51 + |eh| 2^-72 + 2^-68,
+//   margin = |y| s 2^-51 + |eh| 2^-72 + 2^-69,
 // covering log's error times |y| (2^-51.9 |y| s + 2^-74 |eh|), the
-// product's and the reduction's (2^-74.7 |eh| + 2^-76), exp's (2^-69) and the
-// rounding of lo +- m itself (2^-72.3), the exponent's errors taken through
-// e^d - 1 < 1.01 d: when both round the same, that is the correctly rounded
-// pow. The scaling by 2^(k >> 8) is exact: |eh| < 708 keeps result and
-// scale normal.
+// product's and the reduction's (2^-74.7 |eh| + 2^-76), exp's (2^-69.7) and
+// the rounding of lo +- m itself (2^-74.3), the exponent's errors taken
+// through e^d - 1 < 1.01 d: when both round the same, that is the correctly
+// rounded pow. The scaling by 2^(k >> 9) is exact: |eh| < 708 keeps result
+// and scale normal.
 #ifndef EXT_TUQ_MATH_POW_FAST_HPP
 #define EXT_TUQ_MATH_POW_FAST_HPP
 
@@ -148,18 +148,18 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     if constexpr (std::is_same_v<V, double>) {
         if (!in_range) return false;
     }
-    const V margin = ((pow_abs(y) * s) * 0x1p-51 + aeh * 0x1p-72) + 0x1p-68;
+    const V margin = ((pow_abs(y) * s) * 0x1p-51 + aeh * 0x1p-72) + 0x1p-69;
 
     // exp(eh + el), k from y hi (ready before eh); ks = 2^52 1.5 + k holds
     // k in its low bits.
     const double shift = 0x1.8p52;
-    const V ks = (y * POW_INV_LN2_256) * hi + shift;
+    const V ks = (y * POW_INV_LN2_512) * hi + shift;
     const V kx = ks - shift;
     const B kbits = simd::to_bits(ks);
-    const B j = kbits % 256;
-    const V r1 = eh - kx * POW_LN2_256_HI;
-    const auto reduced = pow_abs(r1) < 0x1.bp-10;
-    const V c = yl * lh - kx * POW_LN2_256_LO;
+    const B j = kbits % 512;
+    const V r1 = eh - kx * POW_LN2_512_HI;
+    const auto reduced = pow_abs(r1) < 0x1.bp-11;
+    const V c = yl * lh - kx * POW_LN2_512_LO;
     const V d = y * ll;
     const V rh = (r1 + c) + d;
     const V rt = pow_head(r1, 26);
@@ -168,18 +168,17 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V th = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].hi; });
     const V tl = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].lo; });
     const V tf = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].full; });
-    // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120 + r^4/720.
-    const V q = (0.5 + rh * 0x1.5555555555555p-3) +
-                rs * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) + rs * 0x1.6c16c16c16c17p-10);
+    // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120.
+    const V q = (0.5 + rh * 0x1.5555555555555p-3) + rs * (0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7);
     const Pair<V> h = fast_two_sum(th, th * rt);
     // T (rl + rh^2 Q) and the small terms, the long chain (Q) added last.
     const V el2 = ((h.lo + (tl + tl * rt)) + tf * rl) + (tf * rs) * q;
     const V m = h.hi * margin;
     const V u = h.hi + (el2 + m);
     const auto sure = simd::lane_and(simd::lane_and(u == h.hi + (el2 - m), reduced), in_range);
-    // 2^(k >> 8): (k >> 8) + 1023 = (k + 1023 * 256) >> 8 with k + 1023 *
-    // 256 > 0 in range (|k| < 708 * 256/ln2 < 261490).
-    const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 256u)) >> 8) << 52);
+    // 2^(k >> 9): (k >> 9) + 1023 = (k + 1023 * 512) >> 9 with k + 1023 *
+    // 512 > 0 in range (|k| < 708 * 512/ln2 < 522980).
+    const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 512u)) >> 9) << 52);
     if constexpr (std::is_same_v<V, double>) {
         if (!sure) return false;
         out = (negative ? -u : u) * scale;

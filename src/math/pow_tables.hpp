@@ -16,21 +16,21 @@ struct PowLogEntry {
 };
 extern const PowLogEntry POW_LOG_TABLE[512];
 
-// 2^(j/256) = hi + lo, hi with 26 significant bits; full: the value rounded.
+// 2^(j/512) = hi + lo, hi with 26 significant bits; full: the value rounded.
 struct PowExpEntry {
     double hi;
     double lo;
     double full;
 };
-extern const PowExpEntry POW_EXP_TABLE[256];
+extern const PowExpEntry POW_EXP_TABLE[512];
 
 // ln 2 = POW_LN2_HI + POW_LN2_LO, the high part a multiple of 2^-42.
 inline constexpr double POW_LN2_HI = 0x1.62e42fefa3800p-1;
 inline constexpr double POW_LN2_LO = 0x1.ef35793c76730p-45;
-// ln 2/256 = POW_LN2_256_HI + POW_LN2_256_LO, the high part of 35 bits.
-inline constexpr double POW_LN2_256_HI = 0x1.62e42fef80000p-9;
-inline constexpr double POW_LN2_256_LO = 0x1.1cf79abc9e3b4p-44;
-inline constexpr double POW_INV_LN2_256 = 0x1.71547652b82fep+8;
+// ln 2/512 = POW_LN2_512_HI + POW_LN2_512_LO, the high part of 34 bits.
+inline constexpr double POW_LN2_512_HI = 0x1.62e42fef80000p-10;
+inline constexpr double POW_LN2_512_LO = 0x1.1cf79abc9e3b4p-45;
+inline constexpr double POW_INV_LN2_512 = 0x1.71547652b82fep+9;
 
 }  // namespace ext_tuq::math::detail
 

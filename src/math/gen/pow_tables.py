@@ -4,7 +4,7 @@
 # bits and rounded once to double (hex literals). They are pow's own, apart
 # from log's: the reduction differs (512 intervals, a reciprocal of 10 bits,
 # log c rounded to the grid of ln 2's high part) and so does exp's table
-# (2^(j/256) with a head of 26 bits). Run offline:
+# (2^(j/512) with a head of 26 bits). Run offline:
 #   /usr/bin/python3 src/math/gen/pow_tables.py src/math
 import struct
 import sys
@@ -89,12 +89,12 @@ for i in range(512):
 w("};")
 w("")
 
-# exp: 2^(j/256) = hi + lo with hi of 26 significant bits (so that hi times
+# exp: 2^(j/512) = hi + lo with hi of 26 significant bits (so that hi times
 # a number of 27 bits is exact), lo the rest rounded, and the value rounded
 # once to a double.
-w("const PowExpEntry POW_EXP_TABLE[256] = {")
-for j in range(256):
-    t = mpf(2) ** (mpf(j) / 256)
+w("const PowExpEntry POW_EXP_TABLE[512] = {")
+for j in range(512):
+    t = mpf(2) ** (mpf(j) / 512)
     th = round_bits(t, 26)
     tl = float(t - th)
     w("    {%s, %s, %s}," % (hx(float(th)), hx(tl), hx(float(t))))
@@ -103,8 +103,8 @@ w("")
 w("}  // namespace ext_tuq::math::detail")
 open(sys.argv[1] + "/pow_tables.cpp", "w").write("\n".join(out) + "\n")
 
-ln2n = ln2 / 256
-E1 = trunc_bits(ln2n, 35)
+ln2n = ln2 / 512
+E1 = trunc_bits(ln2n, 34)
 hdr = [
     "// Tables and constants of pow's first pass (pow_fast.hpp), written by",
     "// src/math/gen/pow_tables.py. Do not edit by hand.",
@@ -124,21 +124,21 @@ hdr = [
     "};",
     "extern const PowLogEntry POW_LOG_TABLE[512];",
     "",
-    "// 2^(j/256) = hi + lo, hi with 26 significant bits; full: the value rounded.",
+    "// 2^(j/512) = hi + lo, hi with 26 significant bits; full: the value rounded.",
     "struct PowExpEntry {",
     "    double hi;",
     "    double lo;",
     "    double full;",
     "};",
-    "extern const PowExpEntry POW_EXP_TABLE[256];",
+    "extern const PowExpEntry POW_EXP_TABLE[512];",
     "",
     "// ln 2 = POW_LN2_HI + POW_LN2_LO, the high part a multiple of 2^-42.",
     "inline constexpr double POW_LN2_HI = %s;" % hx(float(L2H)),
     "inline constexpr double POW_LN2_LO = %s;" % hx(L2L),
-    "// ln 2/256 = POW_LN2_256_HI + POW_LN2_256_LO, the high part of 35 bits.",
-    "inline constexpr double POW_LN2_256_HI = %s;" % hx(float(E1)),
-    "inline constexpr double POW_LN2_256_LO = %s;" % hx(float(ln2n - E1)),
-    "inline constexpr double POW_INV_LN2_256 = %s;" % hx(float(256 / ln2)),
+    "// ln 2/512 = POW_LN2_512_HI + POW_LN2_512_LO, the high part of 34 bits.",
+    "inline constexpr double POW_LN2_512_HI = %s;" % hx(float(E1)),
+    "inline constexpr double POW_LN2_512_LO = %s;" % hx(float(ln2n - E1)),
+    "inline constexpr double POW_INV_LN2_512 = %s;" % hx(float(512 / ln2)),
     "",
     "}  // namespace ext_tuq::math::detail",
     "",
