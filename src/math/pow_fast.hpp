@@ -121,9 +121,9 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     }
     const B zb = ix - (tmp & (std::uint64_t{0xfff} << 52));
     const V z = simd::from_bits<V>(zb);
-    const V invc = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].invc; });
-    const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].logc_hi; });
-    const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_TABLE[j].logc_lo; });
+    const V invc = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_INVC[j]; });
+    const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_LOGC_HI[j]; });
+    const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_LOGC_LO[j]; });
     const V zh = simd::from_bits<V>(zb & (~std::uint64_t{0} << 10));
     const V zl = z - zh;
     const V r = (zh * invc - 1.0) + zl * invc;
@@ -165,9 +165,9 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V rt = pow_head(r1, 26);
     const V rl = ((r1 - rt) + c) + d;
     const V rs = rh * rh;
-    const V th = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].hi; });
-    const V tl = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].lo; });
-    const V tf = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_TABLE[m].full; });
+    const V th = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_HI[m]; });
+    const V tl = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_LO[m]; });
+    const V tf = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_FULL[m]; });
     // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120.
     const V q = (0.5 + rh * 0x1.5555555555555p-3) + rs * (0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7);
     const Pair<V> h = fast_two_sum(th, th * rt);

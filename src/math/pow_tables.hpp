@@ -9,20 +9,14 @@ namespace ext_tuq::math::detail {
 // close to 1/z with 10 significant bits (1 for the two intervals around 1),
 // -log(invc) = logc_hi + logc_lo with logc_hi a multiple of 2^-42;
 // |z invc - 1| < 0.00195313 over every interval.
-struct PowLogEntry {
-    double invc;
-    double logc_hi;
-    double logc_lo;
-};
-extern const PowLogEntry POW_LOG_TABLE[512];
+extern const double POW_LOG_INVC[512];
+extern const double POW_LOG_LOGC_HI[512];
+extern const double POW_LOG_LOGC_LO[512];
 
 // 2^(j/512) = hi + lo, hi with 26 significant bits; full: the value rounded.
-struct PowExpEntry {
-    double hi;
-    double lo;
-    double full;
-};
-extern const PowExpEntry POW_EXP_TABLE[512];
+extern const double POW_EXP_HI[512];
+extern const double POW_EXP_LO[512];
+extern const double POW_EXP_FULL[512];
 
 // ln 2 = POW_LN2_HI + POW_LN2_LO, the high part a multiple of 2^-42.
 inline constexpr double POW_LN2_HI = 0x1.62e42fefa3800p-1;

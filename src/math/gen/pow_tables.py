@@ -57,7 +57,7 @@ L2L = float(ln2 - L2H)
 # invc = 1 and logc = 0.
 OFF = 0x3FE6000000000000
 max_r = mpf(0)
-w("const PowLogEntry POW_LOG_TABLE[512] = {")
+cols = ([], [], [])
 for i in range(512):
     lo_z = mpf(asd(OFF + (i << 43)))
     hi_z = mpf(asd(OFF + ((i + 1) << 43)))
@@ -85,21 +85,35 @@ for i in range(512):
     if invc != 1:
         # Dekker's sum of logc_hi (k = 0 here) and r is exact: |logc_hi| >= |r|.
         assert abs(lh) >= rmax
-    w("    {%s, %s, %s}," % (hx(float(invc)), hx(float(lh)), hx(ll)))
-w("};")
-w("")
+    for col, v in zip(cols, (float(invc), float(lh), ll)):
+        col.append(v)
+
+
+def array(name, values):
+    # One array per field: a table read is then one load at base + 8 index.
+    w("const double %s[%d] = {" % (name, len(values)))
+    for t in range(0, len(values), 3):
+        w("    " + " ".join("%s," % hx(v) for v in values[t:t + 3]))
+    w("};")
+    w("")
+
+
+array("POW_LOG_INVC", cols[0])
+array("POW_LOG_LOGC_HI", cols[1])
+array("POW_LOG_LOGC_LO", cols[2])
 
 # exp: 2^(j/512) = hi + lo with hi of 26 significant bits (so that hi times
 # a number of 27 bits is exact), lo the rest rounded, and the value rounded
 # once to a double.
-w("const PowExpEntry POW_EXP_TABLE[512] = {")
+cols = ([], [], [])
 for j in range(512):
     t = mpf(2) ** (mpf(j) / 512)
     th = round_bits(t, 26)
-    tl = float(t - th)
-    w("    {%s, %s, %s}," % (hx(float(th)), hx(tl), hx(float(t))))
-w("};")
-w("")
+    for col, v in zip(cols, (float(th), float(t - th), float(t))):
+        col.append(v)
+array("POW_EXP_HI", cols[0])
+array("POW_EXP_LO", cols[1])
+array("POW_EXP_FULL", cols[2])
 w("}  // namespace ext_tuq::math::detail")
 open(sys.argv[1] + "/pow_tables.cpp", "w").write("\n".join(out) + "\n")
 
@@ -117,20 +131,14 @@ hdr = [
     "// close to 1/z with 10 significant bits (1 for the two intervals around 1),",
     "// -log(invc) = logc_hi + logc_lo with logc_hi a multiple of 2^-42;",
     "// |z invc - 1| < %s over every interval." % mp.nstr(max_r, 6),
-    "struct PowLogEntry {",
-    "    double invc;",
-    "    double logc_hi;",
-    "    double logc_lo;",
-    "};",
-    "extern const PowLogEntry POW_LOG_TABLE[512];",
+    "extern const double POW_LOG_INVC[512];",
+    "extern const double POW_LOG_LOGC_HI[512];",
+    "extern const double POW_LOG_LOGC_LO[512];",
     "",
     "// 2^(j/512) = hi + lo, hi with 26 significant bits; full: the value rounded.",
-    "struct PowExpEntry {",
-    "    double hi;",
-    "    double lo;",
-    "    double full;",
-    "};",
-    "extern const PowExpEntry POW_EXP_TABLE[512];",
+    "extern const double POW_EXP_HI[512];",
+    "extern const double POW_EXP_LO[512];",
+    "extern const double POW_EXP_FULL[512];",
     "",
     "// ln 2 = POW_LN2_HI + POW_LN2_LO, the high part a multiple of 2^-42.",
     "inline constexpr double POW_LN2_HI = %s;" % hx(float(L2H)),
