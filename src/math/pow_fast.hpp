@@ -69,8 +69,8 @@
 // covering log's error times |y| (2^-51.9 |y| s + 2^-74 |eh|), the
 // product's and the reduction's (2^-74.7 |eh| + 2^-76), exp's (2^-69.7) and
 // the rounding of lo +- m itself (2^-74.3), the exponent's errors taken
-// through e^d - 1 < 1.01 d: when both round the same, that is the correctly
-// rounded pow. The scaling by 2^(k >> 9) is exact: |eh| < 708 keeps result
+// through e^d - 1 < 1.01 d: when both round the same, so does h + lo
+// between them, and that is the correctly rounded pow. The scaling by 2^(k >> 9) is exact: |eh| < 708 keeps result
 // and scale normal.
 #ifndef EXT_TUQ_MATH_POW_FAST_HPP
 #define EXT_TUQ_MATH_POW_FAST_HPP
@@ -174,8 +174,11 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     // T (rl + rh^2 Q) and the small terms, the long chain (Q) added last.
     const V el2 = ((h.lo + (tl + tl * rt)) + tf * rl) + (tf * rs) * q;
     const V m = h.hi * margin;
-    const V u = h.hi + (el2 + m);
-    const auto sure = simd::lane_and(simd::lane_and(u == h.hi + (el2 - m), reduced), in_range);
+    // h + el2 lies between the two ends (rounding is monotonic): where they
+    // agree it is their value, and it need not wait for the test.
+    const V u = h.hi + el2;
+    const auto sure =
+        simd::lane_and(simd::lane_and(h.hi + (el2 + m) == h.hi + (el2 - m), reduced), in_range);
     // 2^(k >> 9): (k >> 9) + 1023 = (k + 1023 * 512) >> 9 with k + 1023 *
     // 512 > 0 in range (|k| < 708 * 512/ln2 < 522980).
     const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 512u)) >> 9) << 52);
