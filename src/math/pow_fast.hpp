@@ -70,8 +70,8 @@
 // product's and the reduction's (2^-74.7 |eh| + 2^-76), exp's (2^-69.7) and
 // the rounding of lo +- m itself (2^-74.3), the exponent's errors taken
 // through e^d - 1 < 1.01 d: when both round the same, so does h + lo
-// between them, and that is the correctly rounded pow. The scaling by 2^(k >> 9) is exact: |eh| < 708 keeps result
-// and scale normal.
+// between them, and that is the correctly rounded pow. The scaling by
+// 2^(k >> 9) is exact: |eh| < 708 keeps result and scale normal.
 #ifndef EXT_TUQ_MATH_POW_FAST_HPP
 #define EXT_TUQ_MATH_POW_FAST_HPP
 
