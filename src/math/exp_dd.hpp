@@ -20,12 +20,10 @@
 #define EXT_TUQ_MATH_EXP_DD_HPP
 
 #include <cstdint>
-#include <type_traits>
 
 #include "math/constants.hpp"
 #include "math/dd.hpp"
 #include "math/tables.hpp"
-#include "simd/vec.hpp"
 
 namespace ext_tuq::math::detail {
 
@@ -91,68 +89,6 @@ inline bool exp_dd_within(double xh, double xl, bool negative, double margin, do
     }
     out = with_sign((yh + (yl + ym)) * 0x1p-1022, negative);
     return out == with_sign((yh + (yl - ym)) * 0x1p-1022, negative);
-}
-
-// First pass of exp(xh + xl) for results in the normal range: r = x -
-// k ln2/128 as a pair rh + rl, exp(r) = 1 + rh + rl (1 + rh) +
-// rh^2 (1/2 + rh/6 + ... + rh^4/720) with rh^2 rounded, the table entry
-// times rh exact (Dekker). Error below 2^-67 relative. V is double or a
-// vector of doubles (simd/vec.hpp), lane by lane the same operations; out
-// is set where the result is sure, the mask (bool) says where: false (for
-// exp_dd to decide) outside the normal range or when the result does not
-// round surely within margin * |result|. negative applies to double only.
-template <class V>
-EXT_TUQ_LANES_INLINE simd::MaskOf<V> exp_fast_of(V xh, V xl, V margin, bool negative,
-                                                          V &out) noexcept {
-    using B = simd::Bits<V>;
-    const auto in_range = simd::lane_and(xh < 708.0, xh > -708.0);
-    if constexpr (std::is_same_v<V, double>) {
-        if (!in_range) return false;
-    }
-    const double shift = 0x1.8p52;
-    const V kd = (xh * INV_LN2_128 + shift) - shift;
-    // k as an integer (for V = double by conversion; for lanes from the
-    // bits of kd + 2^52 1.5, which holds k exactly in its low bits).
-    B j;
-    if constexpr (std::is_same_v<V, double>) {
-        j = static_cast<std::uint64_t>(static_cast<std::int64_t>(kd)) % 128;
-    } else {
-        j = (simd::to_bits(kd + shift) - 0x4338000000000000u) % 128;
-    }
-    const V r1 = xh - kd * LN2_128_HI;
-    const V r2 = xl - kd * LN2_128_LO;
-    const Pair<V> r = two_sum(r1, r2);
-    const V rh = r.hi;
-    const V s = rh * rh;
-    const V q = (0.5 + rh * 0x1.5555555555555p-3) +
-                s * ((0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7) + s * 0x1.6c16c16c16c17p-10);
-    const V pl = r.lo + (rh * r.lo + s * q);
-    const V t_hi = simd::gather<V>(j, [](std::uint64_t i) { return EXP_TABLE[i].hi; });
-    const V t_lo = simd::gather<V>(j, [](std::uint64_t i) { return EXP_TABLE[i].lo; });
-    const Pair<V> tp = two_prod(t_hi, rh);
-    const Pair<V> h = fast_two_sum(t_hi, tp.hi);
-    const V lo = h.lo + (tp.lo + ((t_lo + t_hi * pl) + t_lo * rh));
-    const V e = h.hi * margin;
-    const V u = h.hi + (lo + e);
-    const auto sure = simd::lane_and(u == h.hi + (lo - e), in_range);
-    // 2^(k >> 7): for lanes, (k >> 7) + 1023 = (k + 1023 * 128) >> 7 with
-    // k + 1023 * 128 > 0 in range (|k| < 708 * 128/ln2 < 130944).
-    if constexpr (std::is_same_v<V, double>) {
-        if (!sure) return false;
-        const std::int64_t k = static_cast<std::int64_t>(kd);
-        const double scale = from_bits(static_cast<std::uint64_t>((k >> 7) + 1023) << 52);
-        out = with_sign(u * scale, negative);
-        return true;
-    } else {
-        const B biased = simd::to_bits(kd + shift) - (0x4338000000000000u - 1023u * 128u);
-        const V scale = simd::from_bits<V>((biased >> 7) << 52);
-        out = u * scale;
-        return sure;
-    }
-}
-
-inline bool exp_fast(double xh, double xl, double margin, bool negative, double &out) noexcept {
-    return exp_fast_of(xh, xl, margin, negative, out);
 }
 
 }  // namespace ext_tuq::math::detail
