@@ -28,6 +28,8 @@
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #include <immintrin.h>
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+#include <arm_neon.h>
 #endif
 
 namespace ext_tuq::simd {
@@ -186,6 +188,65 @@ __attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &ou
     out = reinterpret_cast<Vec<8>>(_mm512_sqrt_pd(reinterpret_cast<__m512d>(x)));
 }
 #endif
+
+// The exact product's error term by one fused multiply-subtract: a b - p,
+// rounded once, for p the rounded product a b. That difference is a double
+// (so the fused operation gives it exactly) whenever it does not underflow;
+// the caller (math/dd.hpp's two_prod) states where that holds. The only
+// fused operation of the library.
+//
+// kFusedProduct<V>: whether the code built for V has the instruction, known
+// where it is compiled: doubles on aarch64 always (part of the base
+// instruction set) and on x86-64 in the second build of the portable
+// functions (EXT_TUQ_FUSED_BUILD, chosen at run time where the processor has
+// FMA: math/variants.hpp); vectors of four and eight doubles on x86-64,
+// which only the AVX2 and AVX-512 levels build, both requiring FMA
+// (x86.hpp); vectors of two on aarch64 (the NEON level). Elsewhere Dekker's
+// split, and never the C library's fma, which is software on processors
+// without it.
+//
+// On x86-64 the instruction is written out (VEX-encoded FMA3, operands in
+// registers): the code around it keeps its target, so the compiler can
+// form no fused operation of its own there, and the scalar build needs no
+// other instruction set than the plain one.
+template <class V>
+inline constexpr bool kFusedProduct =
+#if (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__aarch64__) || (defined(__x86_64__) && defined(EXT_TUQ_FUSED_BUILD)))
+    std::is_same_v<V, double> ||
+#endif
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    lanes<V> == 4 || lanes<V> == 8 ||
+#elif defined(EXT_TUQ_VECTOR_LANES) && defined(__aarch64__)
+    lanes<V> == 2 ||
+#endif
+    false;
+
+// a b - p in every lane, rounded once; only where kFusedProduct<V>.
+template <class V>
+EXT_TUQ_LANES_INLINE V product_error(V a, V b, V p) noexcept {
+    static_assert(kFusedProduct<V>);
+#if defined(__x86_64__)
+    // vfmsub231: p = a b - p.
+    if constexpr (lanes<V> == 8) {
+        __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+v"(p) : [a] "v"(a), [b] "v"(b));
+    } else if constexpr (lanes<V> == 4) {
+        __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+x"(p) : [a] "x"(a), [b] "x"(b));
+    } else {
+        __asm__("vfmsub231sd %[b], %[a], %[p]" : [p] "+x"(p) : [a] "x"(a), [b] "x"(b));
+    }
+    return p;
+#elif defined(__aarch64__)
+    if constexpr (std::is_same_v<V, double>) {
+        return __builtin_fma(a, b, -p);
+    } else {
+        // -(p - a b): the negation is exact.
+        return -reinterpret_cast<V>(vfmsq_f64(reinterpret_cast<float64x2_t>(p),
+                                              reinterpret_cast<float64x2_t>(a),
+                                              reinterpret_cast<float64x2_t>(b)));
+    }
+#endif
+}
 
 // Lanes of 64-bit unsigned integers, W of them.
 template <int W>

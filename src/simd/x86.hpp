@@ -1,5 +1,9 @@
-// The x86-64 levels: AVX2, and AVX-512 where the processor has the x86-64-v4
-// set (F, CD, BW, DQ, VL). Their code lives only in functions compiled with
+// The x86-64 levels: AVX2 with FMA, and AVX-512 where the processor has the
+// x86-64-v4 set (F, CD, BW, DQ, VL) as well. Both use the fused exact
+// product of simd/vec.hpp (FMA3 on vectors of four doubles), written as an
+// instruction of its own: FMA is not in the levels' target attributes, where
+// GCC would form fused operations of its own from sums of products in the
+// vectorised code, whatever -ffp-contract says. Their code lives only in functions compiled with
 // these target attributes, called only after the processor has been asked
 // (dispatch.cpp).
 //
@@ -18,6 +22,9 @@
 
 namespace ext_tuq::simd {
 
+// FMA3 and the AVX state: what the portable functions' build with the
+// fused exact product needs (math/variants.cpp).
+bool fma_available() noexcept;
 bool avx2_available() noexcept;
 bool avx512_available() noexcept;
 

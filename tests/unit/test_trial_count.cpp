@@ -51,7 +51,8 @@ TEST(Dispatch, LaneCodeExactlyWhereTheProcessorRunsIt) {
     using ext_tuq::simd::avx2_available;
     using ext_tuq::simd::avx512_available;
     __builtin_cpu_init();
-    EXPECT_EQ(avx2_available(), __builtin_cpu_supports("avx2") != 0);
+    // The vector levels build the fused exact product: AVX2 with FMA.
+    EXPECT_EQ(avx2_available(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
     EXPECT_EQ(avx512_available(),
               __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
