@@ -222,16 +222,29 @@ inline constexpr bool kFusedProduct =
 #endif
     false;
 
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+// vfmsub231: p = a b - p. The vector forms carry the instruction set of
+// their registers, as sqrt4 and sqrt8 do, and are inlined into the levels'
+// functions built for it.
+__attribute__((target("avx"))) inline void product_error4(const Vec<4> &a, const Vec<4> &b,
+                                                          Vec<4> &p) noexcept {
+    __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+x"(p) : [a] "x"(a), [b] "x"(b));
+}
+__attribute__((target("avx512f"))) inline void product_error8(const Vec<8> &a, const Vec<8> &b,
+                                                              Vec<8> &p) noexcept {
+    __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+v"(p) : [a] "v"(a), [b] "v"(b));
+}
+#endif
+
 // a b - p in every lane, rounded once; only where kFusedProduct<V>.
 template <class V>
 EXT_TUQ_LANES_INLINE V product_error(V a, V b, V p) noexcept {
     static_assert(kFusedProduct<V>);
 #if defined(__x86_64__)
-    // vfmsub231: p = a b - p.
     if constexpr (lanes<V> == 8) {
-        __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+v"(p) : [a] "v"(a), [b] "v"(b));
+        product_error8(a, b, p);
     } else if constexpr (lanes<V> == 4) {
-        __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+x"(p) : [a] "x"(a), [b] "x"(b));
+        product_error4(a, b, p);
     } else {
         __asm__("vfmsub231sd %[b], %[a], %[p]" : [p] "+x"(p) : [a] "x"(a), [b] "x"(b));
     }
