@@ -394,6 +394,39 @@ double call(const std::string &n, double x, double y) {
     return pm::fmod(x, y);
 }
 
+// Arguments where an exact product's error term underflows or Dekker's split
+// overflows (math/dd.hpp says why the functions' results cannot differ
+// there): pow with tiny y (and exp's reduced argument), pow with |y| up to
+// the largest doubles, acos of tiny x, at and around the exponents where the
+// error terms start to underflow. Checked like the sample, and the two
+// builds compared on each.
+std::vector<std::pair<double, double>> product_edges(const std::string &n) {
+    std::vector<std::pair<double, double>> v;
+    const int tiny[] = {-1074, -1073, -1060, -1030, -1000, -971, -970, -969, -900,
+                        -700, -600, -538, -537, -486, -485, -484, -400, -324, -323, -300};
+    if (n == "pow") {
+        const double bases[] = {0.5, 3.0, 7.25, 0x1.0000000000001p0, 0x1.fffffffffffffp-1,
+                                0x1p-1074, 0x1.fffffffffffffp1023, 1e-300, 1e300};
+        for (double x : bases) {
+            for (int e : tiny) {
+                for (double m : {1.0, 1.6180339887498949, -1.0, -1.3333333333333333}) {
+                    v.emplace_back(x, std::ldexp(m, e));
+                }
+            }
+            for (int e : {52, 60, 62, 63, 64, 100, 500, 994, 995, 996, 1000, 1023}) {
+                for (double m : {1.0, 1.75, -1.0, -1.25}) v.emplace_back(x, std::ldexp(m, e));
+            }
+        }
+    } else if (n == "acos") {
+        for (int e : tiny) {
+            for (double m : {1.0, 1.6180339887498949, -1.0, -1.3333333333333333}) {
+                v.emplace_back(std::ldexp(m, e), 0.0);
+            }
+        }
+    }
+    return v;
+}
+
 // Both builds of the exact product, where this processor runs both.
 struct Builds {
     const em::Functions *split = em::functions_with(em::Product::Split);
@@ -632,6 +665,7 @@ int main(int argc, char **argv) {
             add(x, y);
         }
         for (const auto &[x, y] : f.hard) add(x, y);
+        for (const auto &[x, y] : product_edges(f.name)) add(x, y);
         for (const Case &k : cases) {
             if (k.name == f.name) add(k.x, k.y);
         }
