@@ -18,10 +18,11 @@
 // multiples of 2^(qa+qb), and |a * b - p| <= ulp(p)/2, so the exact error
 // a * b - p is a double as soon as qa + qb >= -1074 (for normal a, b: the
 // sum of their exponents at least -970), and the fused operation returns
-// it. Under the same condition every partial product and sum of Dekker's
-// algorithm is exact too (each is a multiple of 2^(qa+qb) below 2^(53 +
-// qa+qb)), provided |a| and |b| are below 2^995 (the split's product by
-// 2^27 + 1 stays finite) and p is finite. Both return then the exact error,
+// it. Under the same condition Dekker's algorithm is exact too: its proof
+// needs only that no partial product of the halves underflows, and each is
+// a multiple of 2^(qa+qb) (the halves of a are multiples of 2^qa); provided
+// |a| and |b| are below 2^995 (the split's product by 2^27 + 1 stays
+// finite) and p is finite. Both return then the exact error,
 // never -0 (a zero difference x - x is +0 in round to nearest, and Dekker's
 // first difference is such a zero or nonzero), so p and e are the same bits
 // and nothing computed from them can differ. Outside that region neither is
@@ -37,9 +38,10 @@
 //     argument squared) underflows, |y log x| < 2^-485 and the result is 1,
 //     rounded from 1 + O(2^-485) whichever the error term, far from a
 //     rounding boundary and from the edges of the rounding test;
-//   - acos of |x| below 2^-485 (t * t underflows in asin): the error term
-//     and all it feeds are below 2^-1022, added to t, whose half ulp is
-//     above 2^-538, and then to pi/2: they vanish in the rounding;
+//   - acos of |x| below 2^-323 (t = x; the error terms of t * t and of
+//     t * t^2 underflow there): they reach only asin's low part, below
+//     2^-900, which vanishes in PI_2_LO - a.lo (half an ulp of PI_2_LO is
+//     2^-108), so the pair and its rounding test are the same bits;
 //   - the exact-midpoint test of pow's last pass: a tiny or huge y makes
 //     y * e differ from the small integer exponent it is compared with,
 //     whatever the error term, and the split's NaN for |y| >= 2^995 fails
