@@ -28,8 +28,6 @@
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #include <immintrin.h>
-#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
-#include <arm_neon.h>
 #endif
 
 namespace ext_tuq::simd {
@@ -205,10 +203,11 @@ __attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &ou
 // split, and never the C library's fma, which is software on processors
 // without it.
 //
-// On x86-64 the instruction is written out (VEX-encoded FMA3, operands in
+// The instruction is written out (on x86-64 VEX-encoded FMA3, operands in
 // registers): the code around it keeps its target, so the compiler can
-// form no fused operation of its own there, and the scalar build needs no
-// other instruction set than the plain one.
+// form no fused operation of its own there, the scalar build needs no
+// other instruction set than the plain one, and the one form is what the
+// test no_fused_multiply_add allows.
 template <class V>
 inline constexpr bool kFusedProduct =
 #if (defined(__GNUC__) || defined(__clang__)) && \
@@ -250,13 +249,16 @@ EXT_TUQ_LANES_INLINE V product_error(V a, V b, V p) noexcept {
     }
     return p;
 #elif defined(__aarch64__)
+    // Written out too, so that the compiler keeps this form (it would
+    // rewrite an fma of -p into a negation and fmla, the form a contraction
+    // takes). fnmsub: a b - p; fmls: p - a b, whose negation is exact.
     if constexpr (std::is_same_v<V, double>) {
-        return __builtin_fma(a, b, -p);
+        double e;
+        __asm__("fnmsub %d[e], %d[a], %d[b], %d[p]" : [e] "=w"(e) : [a] "w"(a), [b] "w"(b), [p] "w"(p));
+        return e;
     } else {
-        // -(p - a b): the negation is exact.
-        return -reinterpret_cast<V>(vfmsq_f64(reinterpret_cast<float64x2_t>(p),
-                                              reinterpret_cast<float64x2_t>(a),
-                                              reinterpret_cast<float64x2_t>(b)));
+        __asm__("fmls %[p].2d, %[a].2d, %[b].2d" : [p] "+w"(p) : [a] "w"(a), [b] "w"(b));
+        return -p;
     }
 #endif
 }
