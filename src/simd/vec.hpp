@@ -260,6 +260,9 @@ EXT_TUQ_LANES_INLINE V product_error(V a, V b, V p) noexcept {
         __asm__("fmls %[p].2d, %[a].2d, %[b].2d" : [p] "+w"(p) : [a] "w"(a), [b] "w"(b));
         return -p;
     }
+#else
+    (void)a, (void)b;
+    return p;  // not reached: kFusedProduct is false for every V here
 #endif
 }
 
