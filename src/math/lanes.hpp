@@ -173,11 +173,12 @@ EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
     const auto inside = ax < 0x3ff0000000000000u;
     const auto large = ax >= 0x3fe0000000000000u;
     const V xi = simd::select(inside, x, V{});
-    const detail::Pair<V> r = detail::acos_pair_of(
-        xi, large, [](const V &t) { return detail::asin_fast_of(t); });
-    const V e = r.hi * 0x1p-58;
-    V u = r.hi + (r.lo + e);
-    auto sure = u == r.hi + (r.lo - e);
+    // Outside lanes are 0 here, and so not large: the table is read at
+    // |u| <= 1/2 only.
+    const detail::AcosFastOf<V> r =
+        detail::acos_fast_of(xi, simd::lane_and(inside, ax > 0x3fe0000000000000u));
+    V u = r.hi + (r.lo + r.err);
+    auto sure = u == r.hi + (r.lo - r.err);
     if (!simd::all(simd::lane_not(simd::lane_and(inside, simd::lane_not(sure))))) {
         const detail::Pair<V> a = detail::acos_pair_of(
             xi, large, [](const V &t) { return detail::asin_dd_of(t); });

@@ -112,6 +112,113 @@ for t in range(0, nw, 3):
 w("};")
 w("")
 
+
+# acos: for u in [-1/2, 1/2] and the nearest u_j = j/128 (j = -64 .. 64,
+# entry j + 64), d = u - u_j with |d| <= 2^-8,
+#   acos(u) = T_j - B_j d - d Q_j(d),   asin(u) = (pi/2 - T_j) + B_j d + d Q_j(d)
+# with T_j = acos(u_j) as a pair, B_j = asin'(u_j) rounded to so few bits
+# that B_j d is exact for every u of the interval (d is a multiple of the
+# ulp of the interval's smallest |u|), and Q_j of degree 6 fitted by
+# Chebyshev interpolation to (asin(u_j + d) - asin(u_j))/d - B_j on
+# [-2^-8, 2^-8]; for j = 0 Q is asin's Taylor series d^2/6 + 3 d^4/40 +
+# 5 d^6/112 (B = 1, T = pi/2), so that asin(u) - u keeps its relative
+# accuracy as u goes to 0. The script checks the exactness and bounds the
+# error of each form (acos.cpp gives the derivation) below the margins of
+# acos.cpp's first pass, 2^-63 for the acos form and 2^-62 for the asin form.
+ACOS_DEG = 7
+ACOS_MARGIN = {"acos": mpf(2) ** -63, "asin": mpf(2) ** -62}
+with mp.workprec(256):
+    from mpmath import acos as m_acos, diff as m_diff
+    U = mpf(2) ** -53
+    hw = mpf(2) ** -8
+    rows = []
+    worst = {"acos": mpf(0), "asin": mpf(0)}
+    for j in range(-64, 65):
+        uj = mpf(j) / 128
+        if j == 0:
+            B = 1.0
+            cs = [0.0, 0.0, d(mpf(1) / 6), 0.0, d(mpf(3) / 40), 0.0, d(mpf(5) / 112)]
+        else:
+            small = (abs(mpf(j)) - mpf(1) / 2) / 128
+            # small lies in [2^eb, 2^(eb+1)): d is a multiple of 2^(eb-52)
+            # with |d| <= 2^-8 = 2^k 2^(eb-52).
+            eb = int(frexp(small)[1]) - 1
+            k = 44 - eb
+            B = round_bits(1 / sqrt(1 - uj * uj), 53 - k)
+            m, e = frexp(mpf(B))
+            assert ldexp(m, 53 - k) == floor(ldexp(m, 53 - k))  # B has 53 - k bits
+            Bm = mpf(B)
+            dq = 1 / sqrt(1 - uj * uj) - Bm
+
+            def Q(t):
+                if abs(t) < mpf(2) ** -100:
+                    return dq
+                return (asin(uj + t) - asin(uj)) / t - Bm
+            cf = chebyfit(Q, [-hw, hw], ACOS_DEG)
+            cs = [d(c) for c in cf[::-1]]
+        T = m_acos(uj)
+        th, tl = dd(T)
+        if j == 0:
+            th, tl = dd(pi / 2)
+        # The polynomial's error against asin, on a fine grid of the used
+        # part of the interval, and the derivative term k = B + c1 + 2 c2 d.
+        lo_d = -hw if j > -64 else mpf(0)
+        hi_d = hw if j < 64 else mpf(0)
+        n = 600
+        ea = mpf(0)
+        ek = mpf(0)
+        for i in range(n + 1):
+            t = lo_d + (hi_d - lo_d) * i / n
+            poly = mpf(0)
+            for c in cs[::-1]:
+                poly = mpf(c) + t * poly
+            true = asin(uj + t) - asin(uj) - mpf(B) * t
+            ea = max(ea, abs(true - t * poly))
+            der = 1 / sqrt(1 - (uj + t) ** 2)
+            ek = max(ek, abs(der - (mpf(B) + (mpf(cs[0]) + 2 * mpf(cs[1]) * t))) / der)
+        ea *= mpf(9) / 8  # between the grid's points
+        # Horner's rounding errors: q_6 = c_7, q_i = c_(i+1) + d q_(i+1),
+        # L = d q_0; M bounds |q|, E its error.
+        M, E = mpf(abs(cs[-1])), mpf(0)
+        for c in cs[-2::-1]:
+            pr = hw * M * (1 + U)
+            E = hw * E + U * hw * M + U * (abs(mpf(c)) + pr)
+            M = (abs(mpf(c)) + pr) * (1 + U)
+        EL = hw * E + U * hw * M
+        ML = hw * M * (1 + U)
+        # lo = (e + T_lo) + -(L + tl k) (acos form) or (e + S_lo) + (L + tl k)
+        # (asin form): |e| <= 2^-53 |hi| <= 2^-51, |T_lo| <= 2^-53; the tl k
+        # term is below 2^-53 |t| 2 (its rounding and the error ek of k
+        # as asin'); the pairs T, pi/2 and the sum's last roundings.
+        tk = U * (ek + 4 * U) * mpf(2) * (abs(uj) + hw)
+        rnd = U * (ML + mpf(2) ** -51 + mpf(2) ** -52 + U * 4) + U * (mpf(2) ** -51 + mpf(2) ** -52)
+        tot = ea + EL + rnd + tk + mpf(2) ** -104
+        umin = max(abs(uj) - hw, mpf(0)) if j != 0 else mpf(0)
+        umax = min(abs(uj) + hw, mpf(1) / 2)
+        rel_acos = tot / m_acos(umax)
+        worst["acos"] = max(worst["acos"], rel_acos)
+        if j >= 0:
+            if j == 0:
+                # relative to asin(u) >= u: every term scales with u^3 or
+                # better except the roundings of the sum, which scale with
+                # u's ulp.
+                rel_asin = (ea + EL) / hw + U * U * 8 + U * (ek + 4 * U) * 2
+            else:
+                rel_asin = tot / asin(umin)
+            worst["asin"] = max(worst["asin"], rel_asin)
+        rows.append((th, tl, B, cs))
+    for key in worst:
+        h_ = float(log(worst[key], 2))
+        assert worst[key] < ACOS_MARGIN[key], (key, h_)
+    w("// acos(u) on u_j +- 2^-8, u_j = j/128, j = -64 .. 64 (entry j + 64):")
+    w("// relative error bound of the first pass %.1f (acos form), %.1f (asin form)" %
+      (float(log(worst["acos"], 2)), float(log(worst["asin"], 2))))
+    w("const AcosEntry ACOS_TABLE[129] = {")
+    for th, tl, B, cs in rows:
+        w("    {%s, %s, %s, {%s}}," % (hx(th), hx(tl), hx(B), ", ".join(hx(c) for c in cs)))
+    w("};")
+    w("")
+
 # Constants of the last pass in its fixed point (fixed.hpp): 64 integer bits
 # and 256 fraction bits, least significant word first, truncated.
 def fixed(name, v):
