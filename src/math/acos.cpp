@@ -5,7 +5,8 @@
 // u_j the nearest point and d = u - u_j (exact, |d| <= 2^-8),
 //   acos(u) = T - B d - d Q(d),  asin(u) = (pi/2 - T) + B d + d Q(d),
 // T = acos(u_j) as a pair, B near asin'(u_j) with so few bits that B d is
-// exact, Q of degree 6 (so that |d Q| < 2^-13) in double by Horner.
+// exact, Q of degree 6 (so that |d Q| < 2^-13) in double by Estrin's
+// scheme.
 //   |x| <= 1/2:  acos(x) directly;
 //   x < -1/2:    acos(x) = 2 acos(t),  x > 1/2: acos(x) = 2 asin(t),
 //                t = sqrt(z), z = (1 -+ x)/2 exact, t = th + tl with th the
@@ -19,12 +20,13 @@
 // d Q, the low parts and tl k go into the low word.
 // Error bound (the script checks it per interval and fails above the
 // margins): the polynomial's error against acos on a grid of the interval
-// (times 9/8 for between its points), Horner's rounding errors bounded
-// step by step (|q_i| <= M_i, error E_i: E_i = 2^-8 E_(i+1) + u 2^-8
-// M_(i+1) + u (|c_i| + 2^-8 M_(i+1)), u = 2^-53), the low word's two
+// (times 9/8 for between its points), the rounding errors of d Q(d)
+// bounded node by node (with u = 2^-53, a product of sizes Ma, Mb and
+// errors Ea, Eb errs by Ea Mb + Ma Eb + Ea Eb + u Ma Mb, a sum by Ea + Eb +
+// u (Ma + Mb)), the low word's two
 // additions (u times its size, below 2^-50), tl k's error (|tl| <= u |t|
 // times k's error and four roundings), the pairs T and pi/2 (2^-104):
-// below 2^-65.7 of acos in the acos form, below 2^-62.7 of asin in the asin
+// below 2^-65.08 of acos in the acos form, below 2^-62.04 of asin in the asin
 // form (where the low word weighs most against a small result). The test
 // is hi + (lo +- m) with m = 2^-63 |hi| (acos form) or 2^-62 |hi| (asin
 // form); when both round alike that is the correctly rounded result.

@@ -43,9 +43,11 @@ EXT_TUQ_LANES_INLINE V asin_high_of(V wh, V w2, V w4) noexcept {
 
 // The table's terms at u in [-1/2, 1/2]: j = u 128 rounded (read from the
 // low bits of u 128 + 0x1.8p52, where j + 2^51 is, and 2^51 is a multiple
-// of 256), d = u - j/128 (exact: both are multiples of the ulp of u when
-// j != 0, and |d| <= 2^-8), p = B d (exact by B's few bits), l = d Q(d) by
-// Horner, k = B + c1 + 2 c2 d, asin' at u to 2^-14.
+// of 256), D = 128 u - j = 128 d (exact: u 128 and j are multiples of the
+// ulp of u 128 when j != 0, and |D| <= 1/2); the table holds B and c_i
+// times 2^-7 and 2^-7i, so that p = D B is B d (exact by B's few bits),
+// l = D Q(D) is d Q(d) by Estrin's scheme, and k = B + c1 + 2 c2 d (asin'
+// at u to 2^-14) comes out times 2^-7.
 template <class V>
 struct AcosTermsOf {
     V t_hi;
@@ -58,8 +60,9 @@ struct AcosTermsOf {
 template <class V>
 EXT_TUQ_LANES_INLINE AcosTermsOf<V> acos_terms_of(V u) noexcept {
     const double shift = 0x1.8p52;
-    const V s = u * 128.0 + shift;
-    const V d = u - (s - shift) * 0x1p-7;
+    const V y = u * 128.0;
+    const V s = y + shift;
+    const V D = y - (s - shift);
     const simd::Bits<V> j = (simd::to_bits(s) + 64u) & 255u;
     const auto c = [&](int i) EXT_TUQ_LANES_LAMBDA {
         return simd::gather<V>(j, [i](std::uint64_t n) { return ACOS_TABLE[n].c[i]; });
@@ -67,10 +70,12 @@ EXT_TUQ_LANES_INLINE AcosTermsOf<V> acos_terms_of(V u) noexcept {
     const V b = simd::gather<V>(j, [](std::uint64_t n) { return ACOS_TABLE[n].b; });
     const V c1 = c(0);
     const V c2 = c(1);
-    const V q = c1 + d * (c2 + d * (c(2) + d * (c(3) + d * (c(4) + d * (c(5) + d * c(6))))));
+    const V D2 = D * D;
+    const V D4 = D2 * D2;
+    const V q = ((c1 + D * c2) + D2 * (c(2) + D * c(3))) + D4 * ((c(4) + D * c(5)) + D2 * c(6));
     return {simd::gather<V>(j, [](std::uint64_t n) { return ACOS_TABLE[n].t_hi; }),
-            simd::gather<V>(j, [](std::uint64_t n) { return ACOS_TABLE[n].t_lo; }), d * b, d * q,
-            b + (c1 + (c2 * d) * 2.0)};
+            simd::gather<V>(j, [](std::uint64_t n) { return ACOS_TABLE[n].t_lo; }), D * b, D * q,
+            b + (c1 + (c2 * D) * 2.0)};
 }
 
 // The first pass: hi + lo and the margin err of its rounding test.
@@ -86,7 +91,7 @@ struct AcosFastOf {
 //   x < -1/2:    acos(x) = 2 acos(t),  t = sqrt((1 + x)/2)  (acos form)
 //   x > 1/2:     acos(x) = 2 asin(t),  t = sqrt((1 - x)/2)  (asin form)
 // with asin(t) = (pi/2 - T) + p + l. t is th + tl, th the rounded square
-// root and tl = r/(2 th), r = z - th^2 exact; tl enters as tl k.
+// root and tl = r/(2 th), r = z - th^2 exact; tl enters as r k/(2 th).
 template <class V, class M>
 EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M large) noexcept {
     if constexpr (std::is_same_v<V, double>) {
@@ -100,7 +105,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M large) noexcept {
         const Double2 sq = two_prod(th, th);
         const double r = (z - sq.hi) - sq.lo;
         const AcosTermsOf<double> a = acos_terms_of(th);
-        const double tail = a.l + (r * a.k) / (th * 2.0);
+        const double tail = a.l + r * (a.k / (th * 0x1p-6));
         if (x > 0) {
             const Double2 s = fast_two_sum(PI_2_HI - a.t_hi, a.p);
             const double hi = s.hi * 2.0;
@@ -117,7 +122,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M large) noexcept {
         const V r = (z - sq.hi) - sq.lo;
         const AcosTermsOf<V> a = acos_terms_of(simd::select(large, th, x));
         // -0 leaves l as it is, as the double function's |x| <= 1/2 case.
-        const V tail = a.l + simd::select(large, (r * a.k) / (th * 2.0), V{} - 0.0);
+        const V tail = a.l + simd::select(large, r * (a.k / (th * 0x1p-6)), V{} - 0.0);
         const auto asin_form = simd::lane_and(large, positive);
         const V head = simd::select(asin_form, PI_2_HI - a.t_hi, a.t_hi);
         const V base = simd::select(asin_form, PI_2_LO - a.t_lo, a.t_lo);

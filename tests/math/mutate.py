@@ -265,7 +265,7 @@ MUTANTS = [
      '            return {s.hi, s.lo - a.l, s.hi * 0x1p-63};',
      'acos fast drops T lo', ''),
     ('acos_fast.hpp',
-     '        const double tail = a.l + (r * a.k) / (th * 2.0);',
+     '        const double tail = a.l + r * (a.k / (th * 0x1p-6));',
      '        const double tail = a.l;',
      'acos fast drops the square root low part', ''),
     ('acos_fast.hpp',

@@ -177,15 +177,25 @@ with mp.workprec(256):
             der = 1 / sqrt(1 - (uj + t) ** 2)
             ek = max(ek, abs(der - (mpf(B) + (mpf(cs[0]) + 2 * mpf(cs[1]) * t))) / der)
         ea *= mpf(9) / 8  # between the grid's points
-        # Horner's rounding errors: q_6 = c_7, q_i = c_(i+1) + d q_(i+1),
-        # L = d q_0; M bounds |q|, E its error.
-        M, E = mpf(abs(cs[-1])), mpf(0)
-        for c in cs[-2::-1]:
-            pr = hw * M * (1 + U)
-            E = hw * E + U * hw * M + U * (abs(mpf(c)) + pr)
-            M = (abs(mpf(c)) + pr) * (1 + U)
-        EL = hw * E + U * hw * M
-        ML = hw * M * (1 + U)
+        # The rounding errors of d Q(d) as acos_fast.hpp evaluates it (in
+        # D = 128 d with the coefficients scaled by powers of two, which
+        # changes no rounding), Estrin's scheme:
+        #   Q = (c1 + d c2) + d2 (c3 + d c4) + d4 ((c5 + d c6) + d2 c7),
+        # d2 = d d, d4 = d2 d2; each node bounded in size (M) and error (E):
+        # a product M = Ma Mb (1 + u), E = Ea Mb + Ma Eb + Ea Eb + u Ma Mb,
+        # a sum M = (Ma + Mb)(1 + u), E = Ea + Eb + u (Ma + Mb).
+        def mul(a, b):
+            return (a[0] * b[0] * (1 + U), a[1] * b[0] + a[0] * b[1] + a[1] * b[1] + U * a[0] * b[0])
+
+        def add(a, b):
+            return ((a[0] + b[0]) * (1 + U), a[1] + b[1] + U * (a[0] + b[0]))
+        dn = (hw, mpf(0))
+        cn = [(abs(mpf(c)), mpf(0)) for c in cs]
+        d2 = mul(dn, dn)
+        d4 = mul(d2, d2)
+        pair = lambda i: add(cn[i], mul(dn, cn[i + 1]))
+        qn = add(add(pair(0), mul(d2, pair(2))), mul(d4, add(pair(4), mul(d2, cn[6]))))
+        ML, EL = mul(dn, qn)
         # lo = (e + T_lo) + -(L + tl k) (acos form) or (e + S_lo) + (L + tl k)
         # (asin form): |e| <= 2^-53 |hi| <= 2^-51, |T_lo| <= 2^-53; the tl k
         # term is below 2^-53 |t| 2 (its rounding and the error ek of k
@@ -211,11 +221,13 @@ with mp.workprec(256):
         h_ = float(log(worst[key], 2))
         assert worst[key] < ACOS_MARGIN[key], (key, h_)
     w("// acos(u) on u_j +- 2^-8, u_j = j/128, j = -64 .. 64 (entry j + 64):")
-    w("// relative error bound of the first pass %.1f (acos form), %.1f (asin form)" %
+    w("// relative error bound of the first pass 2^%.2f (acos form), 2^%.2f (asin form)" %
       (float(log(worst["acos"], 2)), float(log(worst["asin"], 2))))
     w("const AcosEntry ACOS_TABLE[129] = {")
     for th, tl, B, cs in rows:
-        w("    {%s, %s, %s, {%s}}," % (hx(th), hx(tl), hx(B), ", ".join(hx(c) for c in cs)))
+        # B and c_i stored times 2^-7 and 2^-7i, for D = 128 d.
+        sc = [float(ldexp(mpf(c), -7 * (i + 1))) for i, c in enumerate(cs)]
+        w("    {%s, %s, %s, {%s}}," % (hx(th), hx(tl), hx(float(ldexp(mpf(B), -7))), ", ".join(hx(c) for c in sc)))
     w("};")
     w("")
 
