@@ -1,14 +1,15 @@
 // acos(x): arc cosine in [0, pi].
 //
 // First pass (acos_fast.hpp), a table of 129 points u_j = j/128 over
-// [-1/2, 1/2] (src/math/gen/tables.py): with u the argument or t below,
-// u_j the nearest point and d = u - u_j (exact, |d| <= 2^-8),
+// [-1/2, 1/2] and 130 points u_j = j/256 over 1/2 <= |u| <= 3/4
+// (src/math/gen/tables.py): with u the argument or t below, u_j the
+// nearest point and d = u - u_j (exact, |d| <= 2^-8 or 2^-9),
 //   acos(u) = T - B d - d Q(d),  asin(u) = (pi/2 - T) + B d + d Q(d),
 // T = acos(u_j) as a pair, B near asin'(u_j) with so few bits that B d is
 // exact, Q of degree 6 (so that |d Q| < 2^-13) in double by Estrin's
 // scheme.
-//   |x| <= 1/2:  acos(x) directly;
-//   x < -1/2:    acos(x) = 2 acos(t),  x > 1/2: acos(x) = 2 asin(t),
+//   |x| <= 3/4:  acos(x) directly;
+//   x < -3/4:    acos(x) = 2 acos(t),  x > 3/4: acos(x) = 2 asin(t),
 //                t = sqrt(z), z = (1 -+ x)/2 exact, t = th + tl with th the
 //                rounded square root and tl = r/(2 th), r = z - th^2 exact
 //                (Dekker's product; the remainder of a correctly rounded
@@ -30,7 +31,7 @@
 // form (where the low word weighs most against a small result). The test
 // is hi + (lo +- m) with m = 2^-63 |hi| (acos form) or 2^-62 |hi| (asin
 // form); when both round alike that is the correctly rounded result.
-// Else (about one call in 500) the second pass: A(t) = asin(t) for |t| <=
+// Else (about one call in 600) the second pass: A(t) = asin(t) for |t| <=
 // 1/2 as t + t w R(w), w = t^2 exact as a pair, R a polynomial of degree
 // 16 fitted to (asin(sqrt w) - sqrt w)/w^(3/2) on [0, 1/4] (error
 // 2.8e-22), its first five coefficients and the steps that use them in
@@ -68,7 +69,8 @@ double acos(double x) noexcept {
         if (x == -1.0) return PI_HI + PI_LO;
         return (x - x) / (x - x);
     }
-    const AcosFastOf<double> r = acos_fast_of(x, ax > 0x3fe0000000000000u);
+    const bool large = ax > 0x3fe8000000000000u;  // |x| > 3/4
+    const AcosFastOf<double> r = acos_fast_of(x, !large && ax > 0x3fe0000000000000u, large);
     const double u = r.hi + (r.lo + r.err);
     const double v = r.hi + (r.lo - r.err);
     if (u == v) return u;

@@ -41,13 +41,15 @@ EXT_TUQ_LANES_INLINE V asin_high_of(V wh, V w2, V w4) noexcept {
     return h0 + w4 * (h1 + w4 * h2);
 }
 
-// The table's terms at u in [-1/2, 1/2]: j = u 128 rounded (read from the
-// low bits of u 128 + 0x1.8p52, where j + 2^51 is, and 2^51 is a multiple
-// of 256), D = 128 u - j = 128 d (exact: u 128 and j are multiples of the
-// ulp of u 128 when j != 0, and |D| <= 1/2); the table holds B and c_i
-// times 2^-7 and 2^-7i, so that p = D B is B d (exact by B's few bits),
+// The table's terms at u: for |u| <= 1/2 (not wide) j = u 128 rounded,
+// entry j + 64; for 1/2 < |u| <= 3/4 (wide) j = u 256 rounded, entry j + 1
+// (u > 0) or 66 - j (u < 0). j mod 512 is read from the low bits of
+// y + 0x1.8p52, y = u 128 or u 256, where j + 2^51 is (2^51 is a multiple
+// of 512); D = y - j (exact: y and j are multiples of the ulp of y when
+// j != 0, and |D| <= 1/2). The table holds B and c_i times 2^-s and
+// 2^-s i (y = 2^s u), so that p = D B is B d (exact by B's few bits),
 // l = D Q(D) is d Q(d) by Estrin's scheme, and k = B + c1 + 2 c2 d (asin'
-// at u to 2^-14) comes out times 2^-7.
+// at u to 2^-14) comes out times 2^-s.
 template <class V>
 struct AcosTermsOf {
     V t_hi;
@@ -57,24 +59,35 @@ struct AcosTermsOf {
     V k;
 };
 
-template <class V>
-EXT_TUQ_LANES_INLINE AcosTermsOf<V> acos_terms_of(V u) noexcept {
+template <class V, class M>
+EXT_TUQ_LANES_INLINE AcosTermsOf<V> acos_terms_of(V u, M wide) noexcept {
     const double shift = 0x1.8p52;
-    const V y = u * 128.0;
-    const V s = y + shift;
+    V y;
+    V s;
+    simd::Bits<V> n;
+    if constexpr (std::is_same_v<V, double>) {
+        y = u * (wide ? 256.0 : 128.0);
+        s = y + shift;
+        const std::uint64_t m = bits(s) & 511u;
+        n = wide ? (u > 0 ? m + 1u : 578u - m) : (m + 64u) & 511u;
+    } else {
+        y = u * simd::select(wide, V{} + 256.0, V{} + 128.0);
+        s = y + shift;
+        const simd::Bits<V> m = simd::to_bits(s) & 511u;
+        n = simd::select(wide, simd::select(u > 0.0, m + 1u, 578u - m), (m + 64u) & 511u);
+    }
     const V D = y - (s - shift);
-    const simd::Bits<V> j = (simd::to_bits(s) + 64u) & 255u;
     const auto c = [&](int i) EXT_TUQ_LANES_LAMBDA {
-        return simd::gather<V>(j, [i](std::uint64_t n) { return ACOS_TABLE[n].c[i]; });
+        return simd::gather<V>(n, [i](std::uint64_t e) { return ACOS_TABLE[e].c[i]; });
     };
-    const V b = simd::gather<V>(j, [](std::uint64_t n) { return ACOS_TABLE[n].b; });
+    const V b = simd::gather<V>(n, [](std::uint64_t e) { return ACOS_TABLE[e].b; });
     const V c1 = c(0);
     const V c2 = c(1);
     const V D2 = D * D;
     const V D4 = D2 * D2;
     const V q = ((c1 + D * c2) + D2 * (c(2) + D * c(3))) + D4 * ((c(4) + D * c(5)) + D2 * c(6));
-    return {simd::gather<V>(j, [](std::uint64_t n) { return ACOS_TABLE[n].t_hi; }),
-            simd::gather<V>(j, [](std::uint64_t n) { return ACOS_TABLE[n].t_lo; }), D * b, D * q,
+    return {simd::gather<V>(n, [](std::uint64_t e) { return ACOS_TABLE[e].t_hi; }),
+            simd::gather<V>(n, [](std::uint64_t e) { return ACOS_TABLE[e].t_lo; }), D * b, D * q,
             b + (c1 + (c2 * D) * 2.0)};
 }
 
@@ -86,17 +99,19 @@ struct AcosFastOf {
     V err;
 };
 
-// acos(x) for |x| < 1 (large: |x| > 1/2) from the table:
-//   |x| <= 1/2:  acos(x) = T - p - l                      (acos form)
-//   x < -1/2:    acos(x) = 2 acos(t),  t = sqrt((1 + x)/2)  (acos form)
-//   x > 1/2:     acos(x) = 2 asin(t),  t = sqrt((1 - x)/2)  (asin form)
-// with asin(t) = (pi/2 - T) + p + l. t is th + tl, th the rounded square
-// root and tl = r/(2 th), r = z - th^2 exact; tl enters as r k/(2 th).
+// acos(x) for |x| < 1 (wide: 1/2 < |x| <= 3/4, large: |x| > 3/4) from the
+// table:
+//   |x| <= 3/4:  acos(x) = T - p - l                      (acos form)
+//   x < -3/4:    acos(x) = 2 acos(t),  t = sqrt((1 + x)/2)  (acos form)
+//   x > 3/4:     acos(x) = 2 asin(t),  t = sqrt((1 - x)/2)  (asin form)
+// with asin(t) = (pi/2 - T) + p + l, t <= sqrt(1/8). t is th + tl, th the
+// rounded square root and tl = r/(2 th), r = z - th^2 exact; tl enters as
+// r k/(2 th).
 template <class V, class M>
-EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M large) noexcept {
+EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         if (!large) {
-            const AcosTermsOf<double> a = acos_terms_of(x);
+            const AcosTermsOf<double> a = acos_terms_of(x, wide);
             const Double2 s = fast_two_sum(a.t_hi, -a.p);
             return {s.hi, (s.lo + a.t_lo) - a.l, s.hi * 0x1p-63};
         }
@@ -104,7 +119,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M large) noexcept {
         const double th = detail::sqrt(z);
         const Double2 sq = two_prod(th, th);
         const double r = (z - sq.hi) - sq.lo;
-        const AcosTermsOf<double> a = acos_terms_of(th);
+        const AcosTermsOf<double> a = acos_terms_of(th, false);
         const double tail = a.l + r * (a.k / (th * 0x1p-6));
         if (x > 0) {
             const Double2 s = fast_two_sum(PI_2_HI - a.t_hi, a.p);
@@ -120,8 +135,8 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M large) noexcept {
         const V th = sqrt_of(z);
         const Pair<V> sq = two_prod(th, th);
         const V r = (z - sq.hi) - sq.lo;
-        const AcosTermsOf<V> a = acos_terms_of(simd::select(large, th, x));
-        // -0 leaves l as it is, as the double function's |x| <= 1/2 case.
+        const AcosTermsOf<V> a = acos_terms_of(simd::select(large, th, x), wide);
+        // -0 leaves l as it is, as the double function's |x| <= 3/4 case.
         const V tail = a.l + simd::select(large, r * (a.k / (th * 0x1p-6)), V{} - 0.0);
         const auto asin_form = simd::lane_and(large, positive);
         const V head = simd::select(asin_form, PI_2_HI - a.t_hi, a.t_hi);
