@@ -29,9 +29,9 @@
 // times k's error and four roundings), the pairs T and pi/2 (2^-104):
 // below 2^-65.08 of acos in the acos form, below 2^-62.04 of asin in the asin
 // form (where the low word weighs most against a small result). The test
-// is hi + (lo +- m) with m = 2^-63 |hi| (acos form) or 2^-62 |hi| (asin
+// is hi + (lo +- m) with m = 2^-64 |hi| (acos form) or 2^-62 |hi| (asin
 // form); when both round alike that is the correctly rounded result.
-// Else (about one call in 600) the second pass: A(t) = asin(t) for |t| <=
+// Else (about one call in 1000) the second pass: A(t) = asin(t) for |t| <=
 // 1/2 as t + t w R(w), w = t^2 exact as a pair, R a polynomial of degree
 // 16 fitted to (asin(sqrt w) - sqrt w)/w^(3/2) on [0, 1/4] (error
 // 2.8e-22), its first five coefficients and the steps that use them in

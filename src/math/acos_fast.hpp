@@ -113,7 +113,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
         if (!large) {
             const AcosTermsOf<double> a = acos_terms_of(x, wide);
             const Double2 s = fast_two_sum(a.t_hi, -a.p);
-            return {s.hi, (s.lo + a.t_lo) - a.l, s.hi * 0x1p-63};
+            return {s.hi, (s.lo + a.t_lo) - a.l, s.hi * 0x1p-64};
         }
         const double z = (1.0 - (x > 0 ? x : -x)) * 0.5;
         const double th = detail::sqrt(z);
@@ -128,7 +128,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
         }
         const Double2 s = fast_two_sum(a.t_hi, -a.p);
         const double hi = s.hi * 2.0;
-        return {hi, ((s.lo + a.t_lo) - tail) * 2.0, hi * 0x1p-63};
+        return {hi, ((s.lo + a.t_lo) - tail) * 2.0, hi * 0x1p-64};
     } else {
         const auto positive = x > 0.0;
         const V z = (1.0 - simd::select(positive, x, -x)) * 0.5;
@@ -145,7 +145,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
         const V lo = (s.lo + base) + simd::select(asin_form, tail, -tail);
         const V scale = simd::select(large, V{} + 2.0, V{} + 1.0);
         const V hi = s.hi * scale;
-        return {hi, lo * scale, hi * simd::select(asin_form, V{} + 0x1p-62, V{} + 0x1p-63)};
+        return {hi, lo * scale, hi * simd::select(asin_form, V{} + 0x1p-62, V{} + 0x1p-64)};
     }
 }
 

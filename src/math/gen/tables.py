@@ -127,9 +127,9 @@ w("")
 # accuracy as u goes to 0. The asin form and the square root's term are
 # used on [0, 1/2] only. The script checks the exactness and bounds the
 # error of each form (acos.cpp gives the derivation) below the margins of
-# acos.cpp's first pass, 2^-63 for the acos form and 2^-62 for the asin form.
+# acos.cpp's first pass, 2^-64 for the acos form and 2^-62 for the asin form.
 ACOS_DEG = 7
-ACOS_MARGIN = {"acos": mpf(2) ** -63, "asin": mpf(2) ** -62}
+ACOS_MARGIN = {"acos": mpf(2) ** -64, "asin": mpf(2) ** -62}
 with mp.workprec(256):
     from mpmath import acos as m_acos
     U = mpf(2) ** -53
