@@ -12,7 +12,10 @@
 // VL: AVX-512 comparisons give mask registers, and GCC 12 evaluates a
 // comparison of generic vectors used as a vector of integers (every select of
 // the physics) lane by lane wherever the vectors' width has mask comparisons,
-// while 256-bit comparisons without VL stay single instructions.
+// while 256-bit comparisons without VL stay single instructions. A kernel
+// that compares no doubles of a block takes blocks of wide_doubles (eight,
+// one register): the pipe pair, whose only comparisons are of its selectors
+// as 32-bit integers.
 #ifndef EXT_TUQ_SIMD_X86_HPP
 #define EXT_TUQ_SIMD_X86_HPP
 
@@ -40,6 +43,7 @@ struct Avx2 {
 
 struct Avx512 {
     static constexpr int doubles = 4;
+    static constexpr int wide_doubles = 8;
     static constexpr int words = 16;
     static constexpr const char *name = "avx512";
     static constexpr bool mask_registers = true;

@@ -302,8 +302,9 @@ TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
 
 // Calls large enough that the pipe kernels store their row-major outputs
 // past the caches, at every alignment of the output array a double can
-// have: the first rows before a 32-byte boundary, the blocks and the last
-// rows each give the export's bits, and nothing outside is touched.
+// have: the first rows before the boundary the streaming stores need, the
+// blocks and the last rows each give the export's bits, and nothing outside
+// is touched.
 TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
     constexpr std::size_t kRows = 300007;  // outputs above 4 MiB, not whole blocks
     constexpr double kGuard = -424242.0;
