@@ -284,6 +284,16 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
                 const double *row[N];
                 simd::rows_at(t.f, e, row);
                 simd::load_pairs<U>(row, F[0], F[1]);
+                if constexpr (NF == 5) {
+                    // Row-major outputs: each row's flows, then its three
+                    // factors copied from its entry.
+                    if (out_rows != nullptr) {
+                        ground::twin_loss_of(F[0], F[1], x[PIPE_T1], x[PIPE_T2], x[PIPE_TG],
+                                             y[0], y[1]);
+                        simd::store_pairs_and_rows<3>(y[0], y[1], row, 2, out_rows + r * NOUT);
+                        return;
+                    }
+                }
 #pragma GCC unroll 8
                 for (int j = 2; j < NF; ++j)
                     F[j] = simd::from_lanes<U>([&](int i) EXT_TUQ_LANES_LAMBDA { return row[i][j]; });

@@ -627,6 +627,30 @@ EXT_TUQ_LANES_INLINE void rows_at(const double (*table)[M], const I &i,
     }
 }
 
+// Rows of 2 + M doubles from p on, one per lane: lane i of a and of b, then
+// the M doubles from row[i] + from on, copied as they lie. The pairs are
+// zipped in registers and each stored whole.
+template <int M, class V>
+EXT_TUQ_LANES_INLINE void store_pairs_and_rows(const V &a, const V &b, const double *const *row,
+                                               int from, double *p) noexcept {
+    constexpr int W = lanes<V>;
+    [&]<std::size_t... I>(std::index_sequence<I...>) EXT_TUQ_LANES_LAMBDA {
+        // The pairs of the first half of the lanes, then of the second.
+        const V z[2] = {
+            __builtin_shufflevector(a, b, (I % 2 ? W : 0) + static_cast<int>(I / 2)...),
+            __builtin_shufflevector(a, b, (I % 2 ? W : 0) + W / 2 + static_cast<int>(I / 2)...)};
+        const auto put = [&]<std::size_t L>(std::integral_constant<std::size_t, L>)
+                             EXT_TUQ_LANES_LAMBDA {
+            double *q = p + L * (2 + M);
+            const Vec<2> pair = lanes_from<static_cast<int>(2 * L % W)>(
+                z[2 * L / W], std::make_index_sequence<2>());
+            std::memcpy(q, &pair, sizeof pair);
+            std::memcpy(q + 2, row[L] + from, M * sizeof(double));
+        };
+        (put(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<W>());
+}
+
 // The inverse of load_rows: N columns of lanes<V> rows stored as rows of N
 // doubles from p on. Two columns of four or eight rows are interleaved into
 // two stores (with Stream, past the caches: p then aligned to the size of
