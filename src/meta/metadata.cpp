@@ -888,17 +888,30 @@ inline std::uint64_t any_failed(const Plan &p, std::size_t n, const Column *in,
     std::uint64_t any = 0;
     if (by_rows) {
         any = any_in_rows(*by_rows, in[0].p, n);
+        if (p.twin) {
+            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(in[0][i], in[1][i]);
+        }
+    } else if (p.twin) {
+        // MPUK's selectors read once for their ranges and the fit together
+        // (inputs 0 and 1; in the table: closed intervals of the doubles).
+        double lo[2] = {-Limits::kNone, -Limits::kNone}, hi[2] = {Limits::kNone, Limits::kNone};
+        for (std::size_t b = 0; b < p.n_plain; ++b) {
+            const ClosedLimits &c = p.plain[b];
+            if (c.input < 2) lo[c.input] = c.lo, hi[c.input] = c.hi;
+            else any |= any_out_of(in[c.input], n, c.lo, c.hi);
+        }
+        const Column &size = in[0], &series = in[1];
+        const auto row = [&](double z, double r) {
+            return out_of(z, lo[0], hi[0]) | out_of(r, lo[1], hi[1]) | misfit_bit(z, r);
+        };
+        if (size.step == 1 && series.step == 1) {
+            for (std::size_t i = 0; i < n; ++i) any |= row(size.p[i], series.p[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) any |= row(size[i], series[i]);
+        }
     } else {
         for (std::size_t b = 0; b < p.n_plain; ++b)
             any |= any_out_of(in[p.plain[b].input], n, p.plain[b].lo, p.plain[b].hi);
-    }
-    if (p.twin) {
-        const Column &size = in[0], &series = in[1];
-        if (size.step == 1 && series.step == 1) {
-            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size.p[i], series.p[i]);
-        } else {
-            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size[i], series[i]);
-        }
     }
     for (std::size_t b = 0; b < p.n_counts; ++b) {
         const Column &c = in[p.counts[b].input];
