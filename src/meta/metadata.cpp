@@ -699,13 +699,12 @@ std::vector<std::string> domain_warnings(const ExportInfo &e, const double *in,
 //
 // A block of rows at a time, in plain loops the compiler may vectorise, in
 // two steps. First every condition of input_warnings is compared over the
-// whole block and the results ORed together, no branch per row: an input
-// outside its interval, the relations between inputs, and for
-// SOLAR_RADIATION a latitude near enough to a pole for the polar check to
-// matter. Most blocks end there, with no row warned. A block where some
-// comparison failed is then checked row by row as flags: a pass per checked
-// input, then the relations, then the active word; only there does the
-// polar check evaluate the declination.
+// whole block and the results ORed together, no branch per row (an input
+// outside its interval, the relations between inputs), except SOLAR_RADIATION's
+// polar check, which evaluates the declination for the rows near enough to a
+// pole for it to matter. Most blocks end there, with no row warned. A block
+// where some condition failed is then checked row by row as flags: a pass
+// per checked input, then the relations, then the active word.
 
 namespace {
 
@@ -713,7 +712,7 @@ namespace {
 // warned). A double, the type the passes compare, so that each pass is one
 // loop of comparisons and selects of one width.
 using Flag = double;
-constexpr std::size_t kBlock = 1024;
+constexpr std::size_t kBlock = 256;
 
 inline double at(const Column &c, std::size_t i) { return c[i]; }
 
@@ -924,10 +923,15 @@ inline std::uint64_t any_failed(const Plan &p, std::size_t n, const Column *in,
             const double Di = in[6][i], Dp = in[7][i], Db = in[8][i], E = in[9][i];
             any |= ((Di > 0) & !(Di < Dp)) | (Dp > E) | (E + Dp > Db) ? 1 : 0;
         }
-    // A latitude near a pole: the polar check of the second step decides.
+    // check_solar's, for the rows near a pole whose latitude is in range: the
+    // one condition that costs more than a comparison, the declination.
     if (p.solar)
-        for (std::size_t i = 0; i < n; ++i)
-            any |= std::fabs(in[2][i]) > kPolarFreeLatitude ? 1 : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double lat = in[2][i];
+            if (std::fabs(lat) > kPolarFreeLatitude && std::fabs(lat) <= 90 &&
+                is_polar(in[0][i], lat))
+                any = 1;
+        }
     return any;
 }
 
@@ -992,23 +996,25 @@ inline std::size_t flag_block(const Plan &p, std::size_t n, const Column *in, co
 // condition the second. Returns how many rows are warned; their flags are
 // in bad only when that is not zero.
 inline std::size_t check_block(const Plan &p, std::size_t n, const Column *in,
-                               const RunBounds *by_rows,
+                               const RunBounds *by_rows, bool first_step,
                                const std::int32_t *active, std::ptrdiff_t active_step,
                                Flag *bad) {
-    if (any_failed(p, n, in, by_rows) == 0) return 0;
+    if (first_step && any_failed(p, n, in, by_rows) == 0) return 0;
     return flag_block(p, n, in, active, active_step, bad);
 }
 
 // The same plain loops compiled for every level of the list (simd/levels.hpp):
 // each level's function carries its target attributes and inlines them, so
 // the compiler vectorises them as wide as the processor goes.
-using CheckBlockFunction = std::size_t(const Plan &, std::size_t, const Column *, const RunBounds *,
-                                       const std::int32_t *, std::ptrdiff_t, Flag *);
+using CheckBlockFunction = std::size_t(const Plan &, std::size_t, const Column *,
+                                       const RunBounds *, bool, const std::int32_t *,
+                                       std::ptrdiff_t, Flag *);
 #define EXT_TUQ_CHECK_LEVEL(L)                                                             \
     EXT_TUQ_TARGET_##L std::size_t check_block_##L(                                        \
         const Plan &p, std::size_t n, const Column *in, const RunBounds *by_rows,          \
-        const std::int32_t *active, std::ptrdiff_t active_step, Flag *bad) {               \
-        return check_block(p, n, in, by_rows, active, active_step, bad);                   \
+        bool first_step, const std::int32_t *active, std::ptrdiff_t active_step,           \
+        Flag *bad) {                                                                       \
+        return check_block(p, n, in, by_rows, first_step, active, active_step, bad);       \
     }
 EXT_TUQ_LEVELS(EXT_TUQ_CHECK_LEVEL)
 #undef EXT_TUQ_CHECK_LEVEL
@@ -1040,13 +1046,19 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
     RunBounds bounds;
     const bool by_rows = c_ordered(e.inputs.size(), in) && 2 * plan.n_plain > e.inputs.size();
     if (by_rows) run_bounds(e, plan, bounds);
+    // BOREHOLE's relations read four inputs of a row; where they are strided
+    // (a row-major array) comparing them twice costs more than flagging
+    // every block row by row.
+    bool first_step = true;
+    if (plan.borehole)
+        for (std::size_t k = 6; k <= 9; ++k) first_step = first_step && (in[k].step == 0 || in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
     for (std::size_t start = 0; start < rows; start += kBlock) {
         const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
         for (std::size_t k = 0; k < e.inputs.size(); ++k) block[k] = in[k].from(start);
         const std::size_t count = check(
-            plan, n, block, by_rows ? &bounds : nullptr,
+            plan, n, block, by_rows ? &bounds : nullptr, first_step,
             active ? active + static_cast<std::ptrdiff_t>(start) * active_step : nullptr,
             active_step, bad);
         f(start, n, static_cast<const Flag *>(bad), count);
