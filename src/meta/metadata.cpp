@@ -852,6 +852,7 @@ inline std::uint64_t any_out_of(const Column &c, std::size_t n, double lo, doubl
 constexpr std::size_t kRun = 64;
 struct RunBounds {
     std::size_t n_inputs = 0;
+    bool one_lo = false;  // one lower bound for every position
     double lo[kRun * kMostInputs], hi[kRun * kMostInputs];
 };
 
@@ -864,18 +865,25 @@ void run_bounds(const ExportInfo &e, const Plan &p, RunBounds &r) {
         lo[p.plain[b].input] = p.plain[b].lo, hi[p.plain[b].input] = p.plain[b].hi;
     for (std::size_t i = 0, j = 0; i < kRun; ++i)
         for (std::size_t k = 0; k < n; ++k, ++j) r.lo[j] = lo[k], r.hi[j] = hi[k];
+    r.one_lo = true;
+    for (std::size_t k = 1; k < n; ++k) r.one_lo = r.one_lo && lo[k] == lo[0];
 }
 
 // OR of the plain checks for the n rows of a C-ordered block (x: its first
-// value), compared as runs.
-inline std::uint64_t any_in_rows(const RunBounds &r, const double *x, std::size_t n) {
+// value), compared as runs; OneLo: every position has the lower bound lo[0].
+template <bool OneLo>
+inline std::uint64_t any_in_runs(const RunBounds &r, const double *x, std::size_t n) {
     std::uint64_t any = 0;
+    const double lo0 = r.lo[0];
     for (std::size_t r0 = 0; r0 < n; r0 += kRun) {
         const std::size_t len = (n - r0 < kRun ? n - r0 : kRun) * r.n_inputs;
         const double *y = x + r0 * r.n_inputs;
-        for (std::size_t j = 0; j < len; ++j) any |= out_of(y[j], r.lo[j], r.hi[j]);
+        for (std::size_t j = 0; j < len; ++j) any |= out_of(y[j], OneLo ? lo0 : r.lo[j], r.hi[j]);
     }
     return any;
+}
+inline std::uint64_t any_in_rows(const RunBounds &r, const double *x, std::size_t n) {
+    return r.one_lo ? any_in_runs<true>(r, x, n) : any_in_runs<false>(r, x, n);
 }
 
 // Nonzero when some row of the n rows fails one of the conditions of
