@@ -878,7 +878,8 @@ inline std::uint64_t any_in_runs(const RunBounds &r, const double *x, std::size_
     for (std::size_t r0 = 0; r0 < n; r0 += kRun) {
         const std::size_t len = (n - r0 < kRun ? n - r0 : kRun) * r.n_inputs;
         const double *y = x + r0 * r.n_inputs;
-        for (std::size_t j = 0; j < len; ++j) any |= out_of(y[j], OneLo ? lo0 : r.lo[j], r.hi[j]);
+        for (std::size_t j = 0; j < len; ++j)
+            any |= out_of(y[j], OneLo ? lo0 : r.lo[j], r.hi[j]);
     }
     return any;
 }
@@ -899,8 +900,8 @@ inline std::uint64_t any_failed(const Plan &p, std::size_t n, const Column *in,
             for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(in[0][i], in[1][i]);
         }
     } else if (p.twin) {
-        // MPUK's selectors read once for their ranges and the fit together
-        // (inputs 0 and 1; in the table: closed intervals of the doubles).
+        // MPUK's selectors (inputs 0 and 1) read once for their ranges and
+        // the fit together.
         double lo[2] = {-Limits::kNone, -Limits::kNone}, hi[2] = {Limits::kNone, Limits::kNone};
         for (std::size_t b = 0; b < p.n_plain; ++b) {
             const ClosedLimits &c = p.plain[b];
@@ -1036,8 +1037,11 @@ constexpr CheckBlockFunction *kCheckLevels[] = {
 // in[0].p + k, each with the step of one row.
 bool c_ordered(std::size_t n_inputs, const Column *in) {
     if (n_inputs == 0) return false;
+    // Addresses as integers: the columns may be of different arrays.
+    const auto first = reinterpret_cast<std::uintptr_t>(in[0].p);
     for (std::size_t k = 0; k < n_inputs; ++k)
-        if (in[k].step != static_cast<std::ptrdiff_t>(n_inputs) || in[k].p != in[0].p + k)
+        if (in[k].step != static_cast<std::ptrdiff_t>(n_inputs) ||
+            reinterpret_cast<std::uintptr_t>(in[k].p) != first + k * sizeof(double))
             return false;
     return true;
 }
@@ -1059,7 +1063,8 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
     // every block row by row.
     bool first_step = true;
     if (plan.borehole)
-        for (std::size_t k = 6; k <= 9; ++k) first_step = first_step && (in[k].step == 0 || in[k].step == 1);
+        for (std::size_t k = 6; k <= 9; ++k)
+            first_step = first_step && (in[k].step == 0 || in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
     for (std::size_t start = 0; start < rows; start += kBlock) {
