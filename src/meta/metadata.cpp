@@ -896,30 +896,17 @@ inline std::uint64_t any_failed(const Plan &p, std::size_t n, const Column *in,
     std::uint64_t any = 0;
     if (by_rows) {
         any = any_in_rows(*by_rows, in[0].p, n);
-        if (p.twin) {
-            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(in[0][i], in[1][i]);
-        }
-    } else if (p.twin) {
-        // MPUK's selectors (inputs 0 and 1) read once for their ranges and
-        // the fit together.
-        double lo[2] = {-Limits::kNone, -Limits::kNone}, hi[2] = {Limits::kNone, Limits::kNone};
-        for (std::size_t b = 0; b < p.n_plain; ++b) {
-            const ClosedLimits &c = p.plain[b];
-            if (c.input < 2) lo[c.input] = c.lo, hi[c.input] = c.hi;
-            else any |= any_out_of(in[c.input], n, c.lo, c.hi);
-        }
-        const Column &size = in[0], &series = in[1];
-        const auto row = [&](double z, double r) {
-            return out_of(z, lo[0], hi[0]) | out_of(r, lo[1], hi[1]) | misfit_bit(z, r);
-        };
-        if (size.step == 1 && series.step == 1) {
-            for (std::size_t i = 0; i < n; ++i) any |= row(size.p[i], series.p[i]);
-        } else {
-            for (std::size_t i = 0; i < n; ++i) any |= row(size[i], series[i]);
-        }
     } else {
         for (std::size_t b = 0; b < p.n_plain; ++b)
             any |= any_out_of(in[p.plain[b].input], n, p.plain[b].lo, p.plain[b].hi);
+    }
+    if (p.twin) {
+        const Column &size = in[0], &series = in[1];
+        if (size.step == 1 && series.step == 1) {
+            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size.p[i], series.p[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size[i], series[i]);
+        }
     }
     for (std::size_t b = 0; b < p.n_counts; ++b) {
         const Column &c = in[p.counts[b].input];
@@ -1058,12 +1045,12 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
     RunBounds bounds;
     const bool by_rows = c_ordered(e.inputs.size(), in) && 2 * plan.n_plain > e.inputs.size();
     if (by_rows) run_bounds(e, plan, bounds);
-    // BOREHOLE's relations read four inputs of a row; where they are strided
-    // (a row-major array) comparing them twice costs more than flagging
-    // every block row by row.
+    // The first step pays where it reads values side by side (runs, columns
+    // of step 1, single values); over strided columns (a row-major array
+    // read column by column) it costs more than flagging every block.
     bool first_step = true;
-    if (plan.borehole)
-        for (std::size_t k = 6; k <= 9; ++k)
+    if (!by_rows)
+        for (std::size_t k = 0; k < e.inputs.size(); ++k)
             first_step = first_step && (in[k].step == 0 || in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
