@@ -20,6 +20,7 @@
 
 #include "math/acos_fast.hpp"
 #include "math/log_dd.hpp"
+#include "math/log_fast.hpp"
 #include "math/math.hpp"
 #include "math/portable.hpp"
 #include "math/pow_fast.hpp"
@@ -39,13 +40,13 @@ EXT_TUQ_LANES_INLINE V fill_lanes(V r, M sure, const V &x, F f) noexcept {
     return r;
 }
 
-// log over lanes: log.cpp's first pass and test for normal positive x.
+// log over lanes: log.cpp's first pass and first test for normal positive x.
 template <class V>
 EXT_TUQ_LANES_INLINE V log_lanes(const V &x) noexcept {
     const auto normal = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023);
-    const detail::LogFastOf<V> b = detail::log_fast_of(x);
-    const V u = b.hi + (b.lo + b.err);
-    const V v = b.hi + (b.lo - b.err);
+    const detail::LogFirstOf<V> b = detail::log_first_of<V>(simd::to_bits(x));
+    const V u = b.hi + (b.lo + detail::LOG_FAST_MARGIN);
+    const V v = b.hi + (b.lo - detail::LOG_FAST_MARGIN);
     return fill_lanes(u, (u == v) & normal, x, [](double a) { return portable::log(a); });
 }
 
