@@ -1,10 +1,10 @@
 // log(x): natural logarithm.
 //
-// Method: first the pass of log_fast.hpp (a table of 256 reciprocals, the
-// exact reduced argument r, |r| < 2^-8, and a polynomial of degree 7), whose
-// pair hi + lo is within 2^-67 of log(x) everywhere: where hi + lo rounds
+// Method: first the pass of log_fast.hpp (a table of 512 reciprocals, the
+// exact reduced argument r, |r| < 2^-9, and a polynomial of degree 6), whose
+// pair hi + lo is within 2^-68 of log(x) everywhere: where hi + lo rounds
 // the same at both ends of that margin, that is the correctly rounded
-// result. Else the pass's own bound err(x) (2^-51 r^2 + 2^-84 |hi|, much
+// result. Else the pass's own bound err(x) (2^-50 r^2 + 2^-83 |hi|, much
 // smaller near 1) decides; else log_dd (log_dd.hpp, below 2^-67 relative)
 // with a margin of 2^-65; and where that does not round surely either, the
 // last pass (last.hpp).

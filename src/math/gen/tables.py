@@ -77,16 +77,16 @@ for i in range(128):
 w("};")
 w("")
 
-# log's first pass (log_fast.hpp): z in [0x1.6p-1, 0x1.6p0) cut into 256
-# intervals by the top 8 bits of x's significand after the offset. invc is a
-# multiple of 2^-9 for z >= 1 and of 2^-8 for z < 1 (so z invc is a multiple
-# of 2^-61, and with |z invc - 1| < 2^-8 the reduced argument is exact in a
-# double and in a 64-bit integer); ic = invc 2^9 or invc 2^8, the integer
-# with z invc = M ic 2^-61 for z's 53-bit integer significand M. The two
+# log's first pass (log_fast.hpp): z in [0x1.6p-1, 0x1.6p0) cut into 512
+# intervals by the top 9 bits of x's significand after the offset. invc is a
+# multiple of 2^-10 for z >= 1 and of 2^-9 for z < 1 (so z invc is a multiple
+# of 2^-62, and with |z invc - 1| < 2^-9 the reduced argument is exact in a
+# double and in a 64-bit integer); ic = invc 2^10 or invc 2^9, the integer
+# with z invc = M ic 2^-62 for z's 53-bit integer significand M. The two
 # intervals around 1 have invc = 1. logc_hi = -log(invc) rounded to a
 # multiple of 2^-42 (so k LN2_HI + logc_hi is exact for |k| < 2^11), logc_lo
 # the rest.
-LFB = 8
+LFB = 9
 NF = 1 << LFB
 unit = ((0x3FF0000000000000 - OFF) >> (52 - LFB)) % NF
 w("const LogFastEntry LOG_FAST_TABLE[%d] = {" % NF)
@@ -186,10 +186,10 @@ E1 = trunc_bits(ln2n, 35)
 const("LN2_128_HI", E1)
 const("LN2_128_LO", d(ln2n - mpf(E1)))
 const("INV_LN2_128", d(128 / ln2))
-# log's first pass: log1p(r) = r + r^2 Q(r) on |r| <= 2^-8, Q of degree 5
+# log's first pass: log1p(r) = r + r^2 Q(r) on |r| <= 2^-9, Q of degree 4
 # fitted by Chebyshev interpolation (its first coefficient is -1/2); the
 # error of Q with its coefficients rounded, against (log1p(r) - r)/r^2, is
-# checked below 2^-54.5 on a grid of the interval.
+# checked below 2^-51.5 on a grid of the interval.
 def G(rv):
     if rv == 0:
         return mpf(-1) / 2
@@ -197,8 +197,8 @@ def G(rv):
 
 
 mp.prec = 300
-RQ = mpf(2) ** -8
-qc = [d(v) for v in chebyfit(G, [-RQ, RQ], 6)][::-1]
+RQ = mpf(2) ** -9
+qc = [d(v) for v in chebyfit(G, [-RQ, RQ], 5)][::-1]
 
 
 def Qd(rv):
@@ -209,8 +209,8 @@ def Qd(rv):
 
 
 qerr = max(abs(Qd(RQ * t / 2000) - G(RQ * t / 2000)) for t in range(-2000, 2001))
-assert qerr < mpf(2) ** -54.5 and qc[0] == -0.5
-h("// log1p(r) = r + r^2 Q(r) on |r| <= 2^-8: error of Q below 2^%s" % mp.nstr(mp.log(qerr, 2), 4))
+assert qerr < mpf(2) ** -51.5 and qc[0] == -0.5
+h("// log1p(r) = r + r^2 Q(r) on |r| <= 2^-9: error of Q below 2^%s" % mp.nstr(mp.log(qerr, 2), 4))
 for k, c in enumerate(qc):
     const("LOG_Q%d" % (k + 2), c)
 mp.prec = 2000
