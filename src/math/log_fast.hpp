@@ -12,9 +12,10 @@
 //   log(x) = k ln2 + logc + log1p(r),   r = z invc - 1,  |r| < 2^-9.
 //
 // r is exact: z invc is a multiple of 2^-62 and |r| < 2^-9, so r has at most
-// 53 significant bits. For double it is formed in integers, z invc 2^62 =
-// M ic with M the 53-bit significand and ic <= 2^10 (M ic < 2^63), r = (M ic
-// - 2^62) 2^-62, the difference below 2^53 and so converted exactly; for
+// 53 significant bits. For double it is formed in integers, z invc 2^63 =
+// M ic with M the 53-bit significand and ic <= 2^11 even (M ic < 2^64), r =
+// (M ic - 2^63) 2^-63: the difference (the product with its top bit flipped,
+// read as signed) is even and below 2^54, and so converted exactly; for
 // lanes in doubles, z = zh + zl with zh keeping z's top 43 significant bits
 // (a mask) and zl the other 10, r = (zh invc - 1) + zl invc: both products
 // exact (53 and 20 bits), the difference exact (Sterbenz), the sum exact as
@@ -83,9 +84,8 @@ EXT_TUQ_LANES_INLINE LogFirstOf<V> log_first_of(simd::Bits<V> ix) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         kd = static_cast<double>(static_cast<std::int64_t>(tmp) >> 52);
         const std::uint64_t m = (ix & 0x000fffffffffffffu) | 0x0010000000000000u;
-        const std::int64_t dm = static_cast<std::int64_t>(m * static_cast<std::uint64_t>(
-                                    LOG_FAST_TABLE[i].ic)) - (std::int64_t{1} << 62);
-        r = static_cast<double>(dm) * 0x1p-62;
+        const std::uint64_t p = m * LOG_FAST_TABLE[i].ic;
+        r = static_cast<double>(static_cast<std::int64_t>(p ^ (std::uint64_t{1} << 63))) * 0x1p-63;
     } else {
         // k as in log_reduce_of: 0x1.8p52 + k has k in its low bits.
         const B kb = ((tmp >> 52) ^ 0x800u) + (0x4338000000000000u - 0x800u);

@@ -81,8 +81,8 @@ w("")
 # intervals by the top 9 bits of x's significand after the offset. invc is a
 # multiple of 2^-10 for z >= 1 and of 2^-9 for z < 1 (so z invc is a multiple
 # of 2^-62, and with |z invc - 1| < 2^-9 the reduced argument is exact in a
-# double and in a 64-bit integer); ic = invc 2^10 or invc 2^9, the integer
-# with z invc = M ic 2^-62 for z's 53-bit integer significand M. The two
+# double and in a 64-bit integer); ic = invc 2^11 or invc 2^10 (even), the
+# integer with z invc = M ic 2^-63 for z's 53-bit integer significand M. The two
 # intervals around 1 have invc = 1. logc_hi = -log(invc) rounded to a
 # multiple of 2^-42 (so k LN2_HI + logc_hi is exact for |k| < 2^11), logc_lo
 # the rest.
@@ -104,8 +104,8 @@ for i in range(NF):
     rmax = max(abs(first * invc - 1), abs(last * invc - 1))
     assert rmax < mpf(2) ** -LFB
     rmax_all = max(rmax_all, rmax)
-    ic = int(invc / q)
-    assert ic * q == invc and ic < 2 ** (LFB + 2)
+    ic = 2 * int(invc / q)
+    assert ic * q == 2 * invc and ic <= 2 ** (LFB + 2)
     lc = -log(invc)
     lch = floor(ldexp(lc, 42) + mpf(0.5)) / mpf(2) ** 42
     # For k = 0 outside the two intervals around 1: |logc_hi| >= |r|, the
