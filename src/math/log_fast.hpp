@@ -46,10 +46,10 @@
 // 0.31 |k|, so that the rest is below 2^-83.8 |hi|:
 //   err(x) <= 2^-50 r2 + 2^-83 |hi|     (log_err below),
 // with room for the rounding of lo +- err in the test (below 0.26 2u r^2 +
-// 2^-105 |hi| + 2^-96 |k| + 2^-95). With r^2 < 2^-18 and |hi| < 745, err(x)
-// is also below 2^-68 everywhere (LOG_FAST_MARGIN), the absolute margin of
-// log's first test; where that test fails log.cpp tries err(x), which near 1
-// is much smaller.
+// 2^-105 |hi| + 2^-96 |k| + 2^-95). With r^2 < 2^-18, |k| <= 1074 and |hi|
+// < 745, the error and that room together are below 2^-68.4 everywhere, so
+// that 2^-68 (LOG_FAST_MARGIN) is an absolute margin for log's first test;
+// where that test fails log.cpp tries err(x), which near 1 is much smaller.
 #ifndef EXT_TUQ_MATH_LOG_FAST_HPP
 #define EXT_TUQ_MATH_LOG_FAST_HPP
 
