@@ -6,7 +6,7 @@
 // Each benchmark calls one function on 1024 arguments per iteration, drawn
 // once from the range the physics uses (logarithms of diameter ratios, the
 // radiator's pow, the solar angles, the sunset-angle arc cosine, the hour
-// reduction); results are summed so that no call is dropped. Rows come in
+// reduction; log_wide: log over [1e-3, 1e3]); results are summed so that no call is dropped. Rows come in
 // pairs, system/NAME and portable/NAME; the ratio is what docs/
 // reproducibility.md reports.
 #include <benchmark/benchmark.h>
@@ -86,6 +86,7 @@ int main(int argc, char **argv) {
                           [=](benchmark::State &s) { own(s, lo, hi, ylo, yhi); });
     };
     pair1("log", unary<sys_log>, unary<pm::log>, 0.5, 3.0);
+    pair1("log_wide", unary<sys_log>, unary<pm::log>, 1e-3, 1e3);
     pair2("pow", binary<sys_pow>, binary<pm::pow>, 0.05, 3.0, 1.1, 1.4);
     pair1("sin", unary<sys_sin>, unary<pm::sin>, -12.0, 12.0);
     pair1("cos", unary<sys_cos>, unary<pm::cos>, -12.0, 12.0);

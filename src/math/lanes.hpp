@@ -1,7 +1,7 @@
 // The portable elementary functions over lanes of doubles (simd/vec.hpp):
 // every lane is the double function's result, bit for bit.
 //
-// Method: the double function's first pass (log_fast_of, sincos_fast_of,
+// Method: the double function's first pass (log_first_of, sincos_fast_of,
 // ...) in lanes, the same operations in the same order; its rounding test
 // becomes a mask. Where the test fails in a lane, sin, cos, tan and acos
 // run their second pass in lanes too (the double function's, generic in
@@ -20,6 +20,7 @@
 
 #include "math/acos_fast.hpp"
 #include "math/log_dd.hpp"
+#include "math/log_fast.hpp"
 #include "math/math.hpp"
 #include "math/portable.hpp"
 #include "math/pow_fast.hpp"
@@ -39,13 +40,15 @@ EXT_TUQ_LANES_INLINE V fill_lanes(V r, M sure, const V &x, F f) noexcept {
     return r;
 }
 
-// log over lanes: log.cpp's first pass and test for normal positive x.
+// log over lanes: log.cpp's first pass and first test for normal positive x
+// (the reduced argument formed in doubles, the double function's exactly:
+// log_fast.hpp).
 template <class V>
 EXT_TUQ_LANES_INLINE V log_lanes(const V &x) noexcept {
     const auto normal = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023);
-    const detail::LogFastOf<V> b = detail::log_fast_of(x);
-    const V u = b.hi + (b.lo + b.err);
-    const V v = b.hi + (b.lo - b.err);
+    const detail::LogFirstOf<V> b = detail::log_first_of<V>(simd::to_bits(x));
+    const V u = b.hi + (b.lo + detail::LOG_FAST_MARGIN);
+    const V v = b.hi + (b.lo - detail::LOG_FAST_MARGIN);
     return fill_lanes(u, (u == v) & normal, x, [](double a) { return portable::log(a); });
 }
 

@@ -18,6 +18,19 @@ struct LogEntry {
 };
 extern const LogEntry LOG_TABLE[128];
 
+// log's first pass (log_fast.hpp): for z in the i-th of 512 intervals of
+// [0x1.6p-1, 0x1.6p0), invc close to 1/z, a multiple of 2^-10 (z >= 1) or
+// 2^-9 (z < 1), 1 exactly for the two intervals around 1; logc = -log(invc)
+// as logc_hi, a multiple of 2^-42, plus logc_lo; ic = invc 2^11 or invc
+// 2^10, so that z invc = M ic 2^-63 for z's integer significand M.
+struct LogFastEntry {
+    double invc;
+    double logc_hi;
+    double logc_lo;
+    std::uint64_t ic;
+};
+extern const LogFastEntry LOG_FAST_TABLE[512];
+
 // 2^(j/128), j = 0 .. 127, as pairs.
 extern const Double2 EXP_TABLE[128];
 

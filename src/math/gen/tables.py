@@ -77,6 +77,44 @@ for i in range(128):
 w("};")
 w("")
 
+# log's first pass (log_fast.hpp): z in [0x1.6p-1, 0x1.6p0) cut into 512
+# intervals by the top 9 bits of x's significand after the offset. invc is a
+# multiple of 2^-10 for z >= 1 and of 2^-9 for z < 1 (so z invc is a multiple
+# of 2^-62, and with |z invc - 1| < 2^-9 the reduced argument is exact in a
+# double and in a 64-bit integer); ic = invc 2^11 or invc 2^10 (even), the
+# integer with z invc = M ic 2^-63 for z's 53-bit integer significand M. The two
+# intervals around 1 have invc = 1. logc_hi = -log(invc) rounded to a
+# multiple of 2^-42 (so k LN2_HI + logc_hi is exact for |k| < 2^11), logc_lo
+# the rest.
+LFB = 9
+NF = 1 << LFB
+unit = ((0x3FF0000000000000 - OFF) >> (52 - LFB)) % NF
+w("const LogFastEntry LOG_FAST_TABLE[%d] = {" % NF)
+rmax_all = mpf(0)
+for i in range(NF):
+    first = mpf(asd(OFF + (i << (52 - LFB))))
+    last = mpf(asd(OFF + ((i + 1) << (52 - LFB)) - 1))
+    q = mpf(2) ** (-(LFB + 1) if first >= 1 else -LFB)
+    if i in (unit - 1, unit):
+        invc = mpf(1)
+    else:
+        near = floor(2 / (first + last) / q)
+        cands = [(near + dlt) * q for dlt in (-1, 0, 1, 2)]
+        invc = min(cands, key=lambda v: max(abs(first * v - 1), abs(last * v - 1)))
+    rmax = max(abs(first * invc - 1), abs(last * invc - 1))
+    assert rmax < mpf(2) ** -LFB
+    rmax_all = max(rmax_all, rmax)
+    ic = 2 * int(invc / q)
+    assert ic * q == 2 * invc and ic <= 2 ** (LFB + 2)
+    lc = -log(invc)
+    lch = floor(ldexp(lc, 42) + mpf(0.5)) / mpf(2) ** 42
+    # For k = 0 outside the two intervals around 1: |logc_hi| >= |r|, the
+    # order fast_two_sum needs.
+    assert i in (unit - 1, unit) or abs(lch) >= rmax
+    w("    {%s, %s, %s, %d}," % (hx(float(invc)), hx(float(lch)), hx(float(lc - lch)), ic))
+w("};")
+w("")
+
 # exp: 2^(j/128).
 w("const Double2 EXP_TABLE[128] = {")
 for j in range(128):
@@ -278,6 +316,34 @@ E1 = trunc_bits(ln2n, 35)
 const("LN2_128_HI", E1)
 const("LN2_128_LO", d(ln2n - mpf(E1)))
 const("INV_LN2_128", d(128 / ln2))
+# log's first pass: log1p(r) = r + r^2 Q(r) on |r| <= 2^-9, Q of degree 4
+# fitted by Chebyshev interpolation (its first coefficient is -1/2); the
+# error of Q with its coefficients rounded, against (log1p(r) - r)/r^2, is
+# checked below 2^-51.5 on a grid of the interval.
+def G(rv):
+    if rv == 0:
+        return mpf(-1) / 2
+    return (mp.log1p(rv) - rv) / (rv * rv)
+
+
+mp.prec = 300
+RQ = mpf(2) ** -9
+qc = [d(v) for v in chebyfit(G, [-RQ, RQ], 5)][::-1]
+
+
+def Qd(rv):
+    s = mpf(0)
+    for v in qc[::-1]:
+        s = s * rv + mpf(v)
+    return s
+
+
+qerr = max(abs(Qd(RQ * t / 2000) - G(RQ * t / 2000)) for t in range(-2000, 2001))
+assert qerr < mpf(2) ** -51.5 and qc[0] == -0.5
+h("// log1p(r) = r + r^2 Q(r) on |r| <= 2^-9: error of Q below 2^%s" % mp.nstr(mp.log(qerr, 2), 4))
+for k, c in enumerate(qc):
+    const("LOG_Q%d" % (k + 2), c)
+mp.prec = 2000
 p256 = pi / 256
 C1 = trunc_bits(p256, 33)
 C2 = trunc_bits(p256 - mpf(C1), 33)
