@@ -6,8 +6,9 @@
 // Each benchmark calls one function on 1024 arguments per iteration, drawn
 // once from the range the physics uses (logarithms of diameter ratios, the
 // radiator's pow, the solar angles, the sunset-angle arc cosine, the hour
-// reduction), and pow_wide over x in [0.1, 10], y in [-3, 3] for a general
-// pow; results are summed so that no call is dropped. Rows come in
+// reduction), log_wide over [1e-3, 1e3] and pow_wide over x in [0.1, 10],
+// y in [-3, 3] for a general log and pow; results are summed so that no
+// call is dropped. Rows come in
 // pairs, system/NAME and portable/NAME; the ratio is what docs/
 // reproducibility.md reports.
 #include <benchmark/benchmark.h>
@@ -87,6 +88,7 @@ int main(int argc, char **argv) {
                           [=](benchmark::State &s) { own(s, lo, hi, ylo, yhi); });
     };
     pair1("log", unary<sys_log>, unary<pm::log>, 0.5, 3.0);
+    pair1("log_wide", unary<sys_log>, unary<pm::log>, 1e-3, 1e3);
     pair2("pow", binary<sys_pow>, binary<pm::pow>, 0.05, 3.0, 1.1, 1.4);
     pair2("pow_wide", binary<sys_pow>, binary<pm::pow>, 0.1, 10.0, -3.0, 3.0);
     pair1("sin", unary<sys_sin>, unary<pm::sin>, -12.0, 12.0);

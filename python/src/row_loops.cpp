@@ -111,11 +111,19 @@ bool outputs_apart(const Batch &b) {
     return true;
 }
 
+// Whether every row's active word is nonzero: one word for all rows (step
+// 0) read once, a column of them compared whole.
 bool all_active(const Batch &b) {
-    if (!b.active) return true;
-    for (std::size_t j = 0; j < b.rows; ++j)
-        if (b.active[static_cast<std::ptrdiff_t>(j) * b.active_step] == 0) return false;
-    return true;
+    if (!b.active || b.rows == 0) return true;
+    if (b.active_step == 0) return *b.active != 0;
+    bool inactive = false;
+    if (b.active_step == 1) {
+        for (std::size_t j = 0; j < b.rows; ++j) inactive |= b.active[j] == 0;
+    } else {
+        for (std::size_t j = 0; j < b.rows; ++j)
+            inactive |= b.active[static_cast<std::ptrdiff_t>(j) * b.active_step] == 0;
+    }
+    return !inactive;
 }
 
 }  // namespace

@@ -10,6 +10,12 @@ inline constexpr double LN2_LO = 0x1.ef35793c76730p-45;  // 5.497923018708371e-1
 inline constexpr double LN2_128_HI = 0x1.62e42fef80000p-8;  // 0.005415212347998022
 inline constexpr double LN2_128_LO = 0x1.1cf79abc9e3b4p-43;  // 1.2655086083325438e-13
 inline constexpr double INV_LN2_128 = 0x1.71547652b82fep+7;  // 184.6649652337873
+// log1p(r) = r + r^2 Q(r) on |r| <= 2^-9: error of Q below 2^-51.8
+inline constexpr double LOG_Q2 = -0x1.0000000000000p-1;  // -0.5
+inline constexpr double LOG_Q3 = 0x1.555555555279ep-2;  // 0.33333333333268367
+inline constexpr double LOG_Q4 = -0x1.fffffffffb000p-3;  // -0.24999999999943157
+inline constexpr double LOG_Q5 = 0x1.9999f507623c2p-3;  // 0.20000068119796138
+inline constexpr double LOG_Q6 = -0x1.5555a55565556p-3;  // -0.16666726271493343
 inline constexpr double PI_256_1 = 0x1.921fb54400000p-7;  // 0.012271846302610356
 inline constexpr double PI_256_2 = 0x1.0b4611a600000p-41;  // 4.747734770549973e-13
 inline constexpr double PI_256_3 = 0x1.3198a2e000000p-76;  // 1.5798955068055988e-23

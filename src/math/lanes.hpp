@@ -1,7 +1,7 @@
 // The portable elementary functions over lanes of doubles (simd/vec.hpp):
 // every lane is the double function's result, bit for bit.
 //
-// Method: the double function's first pass (log_fast_of, sincos_fast_of,
+// Method: the double function's first pass (log_first_of, sincos_fast_of,
 // ...) in lanes, the same operations in the same order; its rounding test
 // becomes a mask. Where the test fails in a lane, sin, cos, tan and acos
 // run their second pass in lanes too (the double function's, generic in
@@ -20,6 +20,7 @@
 
 #include "math/acos_fast.hpp"
 #include "math/log_dd.hpp"
+#include "math/log_fast.hpp"
 #include "math/math.hpp"
 #include "math/portable.hpp"
 #include "math/pow_fast.hpp"
@@ -39,13 +40,15 @@ EXT_TUQ_LANES_INLINE V fill_lanes(V r, M sure, const V &x, F f) noexcept {
     return r;
 }
 
-// log over lanes: log.cpp's first pass and test for normal positive x.
+// log over lanes: log.cpp's first pass and first test for normal positive x
+// (the reduced argument formed in doubles, the double function's exactly:
+// log_fast.hpp).
 template <class V>
 EXT_TUQ_LANES_INLINE V log_lanes(const V &x) noexcept {
     const auto normal = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023);
-    const detail::LogFastOf<V> b = detail::log_fast_of(x);
-    const V u = b.hi + (b.lo + b.err);
-    const V v = b.hi + (b.lo - b.err);
+    const detail::LogFirstOf<V> b = detail::log_first_of<V>(simd::to_bits(x));
+    const V u = b.hi + (b.lo + detail::LOG_FAST_MARGIN);
+    const V v = b.hi + (b.lo - detail::LOG_FAST_MARGIN);
     return fill_lanes(u, (u == v) & normal, x, [](double a) { return portable::log(a); });
 }
 
@@ -173,11 +176,14 @@ EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
     const auto inside = ax < 0x3ff0000000000000u;
     const auto large = ax >= 0x3fe0000000000000u;
     const V xi = simd::select(inside, x, V{});
-    const detail::Pair<V> r = detail::acos_pair_of(
-        xi, large, [](const V &t) { return detail::asin_fast_of(t); });
-    const V e = r.hi * 0x1p-58;
-    V u = r.hi + (r.lo + e);
-    auto sure = u == r.hi + (r.lo - e);
+    // Outside lanes are 0 here, and so neither wide nor large: the table is
+    // read at the entries of |u| <= 3/4 only.
+    const auto beyond = simd::lane_and(inside, ax > 0x3fe8000000000000u);
+    const auto wide = simd::lane_and(simd::lane_and(inside, simd::lane_not(beyond)),
+                                     ax > 0x3fe0000000000000u);
+    const detail::AcosFastOf<V> r = detail::acos_fast_of(xi, wide, beyond);
+    V u = r.hi + (r.lo + r.err);
+    auto sure = u == r.hi + (r.lo - r.err);
     if (!simd::all(simd::lane_not(simd::lane_and(inside, simd::lane_not(sure))))) {
         const detail::Pair<V> a = detail::acos_pair_of(
             xi, large, [](const V &t) { return detail::asin_dd_of(t); });

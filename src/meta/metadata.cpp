@@ -697,11 +697,14 @@ std::vector<std::string> domain_warnings(const ExportInfo &e, const double *in,
 
 // ---- The checks over many rows ------------------------------------------------
 //
-// The conditions of input_warnings as flags, a block of rows at a time, in
-// plain loops the compiler may vectorise: a pass per checked input, then the
-// relations between inputs, then the active word. Only the polar check of
-// SOLAR_RADIATION evaluates the declination, and only for the rows near
-// enough to a pole for it to matter.
+// A block of rows at a time, in plain loops the compiler may vectorise, in
+// two steps. First every condition of input_warnings is compared over the
+// whole block and the results ORed together, no branch per row (an input
+// outside its interval, the relations between inputs), except SOLAR_RADIATION's
+// polar check, which evaluates the declination for the rows near enough to a
+// pole for it to matter. Most blocks end there, with no row warned. A block
+// where some condition failed is then checked row by row as flags: a pass
+// per checked input, then the relations, then the active word.
 
 namespace {
 
@@ -755,11 +758,12 @@ constexpr double misfit_from(std::int32_t z) {
 constexpr double kMisfitFrom3 = misfit_from(first_twin_misfit(3));
 constexpr double kMisfitFrom4 = misfit_from(first_twin_misfit(4));
 static_assert(ground::TWIN_SERIES_FIRST == 3 && ground::TWIN_SERIES_LAST == 4);
-inline Flag misfit(double size, double series) {
+inline std::uint64_t misfit_bit(double size, double series) {
     const bool s3 = (series >= 3.0) & (series < 4.0) & (size >= kMisfitFrom3);
     const bool s4 = (series >= 4.0) & (series < 5.0) & (size >= kMisfitFrom4);
-    return (size < static_cast<double>(ground::kSizeCount)) & (s3 | s4) ? 1.0 : 0.0;
+    return (size < static_cast<double>(ground::kSizeCount)) & (s3 | s4) ? 1 : 0;
 }
+inline Flag misfit(double size, double series) { return misfit_bit(size, series) ? 1.0 : 0.0; }
 
 // No day of any year is polar at |latitude| <= kPolarFreeLatitude: the
 // declination never exceeds its amplitude in magnitude (|sin| <= 1), and one
@@ -806,6 +810,7 @@ bool count_as_doubles(const ClosedLimits &c, ClosedLimits &out) {
 Plan plan_for(const ExportInfo &e) {
     Plan p;
     p.active = e.active;
+
     for (std::size_t k = 0; k < e.inputs.size(); ++k) {
         const Limits &l = e.inputs[k].limits;
         if (!l.bounded()) continue;
@@ -820,6 +825,113 @@ Plan plan_for(const ExportInfo &e) {
     p.solar = name == "SOLAR_RADIATION";
     return p;
 }
+
+// ---- First step: whether any row of the block fails a condition ----
+
+inline std::uint64_t out_of(double v, double lo, double hi) {
+    return (v >= lo) & (v <= hi) ? 0 : 1;
+}
+
+// OR of out_of over the n rows of a column.
+inline std::uint64_t any_out_of(const Column &c, std::size_t n, double lo, double hi) {
+    std::uint64_t any = 0;
+    if (c.step == 1) {
+        for (std::size_t i = 0; i < n; ++i) any |= out_of(c.p[i], lo, hi);
+    } else if (c.step == 0) {
+        any = n ? out_of(*c.p, lo, hi) : 0;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) any |= out_of(c[i], lo, hi);
+    }
+    return any;
+}
+
+// The rows of a C-ordered array compared as one run of doubles, kRun rows at
+// a time, each value with the interval of its input position, repeated row
+// after row. An unchecked position's interval is all numbers: a NaN there
+// fails, and the second step finds no warning.
+constexpr std::size_t kRun = 64;
+struct RunBounds {
+    std::size_t n_inputs = 0;
+    bool one_lo = false;  // one lower bound for every position
+    double lo[kRun * kMostInputs], hi[kRun * kMostInputs];
+};
+
+void run_bounds(const ExportInfo &e, const Plan &p, RunBounds &r) {
+    const std::size_t n = e.inputs.size();
+    r.n_inputs = n;
+    double lo[kMostInputs], hi[kMostInputs];
+    for (std::size_t k = 0; k < n; ++k) lo[k] = -Limits::kNone, hi[k] = Limits::kNone;
+    for (std::size_t b = 0; b < p.n_plain; ++b)
+        lo[p.plain[b].input] = p.plain[b].lo, hi[p.plain[b].input] = p.plain[b].hi;
+    for (std::size_t i = 0, j = 0; i < kRun; ++i)
+        for (std::size_t k = 0; k < n; ++k, ++j) r.lo[j] = lo[k], r.hi[j] = hi[k];
+    r.one_lo = true;
+    for (std::size_t k = 1; k < n; ++k) r.one_lo = r.one_lo && lo[k] == lo[0];
+}
+
+// OR of the plain checks for the n rows of a C-ordered block (x: its first
+// value), compared as runs; OneLo: every position has the lower bound lo[0].
+template <bool OneLo>
+inline std::uint64_t any_in_runs(const RunBounds &r, const double *x, std::size_t n) {
+    std::uint64_t any = 0;
+    const double lo0 = r.lo[0];
+    for (std::size_t r0 = 0; r0 < n; r0 += kRun) {
+        const std::size_t len = (n - r0 < kRun ? n - r0 : kRun) * r.n_inputs;
+        const double *y = x + r0 * r.n_inputs;
+        for (std::size_t j = 0; j < len; ++j)
+            any |= out_of(y[j], OneLo ? lo0 : r.lo[j], r.hi[j]);
+    }
+    return any;
+}
+inline std::uint64_t any_in_rows(const RunBounds &r, const double *x, std::size_t n) {
+    return r.one_lo ? any_in_runs<true>(r, x, n) : any_in_runs<false>(r, x, n);
+}
+
+// Nonzero when some row of the n rows fails one of the conditions of
+// input_warnings (whatever its active word); zero only when none does.
+// by_rows (not null): in[] are the columns of one C-ordered array, whose
+// run bounds these are.
+inline std::uint64_t any_failed(const Plan &p, std::size_t n, const Column *in,
+                                const RunBounds *by_rows) {
+    std::uint64_t any = 0;
+    if (by_rows) {
+        any = any_in_rows(*by_rows, in[0].p, n);
+    } else {
+        for (std::size_t b = 0; b < p.n_plain; ++b)
+            any |= any_out_of(in[p.plain[b].input], n, p.plain[b].lo, p.plain[b].hi);
+    }
+    if (p.twin) {
+        const Column &size = in[0], &series = in[1];
+        if (size.step == 1 && series.step == 1) {
+            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size.p[i], series.p[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size[i], series[i]);
+        }
+    }
+    for (std::size_t b = 0; b < p.n_counts; ++b) {
+        const Column &c = in[p.counts[b].input];
+        for (std::size_t i = 0; i < n; ++i)
+            any |= out_of(static_cast<double>(frame::to_count(c[i])), p.counts[b].lo,
+                          p.counts[b].hi);
+    }
+    if (p.borehole)
+        for (std::size_t i = 0; i < n; ++i) {
+            const double Di = in[6][i], Dp = in[7][i], Db = in[8][i], E = in[9][i];
+            any |= ((Di > 0) & !(Di < Dp)) | (Dp > E) | (E + Dp > Db) ? 1 : 0;
+        }
+    // check_solar's, for the rows near a pole whose latitude is in range: the
+    // one condition that costs more than a comparison, the declination.
+    if (p.solar)
+        for (std::size_t i = 0; i < n; ++i) {
+            const double lat = in[2][i];
+            if (std::fabs(lat) > kPolarFreeLatitude && std::fabs(lat) <= 90 &&
+                is_polar(in[0][i], lat))
+                any = 1;
+        }
+    return any;
+}
+
+// ---- Second step: the flags of a block with a failed condition ----
 
 // The flags of n <= kBlock rows, and how many are set.
 inline std::size_t flag_block(const Plan &p, std::size_t n, const Column *in, const std::int32_t *active,
@@ -876,39 +988,77 @@ inline std::size_t flag_block(const Plan &p, std::size_t n, const Column *in, co
     return static_cast<std::size_t>(count);
 }
 
+// A block of n <= kBlock rows: the first step, and where it found a failed
+// condition the second. Returns how many rows are warned; their flags are
+// in bad only when that is not zero.
+inline std::size_t check_block(const Plan &p, std::size_t n, const Column *in,
+                               const RunBounds *by_rows, bool first_step,
+                               const std::int32_t *active, std::ptrdiff_t active_step,
+                               Flag *bad) {
+    if (first_step && any_failed(p, n, in, by_rows) == 0) return 0;
+    return flag_block(p, n, in, active, active_step, bad);
+}
+
 // The same plain loops compiled for every level of the list (simd/levels.hpp):
 // each level's function carries its target attributes and inlines them, so
 // the compiler vectorises them as wide as the processor goes.
-using FlagBlockFunction = std::size_t(const Plan &, std::size_t, const Column *, const std::int32_t *,
-                               std::ptrdiff_t, Flag *);
-#define EXT_TUQ_FLAG_LEVEL(L)                                                              \
-    EXT_TUQ_TARGET_##L std::size_t flag_block_##L(const Plan &p, std::size_t n,            \
-                                                  const Column *in, const std::int32_t *active, \
-                                                  std::ptrdiff_t active_step, Flag *bad) {  \
-        return flag_block(p, n, in, active, active_step, bad);                             \
+using CheckBlockFunction = std::size_t(const Plan &, std::size_t, const Column *,
+                                       const RunBounds *, bool, const std::int32_t *,
+                                       std::ptrdiff_t, Flag *);
+#define EXT_TUQ_CHECK_LEVEL(L)                                                             \
+    EXT_TUQ_TARGET_##L std::size_t check_block_##L(                                        \
+        const Plan &p, std::size_t n, const Column *in, const RunBounds *by_rows,          \
+        bool first_step, const std::int32_t *active, std::ptrdiff_t active_step,           \
+        Flag *bad) {                                                                       \
+        return check_block(p, n, in, by_rows, first_step, active, active_step, bad);       \
     }
-EXT_TUQ_LEVELS(EXT_TUQ_FLAG_LEVEL)
-#undef EXT_TUQ_FLAG_LEVEL
-constexpr FlagBlockFunction *kFlagLevels[] = {
-#define EXT_TUQ_FLAG_POINTER(L) flag_block_##L,
-    EXT_TUQ_LEVELS(EXT_TUQ_FLAG_POINTER)
-#undef EXT_TUQ_FLAG_POINTER
+EXT_TUQ_LEVELS(EXT_TUQ_CHECK_LEVEL)
+#undef EXT_TUQ_CHECK_LEVEL
+constexpr CheckBlockFunction *kCheckLevels[] = {
+#define EXT_TUQ_CHECK_POINTER(L) check_block_##L,
+    EXT_TUQ_LEVELS(EXT_TUQ_CHECK_POINTER)
+#undef EXT_TUQ_CHECK_POINTER
 };
 
-// Calls f(start, n, bad, count) for each block of rows: their flags and how
-// many are set.
+// Whether the columns are those of one C-ordered array of rows: input k at
+// in[0].p + k, each with the step of one row.
+bool c_ordered(std::size_t n_inputs, const Column *in) {
+    if (n_inputs == 0) return false;
+    // Addresses as integers: the columns may be of different arrays.
+    const auto first = reinterpret_cast<std::uintptr_t>(in[0].p);
+    for (std::size_t k = 0; k < n_inputs; ++k)
+        if (in[k].step != static_cast<std::ptrdiff_t>(n_inputs) ||
+            reinterpret_cast<std::uintptr_t>(in[k].p) != first + k * sizeof(double))
+            return false;
+    return true;
+}
+
+// Calls f(start, n, bad, count) for each block of rows: how many are warned
+// and, when that is not zero, their flags.
 template <class F>
 void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
                     const std::int32_t *active, std::ptrdiff_t active_step, F f) {
     const Plan plan = plan_for(e);
-    FlagBlockFunction *const flags = simd::pick(kFlagLevels, simd::Path::Best);
+    CheckBlockFunction *const check = simd::pick(kCheckLevels, simd::Path::Best);
+    // A run compares every position of a row, the loop over a column only
+    // that input: rows as runs where most of their positions are checked.
+    RunBounds bounds;
+    const bool by_rows = c_ordered(e.inputs.size(), in) && 2 * plan.n_plain > e.inputs.size();
+    if (by_rows) run_bounds(e, plan, bounds);
+    // The first step pays where it reads values side by side (runs, columns
+    // of step 1, single values); over strided columns (a row-major array
+    // read column by column) it costs more than flagging every block.
+    bool first_step = true;
+    if (!by_rows)
+        for (std::size_t k = 0; k < e.inputs.size(); ++k)
+            first_step = first_step && (in[k].step == 0 || in[k].step == 1);
     Column block[kMostInputs];
     Flag bad[kBlock];
     for (std::size_t start = 0; start < rows; start += kBlock) {
         const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
         for (std::size_t k = 0; k < e.inputs.size(); ++k) block[k] = in[k].from(start);
-        const std::size_t count = flags(
-            plan, n, block,
+        const std::size_t count = check(
+            plan, n, block, by_rows ? &bounds : nullptr, first_step,
             active ? active + static_cast<std::ptrdiff_t>(start) * active_step : nullptr,
             active_step, bad);
         f(start, n, static_cast<const Flag *>(bad), count);
@@ -921,8 +1071,9 @@ void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       const std::int32_t *active, std::ptrdiff_t active_step,
                       unsigned char *flags) {
     for_each_block(e, rows, in, active, active_step,
-                   [&](std::size_t start, std::size_t n, const Flag *bad, std::size_t) {
-                       for (std::size_t i = 0; i < n; ++i) flags[start + i] = bad[i] != 0;
+                   [&](std::size_t start, std::size_t n, const Flag *bad, std::size_t count) {
+                       for (std::size_t i = 0; i < n; ++i)
+                           flags[start + i] = count != 0 && bad[i] != 0;
                    });
 }
 
