@@ -104,38 +104,6 @@ inline Double2 log_dd(double x) noexcept {
     return fast_two_sum(c.hi, lo);
 }
 
-// First pass (V as for log_reduce_of): log(x) as hi + lo with the same
-// reduction, r^2 rounded and P to r^10/10, and a bound err on
-// |hi + lo - log(x)|: the rounding of r^2 and of the sums it enters (below
-// 2^-51 r^2), the tables, k ln2's low part and P (below 2^-80 |log x|).
-template <class V>
-struct LogFastOf {
-    V hi;
-    V lo;
-    V err;
-};
-
-template <class V>
-EXT_TUQ_LANES_INLINE LogFastOf<V> log_fast_of(V x) noexcept {
-    const LogReducedOf<V> red = log_reduce_of(x);
-    const V r = red.r;
-    const V r2 = r * r;
-    // P(r) = 1/3 - r/4 + ... - r^7/10.
-    const V p01 = 0x1.5555555555555p-2 + r * -0.25;
-    const V p23 = 0x1.999999999999ap-3 + r * -0x1.5555555555555p-3;
-    const V p45 = 0x1.2492492492492p-3 + r * -0.125;
-    const V p67 = 0x1.c71c71c71c71cp-4 + r * -0.1;
-    const V p = (p01 + r2 * p23) + (r2 * r2) * (p45 + r2 * p67);
-    const Pair<V> a = fast_two_sum(red.kd * LN2_HI, red.logc_hi);
-    const Pair<V> b = two_sum(a.hi, r);
-    const V lo = (a.lo + b.lo) + (red.kd * LN2_LO + red.logc_lo) + (r2 * -0.5 + (r2 * r) * p);
-    const V mag = simd::select(b.hi < 0.0, -b.hi, b.hi);
-    return {b.hi, lo, r2 * 0x1p-50 + mag * 0x1p-80};
-}
-
-using LogFast = LogFastOf<double>;
-inline LogFast log_fast(double x) noexcept { return log_fast_of(x); }
-
 }  // namespace ext_tuq::math::detail
 
 #endif
