@@ -67,6 +67,12 @@ double sys_sin(double x) { return std::sin(x); }
 double sys_cos(double x) { return std::cos(x); }
 double sys_tan(double x) { return std::tan(x); }
 double sys_acos(double x) { return std::acos(x); }
+// sin, cos and tan of one angle, summed, as the solar angles need them.
+double sys_sincostan(double x) { return std::sin(x) + std::cos(x) + std::tan(x); }
+double own_sincostan(double x) {
+    const pm::SinCosTan v = pm::sincostan(x);
+    return v.sin + v.cos + v.tan;
+}
 double sys_pow(double x, double y) { return std::pow(x, y); }
 double sys_fmod(double x, double y) { return std::fmod(x, y); }
 
@@ -90,6 +96,11 @@ int main(int argc, char **argv) {
     pair1("sin", unary<sys_sin>, unary<pm::sin>, -12.0, 12.0);
     pair1("cos", unary<sys_cos>, unary<pm::cos>, -12.0, 12.0);
     pair1("tan", unary<sys_tan>, unary<pm::tan>, -1.56, 1.56);
+    pair1("tan_10", unary<sys_tan>, unary<pm::tan>, -10.0, 10.0);
+    pair1("sin_1e6", unary<sys_sin>, unary<pm::sin>, -1e6, 1e6);
+    pair1("cos_1e6", unary<sys_cos>, unary<pm::cos>, -1e6, 1e6);
+    pair1("tan_1e6", unary<sys_tan>, unary<pm::tan>, -1e6, 1e6);
+    pair1("sincostan", unary<sys_sincostan>, unary<own_sincostan>, -1.56, 1.56);
     pair1("acos", unary<sys_acos>, unary<pm::acos>, -1.0, 1.0);
     pair2("fmod", binary<sys_fmod>, binary<pm::fmod>, -100.0, 9000.0, 24.0, 24.0);
     benchmark::Initialize(&argc, argv);

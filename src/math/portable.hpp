@@ -17,6 +17,14 @@ double sin(double x) noexcept;
 double cos(double x) noexcept;
 double tan(double x) noexcept;
 double acos(double x) noexcept;
+
+// sin, cos and tan of one angle (one reduction for the three).
+struct SinCosTan {
+    double sin;
+    double cos;
+    double tan;
+};
+SinCosTan sincostan(double x) noexcept;
 double fmod(double x, double y) noexcept;
 
 }  // namespace ext_tuq::math::portable
