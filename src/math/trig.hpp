@@ -17,6 +17,10 @@
 //   cos x are at least 0.97 |r| in magnitude (sin, cos(k pi/256) are 0, 1
 //   or at least sin(pi/256) > 1.97 |r|), and their derivatives at most 1,
 //   this puts at most 2^-70 relative into sin and cos, 2^-69 into tan.
+//   Below 2^10 (reduce_narrow, one step fewer): k < 2^17, two 36-bit parts
+//   N1, N2 and a double N3 (|N3| < 2^-83, pi/256 - (N1 + N2 + N3) below
+//   2^-137): r is off by at most K 2^-134 + 2^-105 |r|, with the same
+//   guard below 2^-75 relative.
 // - Second pass, |x| < 2^13 (reduce_medium): the same with three 33-bit
 //   parts (k < 2^20); wherever the steps cancel their errors are zero, so r
 //   keeps its relative accuracy even next to a multiple of pi/2.
@@ -182,9 +186,22 @@ inline Reduced reduce(double x) noexcept {
     return reduce_large(x);
 }
 
+// |x| < 2^10 (double only: the lanes take reduce_wide_of, which gives the
+// same first pass up to its rounding errors, and the same results).
+inline FastReducedOf<double> reduce_narrow(double x) noexcept {
+    const double kd = (x * INV_PI_256 + 0x1.8p52) - 0x1.8p52;
+    const double a = x - kd * PI_256_N1;
+    const Double2 b = two_sum(a, -(kd * PI_256_N2));
+    const Double2 r = fast_two_sum(b.hi, b.lo - kd * PI_256_N3);
+    const std::uint64_t k = static_cast<std::uint64_t>(static_cast<std::int64_t>(kd));
+    return {k, r, (r.hi < 0 ? -r.hi : r.hi) >= (kd < 0 ? -kd : kd) * 0x1p-59};
+}
+
 // The first pass's reduction of one finite double.
 inline FastReducedOf<double> reduce_fast(double x) noexcept {
-    if ((bits(x) & 0x7fffffffffffffffu) < bits(0x1p23)) return reduce_wide_of(x);
+    const std::uint64_t ax = bits(x) & 0x7fffffffffffffffu;
+    if (ax < bits(0x1p10)) return reduce_narrow(x);
+    if (ax < bits(0x1p23)) return reduce_wide_of(x);
     const Reduced red = reduce_large(x);
     return {red.k, red.r, true};
 }
