@@ -227,7 +227,7 @@ MUTANTS = [
     ('trig.hpp',
      '    if (ax < bits(0x1p10)) return reduce_narrow(x);',
      '    if (ax < bits(0x1p11)) return reduce_narrow(x);',
-     'narrow Cody-Waite beyond its bound', ''),
+     'narrow Cody-Waite beyond its bound', 'the two parts of pi/256 have 35 significant bits each, so k times each stays exact for k < 2^18, beyond 2^11 256/pi'),
     ('trig.hpp',
      '    return {{{su.hi, slo}, {cu.hi, clo}}, (red.k & 256u) << 55, red.accurate};',
      '    return {{{su.hi, slo}, {cu.hi, clo}}, (red.k & 128u) << 56, red.accurate};',
