@@ -6,7 +6,8 @@
 // Each benchmark calls one function on 1024 arguments per iteration, drawn
 // once from the range the physics uses (logarithms of diameter ratios, the
 // radiator's pow, the solar angles, the sunset-angle arc cosine, the hour
-// reduction); results are summed so that no call is dropped. Rows come in
+// reduction; sin, cos and tan also on +-1e6, and sincostan beside the three
+// calls it replaces); results are summed so that no call is dropped. Rows come in
 // pairs, system/NAME and portable/NAME; the ratio is what docs/
 // reproducibility.md reports.
 #include <benchmark/benchmark.h>
