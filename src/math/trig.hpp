@@ -353,13 +353,29 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_of(const SinCosOf<V> &k) noexcept {
 }
 inline Double2 quotient(const SinCos &k) noexcept { return quotient_of(k); }
 
+// The first pass's (sh + sl) / (ch + cl), pairs renormalised: q1, the
+// head (26 bits) of sh (1/ch), and the correction (s - q1 c) (1/ch); one
+// division. With ch = c1 + c2 split (26 bits each), q1 c1 and q1 c2 are
+// exact; sh - q1 c1 is exact (Sterbenz: q1 c1 is within 2^-25 of sh), and
+// the remainder, about 2^-25 |s|, is formed with errors below 2^-77 |s|
+// (sl, q1 cl below 2^-52 |s|), so the pair is within 2^-75 of the
+// quotient of the pairs; its low part is below 2^-24 |q1|, as the test
+// needs.
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> quotient_fast_of(const SinCosOf<V> &k) noexcept {
+    const V inv = 1.0 / k.c.hi;
+    const V q1 = split(k.s.hi * inv).hi;
+    const Pair<V> cs = split(k.c.hi);
+    const V rem = ((k.s.hi - q1 * cs.hi) - q1 * cs.lo) + (k.s.lo - q1 * k.c.lo);
+    return {q1, rem * inv};
+}
+
 // tan from the first pass: the quotient of the renormalised pairs (the
-// sign cancels); its low part is a few ulp of q, so the test needs no
-// renormalisation.
+// sign cancels).
 template <class V>
 EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noexcept {
     const SinCosOf<V> k{fast_two_sum(f.k.s.hi, f.k.s.lo), fast_two_sum(f.k.c.hi, f.k.c.lo)};
-    return rounds_fast_of(quotient_of(k), simd::Bits<V>{}, f.accurate, out);
+    return rounds_fast_of(quotient_fast_of(k), simd::Bits<V>{}, f.accurate, out);
 }
 
 // The second passes (sin.cpp, cos.cpp, tan.cpp): the argument reduced
