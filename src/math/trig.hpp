@@ -194,7 +194,9 @@ inline FastReducedOf<double> reduce_narrow(double x) noexcept {
     const Double2 b = two_sum(a, -(kd * PI_256_N2));
     const Double2 r = fast_two_sum(b.hi, b.lo - kd * PI_256_N3);
     const std::uint64_t k = static_cast<std::uint64_t>(static_cast<std::int64_t>(kd));
-    return {k, r, (r.hi < 0 ? -r.hi : r.hi) >= (kd < 0 ? -kd : kd) * 0x1p-59};
+    const double ar = from_bits(bits(r.hi) & 0x7fffffffffffffffu);
+    const double ak = from_bits(bits(kd) & 0x7fffffffffffffffu);
+    return {k, r, ar >= ak * 0x1p-59};
 }
 
 // The first pass's reduction of one finite double.
