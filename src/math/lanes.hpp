@@ -8,7 +8,7 @@
 // the number type, with its rounding test; lanes that fail that one take
 // the double function's last pass); log and pow lanes whose test fails, and lanes whose
 // argument is special (for log zero, negative, subnormal; for sin beyond
-// 2^23, and beyond 2^13 where the first test fails; for acos |x| > 1; infinite, NaN), take the double function, which
+// 2^23; for acos |x| > 1; infinite, NaN), take the double function, which
 // repeats the first pass on it and decides. For the library's own functions only
 // (EXT_TUQ_MATH=portable); the platform's have no lane form with their
 // bits.
@@ -71,17 +71,19 @@ EXT_TUQ_LANES_INLINE V pow_lanes(const V &x, const V &y) noexcept {
 
 // sin, cos, tan over lanes: the first pass of trig.hpp with its wide
 // Cody-Waite reduction for 2^-27 <= |x| < 2^23, and where a lane's test
-// fails there and |x| < 2^13, the full kernel in lanes, as the double
-// functions do. Tiny lanes (|x| < 2^-27, zeros included) give x (sin, tan)
-// or 1 (cos), as there; the others (the full kernel's lanes from 2^13 up,
-// larger, infinite and NaN) take the double function. Lanes outside a
-// range are reduced from 0, so that no value there reaches its pass.
+// fails there, the full kernel in lanes from the same reduction, as the
+// double functions do (they reduce below 2^10 with two parts, which gives
+// the same correctly rounded results). Tiny lanes (|x| < 2^-27, zeros
+// included) give x (sin, tan) or 1 (cos), as there; the others (larger,
+// infinite and NaN, the few whose reduction is not accurate and those the
+// full kernel cannot decide) take the double function. Lanes outside the
+// range are reduced from 0, so that no value there reaches the passes.
 template <class V>
 struct TrigLanes {
     simd::MaskOf<V> wide;
     simd::MaskOf<V> tiny;
-    simd::Bits<V> ax;
     V x;
+    V xw;
     detail::FastOf<V> f;
 };
 
@@ -91,11 +93,12 @@ EXT_TUQ_LANES_INLINE TrigLanes<V> trig_lanes(const V &x) noexcept {
     const auto tiny = ax < detail::bits(0x1p-27);
     const auto wide = simd::lane_and(simd::lane_not(tiny), ax < detail::bits(0x1p23));
     const V xw = simd::select(wide, x, V{});
-    return {wide, tiny, ax, x, detail::sincos_fast_of(detail::reduce_wide_of(xw))};
+    return {wide, tiny, x, xw, detail::sincos_fast_of(detail::reduce_wide_of(xw))};
 }
 
-// The full kernel of trig_lanes' lanes below 2^13, reduced again (rarely
-// needed: the reduction is not kept live for it), once.
+// The full kernel of trig_lanes' lanes, reduced again (rarely needed: the
+// reduction is not kept live for it), once; `medium`: the wide lanes whose
+// reduction is accurate.
 template <class V>
 struct FullKernel {
     const TrigLanes<V> &t;
@@ -104,8 +107,9 @@ struct FullKernel {
     detail::SinCosOf<V> k{};
     EXT_TUQ_LANES_INLINE const detail::SinCosOf<V> &operator()() noexcept {
         if (!made) {
-            medium = simd::lane_and(t.wide, t.ax < detail::bits(0x1p13));
-            k = detail::sincos_dd_of(detail::reduce_medium_of(simd::select(medium, t.x, V{})));
+            const detail::FastReducedOf<V> red = detail::reduce_wide_of(t.xw);
+            medium = simd::lane_and(t.wide, red.accurate);
+            k = detail::sincos_dd_of(detail::ReducedOf<V>{red.k, red.r});
             made = true;
         }
         return k;
@@ -122,8 +126,8 @@ EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, Full
     V r = y;
     if (!simd::all(simd::lane_not(simd::lane_and(t.wide, simd::lane_not(sure))))) {
         // The full kernel decides where it rounds surely within 2^-66
-        // (its error is below 2^-68); elsewhere the double function's
-        // last pass does.
+        // (its error is below 2^-67.4 with this reduction); elsewhere the
+        // double function does.
         V z;
         const auto full_sure = detail::rounds_within(pick(full()), 0x1p-66, z);
         r = simd::select(done, y, z);

@@ -2,8 +2,9 @@
 //
 // Method: reduction to k pi/256 + r and the joint kernel (trig.hpp), the
 // sine part rounded once; the first pass's reduction and kernel, then,
-// where its test fails, the argument reduced again for the double-double
-// kernel, which decides with a margin of 2^-67 (its error is below 2^-69),
+// where its test fails, the double-double kernel from the same reduction
+// (or, where that is not accurate, from x reduced again), which decides
+// with a margin of 2^-67 (its error is below 2^-68.4),
 // and where it cannot, the last pass (last.hpp).
 // Special cases: sin(+-0) = +-0, sin(+-inf) = NaN (invalid), sin(NaN) = NaN; |x| < 2^-27 gives x.
 #include "math/last.hpp"
@@ -13,9 +14,9 @@
 namespace ext_tuq::math {
 
 // Out of line, so that the first pass stays a small function.
-[[gnu::noinline]] double detail::sin_accurate(double x) noexcept {
+[[gnu::noinline]] double detail::sin_accurate(const FastReducedOf<double> &red, double x) noexcept {
     double y;
-    if (rounds_within(sincos_dd(reduce(x)).s, 0x1p-67, y)) return y;
+    if (rounds_within(sincos_dd(reduce_again(red, x)).s, 0x1p-67, y)) return y;
     return sin_last(x);
 }
 
@@ -23,9 +24,10 @@ double portable::sin(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;
     if (not_finite(x)) return x - x;
+    const FastReducedOf<double> red = reduce_fast(x);
     double y;
-    if (sin_fast_of(sincos_fast_of(reduce_fast(x)), y)) return y;
-    return sin_accurate(x);
+    if (sin_fast_of(sincos_fast_of(red), y)) return y;
+    return sin_accurate(red, x);
 }
 
 }  // namespace ext_tuq::math

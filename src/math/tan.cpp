@@ -5,8 +5,9 @@
 // the exact product q C from Dekker), rounded once. Neither pair is rounded on
 // the way, so the quotient keeps the kernel's accuracy, also next to the
 // poles (no double is a pole). The first pass's reduction and kernel, then,
-// where its test fails, the argument reduced again for the double-double
-// kernel, which decides with a margin of 2^-66 (its error is below 2^-68),
+// where its test fails, the double-double kernel from the same reduction
+// (or, where that is not accurate, from x reduced again), which decides
+// with a margin of 2^-66 (its error is below 2^-67.4),
 // and where it cannot, the last pass (last.hpp).
 // Special cases: tan(+-0) = +-0, tan(+-inf) = NaN (invalid), tan(NaN) = NaN;
 // |x| < 2^-27 gives x.
@@ -17,9 +18,9 @@
 namespace ext_tuq::math {
 
 // Out of line, so that the first pass stays a small function.
-[[gnu::noinline]] double detail::tan_accurate(double x) noexcept {
+[[gnu::noinline]] double detail::tan_accurate(const FastReducedOf<double> &red, double x) noexcept {
     double y;
-    if (rounds_within(quotient(sincos_dd(reduce(x))), 0x1p-66, y)) return y;
+    if (rounds_within(quotient(sincos_dd(reduce_again(red, x))), 0x1p-66, y)) return y;
     return tan_last(x);
 }
 
@@ -27,9 +28,10 @@ double portable::tan(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;
     if (not_finite(x)) return x - x;
+    const FastReducedOf<double> red = reduce_fast(x);
     double y;
-    if (tan_fast_of(sincos_fast_of(reduce_fast(x)), y)) return y;
-    return tan_accurate(x);
+    if (tan_fast_of(sincos_fast_of(red), y)) return y;
+    return tan_accurate(red, x);
 }
 
 // sin, cos and tan of one angle from one reduction and one first pass;
@@ -38,11 +40,12 @@ portable::SinCosTan portable::sincostan(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return {x, 1.0, x};
     if (not_finite(x)) return {x - x, x - x, x - x};
-    const FastOf<double> f = sincos_fast_of(reduce_fast(x));
+    const FastReducedOf<double> red = reduce_fast(x);
+    const FastOf<double> f = sincos_fast_of(red);
     SinCosTan v;
-    if (!sin_fast_of(f, v.sin)) v.sin = sin_accurate(x);
-    if (!cos_fast_of(f, v.cos)) v.cos = cos_accurate(x);
-    if (!tan_fast_of(f, v.tan)) v.tan = tan_accurate(x);
+    if (!sin_fast_of(f, v.sin)) v.sin = sin_accurate(red, x);
+    if (!cos_fast_of(f, v.cos)) v.cos = cos_accurate(red, x);
+    if (!tan_fast_of(f, v.tan)) v.tan = tan_accurate(red, x);
     return v;
 }
 

@@ -11,9 +11,10 @@
 //   K 2^-131 (|W4| < 2^-78), the two roundings of lo by at most
 //   2^-105 |r| + K 2^-130.9 (|b.lo| <= 2^-53 |b.hi| <= 2^-53 (|r| + K 2^-54),
 //   the same for c.lo), so r is off by at most K 2^-129.5 + 2^-104 |r|.
-//   Where |r| >= K 2^-59 (`accurate`) that is below 2^-70.4 relative; it
-//   fails on a share of about K 2^-51.6 of the arguments (2^-21.6 near
-//   2^23, none for k = 0), and there the second pass decides. As sin x and
+//   Where |r| >= K 2^-59 (`accurate`) that is below 2^-70.4 relative, and
+//   the second pass too works from this reduction; the guard fails on a
+//   share of about K 2^-51.6 of the arguments (2^-21.6 near 2^23, none for
+//   k = 0), and there the second pass reduces again, as below. As sin x and
 //   cos x are at least 0.97 |r| in magnitude (sin, cos(k pi/256) are 0, 1
 //   or at least sin(pi/256) > 1.97 |r|), and their derivatives at most 1,
 //   this puts at most 2^-70 relative into sin and cos, 2^-69 into tan.
@@ -21,7 +22,7 @@
 //   N1, N2 and a double N3 (|N3| < 2^-83, pi/256 - (N1 + N2 + N3) below
 //   2^-137): r is off by at most K 2^-134 + 2^-105 |r|, with the same
 //   guard below 2^-75 relative.
-// - Second pass, |x| < 2^13 (reduce_medium): the same with three 33-bit
+// - Second pass where the guard fails, |x| < 2^13 (reduce_medium): the same with three 33-bit
 //   parts (k < 2^20); wherever the steps cancel their errors are zero, so r
 //   keeps its relative accuracy even next to a multiple of pi/2.
 // - larger x (Payne-Hanek): x = m 2^e, m a 53-bit integer; the 192 bits of
@@ -33,7 +34,8 @@
 //   sin r = r + r^3 (-1/6 + r^2/120 - r^4/5040)            (Taylor, r^9 next)
 //   cos r = 1 - r^2/2 + r^4 (1/24 - r^2/720 + r^4/40320)   (r^10 next)
 // r^2 is exact (Dekker), the products S r^2/2 and C r exact, the rest in
-// double: below 2^-69 relative before rounding. A first pass (sincos_fast_of)
+// double: below 2^-69 relative before rounding (2^-68.4 with the first
+// pass's reduction: its 2^-70 added). A first pass (sincos_fast_of)
 // rounds r^2 and the products with r^2 (below 2^-66 relative); where its
 // result is not surely rounded (about one call in 600) the full kernel
 // decides.
@@ -380,11 +382,17 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noe
     return rounds_fast_of(quotient_fast_of(k), simd::Bits<V>{}, f.accurate, out);
 }
 
-// The second passes (sin.cpp, cos.cpp, tan.cpp): the argument reduced
-// again, the full kernel, the last pass.
-double sin_accurate(double x) noexcept;
-double cos_accurate(double x) noexcept;
-double tan_accurate(double x) noexcept;
+// The second passes (sin.cpp, cos.cpp, tan.cpp): the full kernel from the
+// first pass's reduction where it is accurate (else from x reduced again),
+// then the last pass.
+double sin_accurate(const FastReducedOf<double> &red, double x) noexcept;
+double cos_accurate(const FastReducedOf<double> &red, double x) noexcept;
+double tan_accurate(const FastReducedOf<double> &red, double x) noexcept;
+
+// The full kernel's reduction: the first pass's where accurate.
+inline Reduced reduce_again(const FastReducedOf<double> &red, double x) noexcept {
+    return red.accurate ? Reduced{red.k, red.r} : reduce(x);
+}
 
 inline bool trig_tiny(double x) noexcept {
     return (bits(x) & 0x7fffffffffffffffu) < bits(0x1p-27);
