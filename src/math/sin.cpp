@@ -14,9 +14,9 @@
 namespace ext_tuq::math {
 
 // Out of line, so that the first pass stays a small function.
-[[gnu::noinline]] double detail::sin_accurate(const FastReducedOf<double> &red, double x) noexcept {
+[[gnu::noinline]] double detail::sin_accurate(double x) noexcept {
     double y;
-    if (rounds_within(sincos_dd(reduce_again(red, x)).s, 0x1p-67, y)) return y;
+    if (rounds_within(sincos_dd(reduce_again(x)).s, 0x1p-67, y)) return y;
     return sin_last(x);
 }
 
@@ -24,10 +24,9 @@ double portable::sin(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;
     if (not_finite(x)) return x - x;
-    const FastReducedOf<double> red = reduce_fast(x);
     double y;
-    if (sin_fast_of(sincos_fast_of(red), y)) return y;
-    return sin_accurate(red, x);
+    if (sin_fast_of(sincos_fast_of(reduce_fast(x)), y)) return y;
+    return sin_accurate(x);
 }
 
 }  // namespace ext_tuq::math

@@ -18,9 +18,9 @@
 namespace ext_tuq::math {
 
 // Out of line, so that the first pass stays a small function.
-[[gnu::noinline]] double detail::tan_accurate(const FastReducedOf<double> &red, double x) noexcept {
+[[gnu::noinline]] double detail::tan_accurate(double x) noexcept {
     double y;
-    if (rounds_within(quotient(sincos_dd(reduce_again(red, x))), 0x1p-66, y)) return y;
+    if (rounds_within(quotient(sincos_dd(reduce_again(x))), 0x1p-66, y)) return y;
     return tan_last(x);
 }
 
@@ -28,10 +28,9 @@ double portable::tan(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;
     if (not_finite(x)) return x - x;
-    const FastReducedOf<double> red = reduce_fast(x);
     double y;
-    if (tan_fast_of(sincos_fast_of(red), y)) return y;
-    return tan_accurate(red, x);
+    if (tan_fast_of(sincos_fast_of(reduce_fast(x)), y)) return y;
+    return tan_accurate(x);
 }
 
 // sin, cos and tan of one angle from one reduction and one first pass;
@@ -40,12 +39,11 @@ portable::SinCosTan portable::sincostan(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return {x, 1.0, x};
     if (not_finite(x)) return {x - x, x - x, x - x};
-    const FastReducedOf<double> red = reduce_fast(x);
-    const FastOf<double> f = sincos_fast_of(red);
+    const FastOf<double> f = sincos_fast_of(reduce_fast(x));
     SinCosTan v;
-    if (!sin_fast_of(f, v.sin)) v.sin = sin_accurate(red, x);
-    if (!cos_fast_of(f, v.cos)) v.cos = cos_accurate(red, x);
-    if (!tan_fast_of(f, v.tan)) v.tan = tan_accurate(red, x);
+    if (!sin_fast_of(f, v.sin)) v.sin = sin_accurate(x);
+    if (!cos_fast_of(f, v.cos)) v.cos = cos_accurate(x);
+    if (!tan_fast_of(f, v.tan)) v.tan = tan_accurate(x);
     return v;
 }
 

@@ -384,13 +384,15 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noe
 
 // The second passes (sin.cpp, cos.cpp, tan.cpp): the full kernel from the
 // first pass's reduction where it is accurate (else from x reduced again),
-// then the last pass.
-double sin_accurate(const FastReducedOf<double> &red, double x) noexcept;
-double cos_accurate(const FastReducedOf<double> &red, double x) noexcept;
-double tan_accurate(const FastReducedOf<double> &red, double x) noexcept;
+// then the last pass. They form that reduction anew (rarely needed: the
+// first pass's is not kept live for them).
+double sin_accurate(double x) noexcept;
+double cos_accurate(double x) noexcept;
+double tan_accurate(double x) noexcept;
 
 // The full kernel's reduction: the first pass's where accurate.
-inline Reduced reduce_again(const FastReducedOf<double> &red, double x) noexcept {
+inline Reduced reduce_again(double x) noexcept {
+    const FastReducedOf<double> red = reduce_fast(x);
     return red.accurate ? Reduced{red.k, red.r} : reduce(x);
 }
 
