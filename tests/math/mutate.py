@@ -211,7 +211,7 @@ MUTANTS = [
     ('trig.hpp',
      '    const V lo = (b.lo + c.lo) - kd * PI_256_4;',
      '    const V lo = (c.lo) - kd * PI_256_4;',
-     'Cody-Waite drops b.lo', ''),
+     'Cody-Waite drops b.lo', 'this reduction runs only where the first pass\'s guard fails, |r| < |k| 2^-59 < 2^-39: there a - k C2 is below 2^-38, a multiple of 2^-74, so exact, and b.lo zero'),
     ('trig.hpp',
      '    return red.accurate ? Reduced{red.k, red.r} : reduce(x);',
      '    return Reduced{red.k, red.r};',
