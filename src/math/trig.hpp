@@ -9,7 +9,7 @@
 //   (two_sum). With K = |k| and pi/256 - (W1 + W2 + W3 + W4) below 2^-132:
 //   the part W4 left out is below K 2^-132, k W4 is rounded by at most
 //   K 2^-131 (|W4| < 2^-78), the two roundings of lo by at most
-//   2^-105 |r| + K 2^-130.9 (|b.lo| <= 2^-53 |b.hi| <= 2^-53 (|r| + K 2^-54),
+//   2^-104 |r| + K 2^-130.9 (|b.lo| <= 2^-53 |b.hi| <= 2^-53 (|r| + K 2^-54),
 //   the same for c.lo), so r is off by at most K 2^-129.5 + 2^-104 |r|.
 //   Where |r| >= K 2^-59 (`accurate`) that is below 2^-70.4 relative, and
 //   the second pass too works from this reduction; the guard fails on a
@@ -22,9 +22,10 @@
 //   N1, N2 and a double N3 (|N3| < 2^-83, pi/256 - (N1 + N2 + N3) below
 //   2^-137): r is off by at most K 2^-134 + 2^-105 |r|, with the same
 //   guard below 2^-75 relative.
-// - Second pass where the guard fails, |x| < 2^13 (reduce_medium): the same with three 33-bit
-//   parts (k < 2^20); wherever the steps cancel their errors are zero, so r
-//   keeps its relative accuracy even next to a multiple of pi/2.
+// - Second pass where the guard fails, |x| < 2^13 (reduce_medium): the
+//   same with three 33-bit parts (k < 2^20); wherever the steps cancel
+//   their errors are zero, so r keeps its relative accuracy even next to a
+//   multiple of pi/2.
 // - larger x (Payne-Hanek): x = m 2^e, m a 53-bit integer; the 192 bits of
 //   1/(2 pi) that matter for (x 256/pi) mod 512 are multiplied by m in
 //   integers, the fraction (183 bits, rounded to the nearest k) is turned
@@ -266,6 +267,8 @@ inline SinCos sincos_dd(const Reduced &red) noexcept { return sincos_dd_of(red);
 
 // a b = p + e exactly, as two_prod(a, b) gives it, with a's split (head,
 // tail) taken from the table: only b is split here, once for all products.
+// Both pairs are the exact product, so where two_prod is one fused
+// multiply-add this may return two_prod(a, b) instead, with the same bits.
 template <class V>
 EXT_TUQ_LANES_INLINE Pair<V> two_prod_split(V a, V head, V tail, V b, const Pair<V> &bs) noexcept {
     const V p = a * b;
@@ -375,7 +378,8 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_fast_of(const SinCosOf<V> &k) noexcept {
 }
 
 // tan from the first pass: the quotient of the renormalised pairs (the
-// sign cancels).
+// sign cancels). quotient_of would do as well (its error is smaller
+// still), and is the shorter where two_prod is one fused multiply-add.
 template <class V>
 EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noexcept {
     const SinCosOf<V> k{fast_two_sum(f.k.s.hi, f.k.s.lo), fast_two_sum(f.k.c.hi, f.k.c.lo)};
