@@ -71,8 +71,9 @@ double sys_acos(double x) { return std::acos(x); }
 // sin, cos and tan of one angle, summed, as the solar angles need them.
 double sys_sincostan(double x) { return std::sin(x) + std::cos(x) + std::tan(x); }
 double own_sincostan(double x) {
-    const pm::SinCosTan v = pm::sincostan(x);
-    return v.sin + v.cos + v.tan;
+    double s, c, t;
+    pm::sincostan(x, s, c, t);
+    return s + c + t;
 }
 double sys_pow(double x, double y) { return std::pow(x, y); }
 double sys_fmod(double x, double y) { return std::fmod(x, y); }

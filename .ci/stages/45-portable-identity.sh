@@ -6,10 +6,13 @@
 # - with GCC and with Clang (Release; stage 13 checks -O0),
 # - with glibc's FMA and AVX2 variants switched off (the raw bits, NaNs
 #   included, equal those of the normal run: it is the same binary),
+# - with the exact products by Dekker's split alone (EXT_TUQ_FUSED_PRODUCT=
+#   OFF): raw bits equal to those of the GCC build, which takes the fused
+#   products on a processor with FMA,
 # - under qemu-x86_64 emulating a processor without AVX (Nehalem),
 # - for the Windows DLL (MinGW-w64) under Wine, except EXT_TUQ1 and
 #   RANDOM_UNIFORM, whose draws are the C runtime's rand by definition.
-# Takes: nothing. Builds build/portable-ci/{gcc,clang,windows}.
+# Takes: nothing. Builds build/portable-ci/{gcc,split,clang,windows}.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . .ci/lib.sh
@@ -60,6 +63,16 @@ if diff "$work/native-bits.txt" "$work/nofma-bits.txt" >/dev/null; then
   echo "raw bits, NaNs included, the same with and without glibc's FMA variants"
 else
   echo "DIFFERENT raw bits without glibc's FMA variants" >&2
+  status=1
+fi
+
+configure "$work/split" -DCMAKE_BUILD_TYPE=Release -DEXT_TUQ_FUSED_PRODUCT=OFF -DEXT_TUQ_BUILD_TOOLS=OFF
+cmake --build "$work/split" --target ext_tuq >/dev/null
+"$corpus" "$work/split/libext_tuq.so" > "$work/split-bits.txt"
+if diff "$work/native-bits.txt" "$work/split-bits.txt" >/dev/null; then
+  echo "raw bits, NaNs included, the same with the exact products by Dekker's split alone"
+else
+  echo "DIFFERENT raw bits with the exact products by Dekker's split alone" >&2
   status=1
 fi
 

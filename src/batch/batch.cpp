@@ -22,8 +22,20 @@ template <>
 struct LanesOf<1> {
     using type = double;
 };
+// The lanes of kernel K's blocks at level L: the level's wide_doubles (where
+// it names them) for the pipe pair, which compares no doubles (its
+// selectors are checked as 32-bit integers) and moves its rows by
+// whole-register shuffles; the level's doubles for the others.
 template <class L>
-using Lanes = typename LanesOf<L::doubles>::type;
+constexpr int kWide = [] {
+    if constexpr (requires { L::wide_doubles; }) {
+        return L::wide_doubles;
+    } else {
+        return L::doubles;
+    }
+}();
+template <class L, Id K>
+using BlockOf = typename LanesOf<K == Id::pair ? kWide<L> : L::doubles>::type;
 
 template <class V>
 EXT_TUQ_LANES_INLINE void pair_rows(const InColumn *in, std::size_t rows,
@@ -54,7 +66,7 @@ EXT_TUQ_LANES_INLINE void rows_of(const InColumn *in, std::size_t rows,
     template <Id K>                                                                        \
     EXT_TUQ_TARGET_##L simd::Path run_##L(const InColumn *in, std::size_t rows,           \
                                           const OutColumn *out) noexcept {                 \
-        rows_of<Lanes<simd::level::L>, K>(in, rows, out);                                  \
+        rows_of<BlockOf<simd::level::L, K>, K>(in, rows, out);                             \
         return simd::Path::L;                                                              \
     }
 EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_ENTRY)

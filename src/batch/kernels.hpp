@@ -156,34 +156,17 @@ inline int entry(const TwinTable &t, double size_d, double series_d) noexcept {
     return ((t.fits >> e) & 1u) ? static_cast<int>(e) : -1;
 }
 
-// Whether to_count(x) lies in [lo, hi] (0 <= lo <= hi) in every lane: the
-// conversion truncates toward zero, so that is x >= lo (x > -1 for lo = 0)
-// and x < hi + 1, which NaN fails. Selections and a minimum, which stay in
-// vector instructions (simd::select).
-template <class V>
-EXT_TUQ_LANES_INLINE bool count_within(const V &x, int lo, int hi) noexcept {
-    const V one = splat<V>(1.0), zero = splat<V>(0.0);
-    const V from = splat<V>(lo == 0 ? std::nextafter(-1.0, 0.0) : static_cast<double>(lo));
-    const V in = simd::select(x >= from, simd::select(x < static_cast<double>(hi) + 1.0, one, zero),
-                              zero);
-    return simd::lane_min(in) == 1.0;
-}
-
 // The table entries of a block's rows in lanes, where every row's selectors
 // name one (and, for the twin pipe, one whose pipes fit): false otherwise.
 template <class V, class Table>
 EXT_TUQ_LANES_INLINE bool lane_entries(const Table &t, const V &size, const V &series,
                                        simd::Ints<lanes<V>> &e) noexcept {
     constexpr int W = lanes<V>;
-    using I = simd::Ints<W>;
-    if (!count_within(size, 0, ground::kSizeCount - 1) ||
-        !count_within(series, Table::kFirstSeries, Table::kLastSeries))
+    const simd::Ints<W> s = simd::to_counts(size), n = simd::to_counts(series);
+    if (!simd::all((s >= 0) & (s <= ground::kSizeCount - 1) & (n >= Table::kFirstSeries) &
+                   (n <= Table::kLastSeries)))
         return false;
-    // Every lane is within the 32-bit range here: the conversions are exact
-    // truncations.
-    e = (__builtin_convertvector(series, I) - Table::kFirstSeries) *
-            static_cast<int>(ground::kCacheRow) +
-        __builtin_convertvector(size, I);
+    e = (n - Table::kFirstSeries) * static_cast<int>(ground::kCacheRow) + s;
     if constexpr (std::is_same_v<Table, TwinTable>) {
         std::uint64_t fit = 1;
         for (int i = 0; i < W; ++i) fit &= t.fits >> e[i];
@@ -299,8 +282,18 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
             if (lane_entries<U>(t, x[PIPE_SIZE], x[PIPE_SERIES], e)) {
                 U F[NF];
                 const double *row[N];
-                for (int i = 0; i < N; ++i) row[i] = t.f[e[i]];
+                simd::rows_at(t.f, e, row);
                 simd::load_pairs<U>(row, F[0], F[1]);
+                if constexpr (NF == 5) {
+                    // Row-major outputs: each row's flows, then its three
+                    // factors copied from its entry.
+                    if (out_rows != nullptr) {
+                        ground::twin_loss_of(F[0], F[1], x[PIPE_T1], x[PIPE_T2], x[PIPE_TG],
+                                             y[0], y[1]);
+                        simd::store_pairs_and_rows<3>(y[0], y[1], row, 2, out_rows + r * NOUT);
+                        return;
+                    }
+                }
 #pragma GCC unroll 8
                 for (int j = 2; j < NF; ++j)
                     F[j] = simd::from_lanes<U>([&](int i) EXT_TUQ_LANES_LAMBDA { return row[i][j]; });
@@ -339,15 +332,16 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
         block(r, 0.0, std::false_type{});
     };
     // Large row-major outputs go past the caches in whole blocks from the
-    // first row whose outputs start on a 32-byte boundary (the rows before
-    // it and the last ones as usual): they are not read again soon, and a
-    // line written whole need not be read first.
+    // first row whose outputs start on a boundary of the block's vector size
+    // (the rows before it and the last ones as usual): they are not read
+    // again soon, and a line written whole need not be read first.
     constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
-    if constexpr (simd::kStreams<V> && NOUT * W * sizeof(double) % 32 == 0) {
+    if constexpr (simd::kStreams<V> && NOUT * W * sizeof(double) % sizeof(V) == 0) {
         std::size_t lead = W;
         if (out_rows != nullptr && rows * NOUT * sizeof(double) >= kStreamBytes) {
             const auto at = reinterpret_cast<std::uintptr_t>(out_rows);
-            for (lead = 0; lead < W && (at + lead * NOUT * sizeof(double)) % 32 != 0;) ++lead;
+            for (lead = 0; lead < W && (at + lead * NOUT * sizeof(double)) % sizeof(V) != 0;)
+                ++lead;
         }
         if (lead < W) {
             std::size_t r = 0;

@@ -1,7 +1,7 @@
-// First pass of acos (acos.cpp) for |x| < 1, as a pair, decided with a
-// 2^-58 margin. V is double or a vector of doubles (simd/vec.hpp), lane by
-// lane the same operations: for double the three cases are branches, for
-// lanes each case is evaluated and its lanes selected.
+// The passes of acos (acos.cpp) for |x| < 1, as pairs. V is double or a
+// vector of doubles (simd/vec.hpp), lane by lane the same operations: for
+// double the three cases are branches, for lanes each case is evaluated and
+// its lanes selected.
 #ifndef EXT_TUQ_MATH_ACOS_FAST_HPP
 #define EXT_TUQ_MATH_ACOS_FAST_HPP
 
@@ -9,6 +9,7 @@
 
 #include "math/constants.hpp"
 #include "math/dd.hpp"
+#include "math/tables.hpp"
 #include "simd/vec.hpp"
 
 namespace ext_tuq::math::detail {
@@ -40,21 +41,112 @@ EXT_TUQ_LANES_INLINE V asin_high_of(V wh, V w2, V w4) noexcept {
     return h0 + w4 * (h1 + w4 * h2);
 }
 
-// asin(t) as a pair for 0 <= |t| <= 1/2: R = c0 + w R1 with R1 in double
-// and w, t w exact; error below 2^-60 relative.
+// The table's terms at u: for |u| <= 1/2 (not wide) j = u 128 rounded,
+// entry j + 64; for 1/2 < |u| <= 3/4 (wide) j = u 256 rounded, entry j + 1
+// (u > 0) or 66 - j (u < 0). j mod 512 is read from the low bits of
+// y + 0x1.8p52, y = u 128 or u 256, where j + 2^51 is (2^51 is a multiple
+// of 512); D = y - j (exact: y and j are multiples of the ulp of y when
+// j != 0, and |D| <= 1/2). The table holds B and c_i times 2^-s and
+// 2^-s i (y = 2^s u), so that p = D B is B d (exact by B's few bits),
+// l = D Q(D) is d Q(d) by Estrin's scheme, and k = B + c1 + 2 c2 d (asin'
+// at u to 2^-14) comes out times 2^-s.
 template <class V>
-EXT_TUQ_LANES_INLINE Pair<V> asin_fast_of(V t) noexcept {
-    const Pair<V> w = two_prod(t, t);
-    const V wh = w.hi;
-    const V w2 = wh * wh;
-    const V w4 = w2 * w2;
-    const V low = (ASIN_C1_HI + wh * ASIN_C2_HI) + w2 * (ASIN_C3_HI + wh * ASIN_C4_HI);
-    const V r1 = low + w4 * asin_high_of(wh, w2, w4);
-    const Pair<V> r = fast_two_sum(V{} + ASIN_C0_HI, ASIN_C0_LO + wh * r1);
-    const Pair<V> tw0 = two_prod(t, wh);
-    const Pair<V> c = mul22_of(Pair<V>{tw0.hi, tw0.lo + t * w.lo}, r);
-    const Pair<V> a = fast_two_sum(t, c.hi);
-    return {a.hi, a.lo + c.lo};
+struct AcosTermsOf {
+    V t_hi;
+    V t_lo;
+    V p;
+    V l;
+    V k;
+};
+
+template <class V, class M>
+EXT_TUQ_LANES_INLINE AcosTermsOf<V> acos_terms_of(V u, M wide) noexcept {
+    const double shift = 0x1.8p52;
+    V y;
+    V s;
+    simd::Bits<V> n;
+    if constexpr (std::is_same_v<V, double>) {
+        y = u * (wide ? 256.0 : 128.0);
+        s = y + shift;
+        const std::uint64_t m = bits(s) & 511u;
+        n = wide ? (u > 0 ? m + 1u : 578u - m) : (m + 64u) & 511u;
+    } else {
+        y = u * simd::select(wide, V{} + 256.0, V{} + 128.0);
+        s = y + shift;
+        const simd::Bits<V> m = simd::to_bits(s) & 511u;
+        n = simd::select(wide, simd::select(u > 0.0, m + 1u, 578u - m), (m + 64u) & 511u);
+    }
+    const V D = y - (s - shift);
+    const auto c = [&](int i) EXT_TUQ_LANES_LAMBDA {
+        return simd::gather<V>(n, [i](std::uint64_t e) { return ACOS_TABLE[e].c[i]; });
+    };
+    const V b = simd::gather<V>(n, [](std::uint64_t e) { return ACOS_TABLE[e].b; });
+    const V c1 = c(0);
+    const V c2 = c(1);
+    const V D2 = D * D;
+    const V D4 = D2 * D2;
+    const V q = ((c1 + D * c2) + D2 * (c(2) + D * c(3))) + D4 * ((c(4) + D * c(5)) + D2 * c(6));
+    return {simd::gather<V>(n, [](std::uint64_t e) { return ACOS_TABLE[e].t_hi; }),
+            simd::gather<V>(n, [](std::uint64_t e) { return ACOS_TABLE[e].t_lo; }), D * b, D * q,
+            b + (c1 + (c2 * D) * 2.0)};
+}
+
+// The first pass: hi + lo and the margin err of its rounding test.
+template <class V>
+struct AcosFastOf {
+    V hi;
+    V lo;
+    V err;
+};
+
+// acos(x) for |x| < 1 (wide: 1/2 < |x| <= 3/4, large: |x| > 3/4) from the
+// table:
+//   |x| <= 3/4:  acos(x) = T - p - l                      (acos form)
+//   x < -3/4:    acos(x) = 2 acos(t),  t = sqrt((1 + x)/2)  (acos form)
+//   x > 3/4:     acos(x) = 2 asin(t),  t = sqrt((1 - x)/2)  (asin form)
+// with asin(t) = (pi/2 - T) + p + l, t <= sqrt(1/8). t is th + tl, th the
+// rounded square root and tl = r/(2 th), r = z - th^2 exact; tl enters as
+// r k/(2 th).
+template <class V, class M>
+EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
+    if constexpr (std::is_same_v<V, double>) {
+        if (!large) {
+            const AcosTermsOf<double> a = acos_terms_of(x, wide);
+            const Double2 s = fast_two_sum(a.t_hi, -a.p);
+            return {s.hi, (s.lo + a.t_lo) - a.l, s.hi * 0x1p-64};
+        }
+        const double z = (1.0 - (x > 0 ? x : -x)) * 0.5;
+        const double th = detail::sqrt(z);
+        const Double2 sq = two_prod(th, th);
+        const double r = (z - sq.hi) - sq.lo;
+        const AcosTermsOf<double> a = acos_terms_of(th, false);
+        const double tail = a.l + r * (a.k / (th * 0x1p-6));
+        if (x > 0) {
+            const Double2 s = fast_two_sum(PI_2_HI - a.t_hi, a.p);
+            const double hi = s.hi * 2.0;
+            return {hi, ((s.lo + (PI_2_LO - a.t_lo)) + tail) * 2.0, hi * 0x1p-62};
+        }
+        const Double2 s = fast_two_sum(a.t_hi, -a.p);
+        const double hi = s.hi * 2.0;
+        return {hi, ((s.lo + a.t_lo) - tail) * 2.0, hi * 0x1p-64};
+    } else {
+        const auto positive = x > 0.0;
+        const V z = (1.0 - simd::select(positive, x, -x)) * 0.5;
+        const V th = sqrt_of(z);
+        const Pair<V> sq = two_prod(th, th);
+        const V r = (z - sq.hi) - sq.lo;
+        const AcosTermsOf<V> a = acos_terms_of(simd::select(large, th, x), wide);
+        // -0 leaves l as it is, as the double function's |x| <= 3/4 case.
+        const V tail = a.l + simd::select(large, r * (a.k / (th * 0x1p-6)), V{} - 0.0);
+        const auto asin_form = simd::lane_and(large, positive);
+        const V head = simd::select(asin_form, PI_2_HI - a.t_hi, a.t_hi);
+        const V base = simd::select(asin_form, PI_2_LO - a.t_lo, a.t_lo);
+        const Pair<V> s = fast_two_sum(head, simd::select(asin_form, a.p, -a.p));
+        const V lo = (s.lo + base) + simd::select(asin_form, tail, -tail);
+        const V scale = simd::select(large, V{} + 2.0, V{} + 1.0);
+        const V hi = s.hi * scale;
+        return {hi, lo * scale, hi * simd::select(asin_form, V{} + 0x1p-62, V{} + 0x1p-64)};
+    }
 }
 
 // c + w s as a pair, c = (ch, cl), w = (wh, wl), s a pair.

@@ -181,11 +181,14 @@ EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
     const auto inside = ax < 0x3ff0000000000000u;
     const auto large = ax >= 0x3fe0000000000000u;
     const V xi = simd::select(inside, x, V{});
-    const detail::Pair<V> r = detail::acos_pair_of(
-        xi, large, [](const V &t) { return detail::asin_fast_of(t); });
-    const V e = r.hi * 0x1p-58;
-    V u = r.hi + (r.lo + e);
-    auto sure = u == r.hi + (r.lo - e);
+    // Outside lanes are 0 here, and so neither wide nor large: the table is
+    // read at the entries of |u| <= 3/4 only.
+    const auto beyond = simd::lane_and(inside, ax > 0x3fe8000000000000u);
+    const auto wide = simd::lane_and(simd::lane_and(inside, simd::lane_not(beyond)),
+                                     ax > 0x3fe0000000000000u);
+    const detail::AcosFastOf<V> r = detail::acos_fast_of(xi, wide, beyond);
+    V u = r.hi + (r.lo + r.err);
+    auto sure = u == r.hi + (r.lo - r.err);
     if (!simd::all(simd::lane_not(simd::lane_and(inside, simd::lane_not(sure))))) {
         const detail::Pair<V> a = detail::acos_pair_of(
             xi, large, [](const V &t) { return detail::asin_dd_of(t); });
@@ -292,8 +295,9 @@ template <class V>
 EXT_TUQ_LANES_INLINE TrigOf<V> trig_of(const V &x) noexcept {
     if constexpr (std::is_same_v<V, double>) {
 #ifdef EXT_TUQ_MATH_PORTABLE
-        const portable::SinCosTan v = math::sincostan(x);
-        return {v.sin, v.cos, v.tan};
+        TrigOf<V> v;
+        math::sincostan(x, v.sin, v.cos, v.tan);
+        return v;
 #else
         // The three calls as they stand, so that the compiled physics (down
         // to which NaN a product of two NaNs keeps) is the C library's

@@ -32,8 +32,10 @@ inline double pow(double x, double y) noexcept { return std::pow(x, y); }
 inline double sin(double x) noexcept { return std::sin(x); }
 inline double cos(double x) noexcept { return std::cos(x); }
 inline double tan(double x) noexcept { return std::tan(x); }
-inline portable::SinCosTan sincostan(double x) noexcept {
-    return {std::sin(x), std::cos(x), std::tan(x)};
+inline void sincostan(double x, double &sin, double &cos, double &tan) noexcept {
+    sin = std::sin(x);
+    cos = std::cos(x);
+    tan = std::tan(x);
 }
 inline double acos(double x) noexcept { return std::acos(x); }
 inline double fmod(double x, double y) noexcept { return std::fmod(x, y); }

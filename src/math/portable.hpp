@@ -18,13 +18,9 @@ double cos(double x) noexcept;
 double tan(double x) noexcept;
 double acos(double x) noexcept;
 
-// sin, cos and tan of one angle (one reduction for the three).
-struct SinCosTan {
-    double sin;
-    double cos;
-    double tan;
-};
-SinCosTan sincostan(double x) noexcept;
+// sin, cos and tan of one angle (one reduction for the three), each as the
+// function of its name gives it.
+void sincostan(double x, double &sin, double &cos, double &tan) noexcept;
 double fmod(double x, double y) noexcept;
 
 }  // namespace ext_tuq::math::portable

@@ -33,6 +33,19 @@ struct alignas(64) TrigEntry {
 };
 extern const TrigEntry TRIG_TABLE[256];
 
+// acos: for u_j = j/128, j = -64 .. 64, entry j + 64, and u_j = j/256,
+// j = 128 .. 192, entry j + 1, j = -128 .. -192, entry 66 - j: acos(u_j)
+// as a pair, B close to asin'(u_j) with so few bits that its product by
+// any u - u_j of the interval is exact, and c1 .. c7 of d Q(d), B and c_i
+// scaled (acos_fast.hpp).
+struct AcosEntry {
+    double t_hi;
+    double t_lo;
+    double b;
+    double c[7];
+};
+extern const AcosEntry ACOS_TABLE[259];
+
 // The bits of 1/(2 pi) after 64 zero bits, 64 to a word, most significant
 // first: enough for the reduction of every finite double, also with the
 // last pass's window of 384 bits.

@@ -35,16 +35,26 @@ double portable::tan(double x) noexcept {
 
 // sin, cos and tan of one angle from one reduction and one first pass;
 // each value as the function of its name gives it.
-portable::SinCosTan portable::sincostan(double x) noexcept {
+void portable::sincostan(double x, double &sin, double &cos, double &tan) noexcept {
     using namespace detail;
-    if (trig_tiny(x)) return {x, 1.0, x};
-    if (not_finite(x)) return {x - x, x - x, x - x};
+    if (trig_tiny(x)) {
+        sin = x;
+        cos = 1.0;
+        tan = x;
+        return;
+    }
+    if (not_finite(x)) {
+        sin = cos = tan = x - x;
+        return;
+    }
     const FastOf<double> f = sincos_fast_of(reduce_fast(x));
-    SinCosTan v;
-    if (!sin_fast_of(f, v.sin)) v.sin = sin_accurate(x);
-    if (!cos_fast_of(f, v.cos)) v.cos = cos_accurate(x);
-    if (!tan_fast_of(f, v.tan)) v.tan = tan_accurate(x);
-    return v;
+    double s, c, t;
+    if (!sin_fast_of(f, s)) s = sin_accurate(x);
+    if (!cos_fast_of(f, c)) c = cos_accurate(x);
+    if (!tan_fast_of(f, t)) t = tan_accurate(x);
+    sin = s;
+    cos = c;
+    tan = t;
 }
 
 }  // namespace ext_tuq::math

@@ -268,9 +268,11 @@ inline SinCos sincos_dd(const Reduced &red) noexcept { return sincos_dd_of(red);
 // a b = p + e exactly, as two_prod(a, b) gives it, with a's split (head,
 // tail) taken from the table: only b is split here, once for all products.
 // Both pairs are the exact product, so where two_prod is one fused
-// multiply-add this may return two_prod(a, b) instead, with the same bits.
+// operation this returns two_prod(a, b) instead, with the same bits (and
+// the split of b is left unused).
 template <class V>
 EXT_TUQ_LANES_INLINE Pair<V> two_prod_split(V a, V head, V tail, V b, const Pair<V> &bs) noexcept {
+    if constexpr (simd::kFusedProduct<V>) return two_prod(a, b);
     const V p = a * b;
     const V e = ((head * bs.hi - p) + head * bs.lo + tail * bs.hi) + tail * bs.lo;
     return {p, e};
@@ -378,12 +380,16 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_fast_of(const SinCosOf<V> &k) noexcept {
 }
 
 // tan from the first pass: the quotient of the renormalised pairs (the
-// sign cancels). quotient_of would do as well (its error is smaller
-// still), and is the shorter where two_prod is one fused multiply-add.
+// sign cancels). Where two_prod is one fused operation, quotient_of (its
+// error smaller still, its low part a few ulp of q) is the shorter.
 template <class V>
 EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noexcept {
     const SinCosOf<V> k{fast_two_sum(f.k.s.hi, f.k.s.lo), fast_two_sum(f.k.c.hi, f.k.c.lo)};
-    return rounds_fast_of(quotient_fast_of(k), simd::Bits<V>{}, f.accurate, out);
+    if constexpr (simd::kFusedProduct<V>) {
+        return rounds_fast_of(quotient_of(k), simd::Bits<V>{}, f.accurate, out);
+    } else {
+        return rounds_fast_of(quotient_fast_of(k), simd::Bits<V>{}, f.accurate, out);
+    }
 }
 
 // The second passes (sin.cpp, cos.cpp, tan.cpp): the full kernel from the

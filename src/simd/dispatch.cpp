@@ -15,22 +15,30 @@ namespace ext_tuq::simd {
 
 namespace {
 
-enum : int { UNKNOWN = 0, HAS_AVX2 = 1, HAS_AVX512 = 2, ASKED = 0x100 };
+enum : int { UNKNOWN = 0, HAS_FMA = 1, HAS_AVX2 = 2, HAS_AVX512 = 4, ASKED = 0x100 };
 
 #if defined(EXT_TUQ_X86_CPUID)
-// Leaf 1 ECX: bit 27 OSXSAVE, bit 28 AVX. XCR0: bits 1, 2 SSE and AVX state;
+// Leaf 1 ECX: bit 12 FMA, bit 27 OSXSAVE, bit 28 AVX. XCR0: bits 1, 2 SSE
+// and AVX state;
 // bits 5, 6, 7 opmask, upper halves of zmm0-15, zmm16-31. Leaf 7 EBX: bit 5
 // AVX2, 16 AVX512F, 17 AVX512DQ, 28 AVX512CD, 30 AVX512BW, 31 AVX512VL.
 int ask_processor() noexcept {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     int found = 0;
-    if (__get_cpuid_max(0, nullptr) < 7) return found;
+    const unsigned max_leaf = __get_cpuid_max(0, nullptr);
+    if (max_leaf < 1) return found;
     __cpuid(1, eax, ebx, ecx, edx);
     constexpr unsigned osxsave = 1u << 27, avx = 1u << 28;
     if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return found;
     unsigned xcr0_lo = 0, xcr0_hi = 0;
     __asm__ volatile("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0u));
     if ((xcr0_lo & 0x6u) != 0x6u) return found;
+    // The vector levels use the fused exact product (simd/vec.hpp): they
+    // need FMA as well.
+    constexpr unsigned fma = 1u << 12;
+    if ((ecx & fma) == 0) return found;
+    found |= HAS_FMA;
+    if (max_leaf < 7) return found;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     constexpr unsigned avx2 = 1u << 5;
     if ((ebx & avx2) == 0) return found;
@@ -64,6 +72,7 @@ constexpr const char *kNames[kLevels] = {
 }  // namespace
 
 #if defined(EXT_TUQ_X86_CPUID)
+bool fma_available() noexcept { return (features() & HAS_FMA) != 0; }
 bool avx2_available() noexcept { return (features() & HAS_AVX2) != 0; }
 bool avx512_available() noexcept { return (features() & HAS_AVX512) != 0; }
 #endif

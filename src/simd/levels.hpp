@@ -11,7 +11,9 @@
 //   struct L           doubles (lanes of a batch block: 1 for a plain double),
 //                      words (32-bit lanes of the trial counts' vectors),
 //                      name, and available() (whether this processor runs it);
-//                      optionally mask_registers (comparisons give masks).
+//                      optionally mask_registers (comparisons give masks)
+//                      and wide_doubles (lanes of a block for the kernels
+//                      that compare no doubles, batch/batch.cpp).
 // Adding a level is one entry here plus its header.
 #ifndef EXT_TUQ_SIMD_LEVELS_HPP
 #define EXT_TUQ_SIMD_LEVELS_HPP

@@ -187,6 +187,119 @@ __attribute__((target("avx512f"))) inline void sqrt8(const Vec<8> &x, Vec<8> &ou
 }
 #endif
 
+// The exact product's error term by one fused multiply-subtract: a b - p,
+// rounded once, for p the rounded product a b. That difference is a double
+// (so the fused operation gives it exactly) whenever it does not underflow;
+// the caller (math/dd.hpp's two_prod) states where that holds. The only
+// fused operation of the library.
+//
+// kFusedProduct<V>: whether the code built for V has the instruction, known
+// where it is compiled: doubles on aarch64 always (part of the base
+// instruction set) and on x86-64 in the second build of the portable
+// functions (EXT_TUQ_FUSED_BUILD, chosen at run time where the processor has
+// FMA: math/variants.hpp); vectors of four and eight doubles on x86-64,
+// which only the AVX2 and AVX-512 levels build, both requiring FMA
+// (x86.hpp); vectors of two on aarch64 (the NEON level). Elsewhere Dekker's
+// split, and never the C library's fma, which is software on processors
+// without it.
+//
+// The instruction is written out (on x86-64 VEX-encoded FMA3, operands in
+// registers): the code around it keeps its target, so the compiler can
+// form no fused operation of its own there, the scalar build needs no
+// other instruction set than the plain one, and the one form is what the
+// test no_fused_multiply_add allows.
+template <class V>
+inline constexpr bool kFusedProduct =
+#if (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__aarch64__) || (defined(__x86_64__) && defined(EXT_TUQ_FUSED_BUILD)))
+    std::is_same_v<V, double> ||
+#endif
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    lanes<V> == 4 || lanes<V> == 8 ||
+#elif defined(EXT_TUQ_VECTOR_LANES) && defined(__aarch64__)
+    lanes<V> == 2 ||
+#endif
+    false;
+
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+// vfmsub231: p = a b - p. The vector forms carry the instruction set of
+// their registers, as sqrt4 and sqrt8 do, and are inlined into the levels'
+// functions built for it.
+__attribute__((target("avx"))) inline void product_error4(const Vec<4> &a, const Vec<4> &b,
+                                                          Vec<4> &p) noexcept {
+    __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+x"(p) : [a] "x"(a), [b] "x"(b));
+}
+__attribute__((target("avx512f"))) inline void product_error8(const Vec<8> &a, const Vec<8> &b,
+                                                              Vec<8> &p) noexcept {
+    __asm__("vfmsub231pd %[b], %[a], %[p]" : [p] "+v"(p) : [a] "v"(a), [b] "v"(b));
+}
+#endif
+
+// a b - p in every lane, rounded once; only where kFusedProduct<V>.
+template <class V>
+EXT_TUQ_LANES_INLINE V product_error(V a, V b, V p) noexcept {
+    static_assert(kFusedProduct<V>);
+#if defined(__x86_64__)
+    if constexpr (lanes<V> == 8) {
+        product_error8(a, b, p);
+    } else if constexpr (lanes<V> == 4) {
+        product_error4(a, b, p);
+    } else {
+        __asm__("vfmsub231sd %[b], %[a], %[p]" : [p] "+x"(p) : [a] "x"(a), [b] "x"(b));
+    }
+    return p;
+#elif defined(__aarch64__)
+    // Written out too, so that the compiler keeps this form (it would
+    // rewrite an fma of -p into a negation and fmla, the form a contraction
+    // takes). fnmsub: a b - p; fmls: p - a b, whose negation is exact.
+    if constexpr (std::is_same_v<V, double>) {
+        double e;
+        __asm__("fnmsub %d[e], %d[a], %d[b], %d[p]" : [e] "=w"(e) : [a] "w"(a), [b] "w"(b), [p] "w"(p));
+        return e;
+    } else {
+        __asm__("fmls %[p].2d, %[a].2d, %[b].2d" : [p] "+w"(p) : [a] "w"(a), [b] "w"(b));
+        return -p;
+    }
+#else
+    (void)a, (void)b;
+    return p;  // not reached: kFusedProduct is false for every V here
+#endif
+}
+
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+// The truncating conversions of four and eight lanes, carried as sqrt4 and
+// sqrt8 are.
+__attribute__((target("avx"))) inline void truncate4(const Vec<4> &x, Ints<4> &out) noexcept {
+    out = reinterpret_cast<Ints<4>>(_mm256_cvttpd_epi32(reinterpret_cast<__m256d>(x)));
+}
+__attribute__((target("avx512f"))) inline void truncate8(const Vec<8> &x, Ints<8> &out) noexcept {
+    out = reinterpret_cast<Ints<8>>(_mm512_cvttpd_epi32(reinterpret_cast<__m512d>(x)));
+}
+#endif
+
+// Every lane of x truncated toward zero to 32 bits, or -2147483648 where x
+// is NaN or its truncation does not fit (the rule of frame::to_count, which
+// x86-64's conversions follow).
+template <class V>
+EXT_TUQ_LANES_INLINE Ints<lanes<V>> to_counts(const V &x) noexcept {
+    Ints<lanes<V>> r;
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    if constexpr (lanes<V> == 4 || lanes<V> == 8) {
+        if constexpr (lanes<V> == 4) {
+            truncate4(x, r);
+        } else {
+            truncate8(x, r);
+        }
+        return r;
+    }
+#endif
+    for (int i = 0; i < lanes<V>; ++i) {
+        r[i] = x[i] > -2147483649.0 && x[i] < 2147483648.0 ? static_cast<std::int32_t>(x[i])
+                                                             : INT32_MIN;
+    }
+    return r;
+}
+
 // Lanes of 64-bit unsigned integers, W of them.
 template <int W>
 using U64 = typename VecOf<W>::bits;
@@ -237,6 +350,10 @@ EXT_TUQ_LANES_INLINE U64<W> mul_low_halves(const U64<W> &a, const U64<W> &b) noe
 __attribute__((target("avx"))) inline void stream4(const Vec<4> &v, double *p) noexcept {
     _mm256_stream_pd(p, reinterpret_cast<__m256d>(v));
 }
+// Eight doubles at p (64-byte aligned) the same way.
+__attribute__((target("avx512f"))) inline void stream8(const Vec<8> &v, double *p) noexcept {
+    _mm512_stream_pd(p, reinterpret_cast<__m512d>(v));
+}
 inline void stream_fence() noexcept { _mm_sfence(); }
 #else
 inline void stream_fence() noexcept {}
@@ -246,7 +363,7 @@ inline void stream_fence() noexcept {}
 template <class V>
 inline constexpr bool kStreams =
 #if defined(EXT_TUQ_X86_VECTOR_OPS)
-    lanes<V> == 4;
+    lanes<V> == 4 || lanes<V> == 8;
 #else
     false;
 #endif
@@ -258,6 +375,9 @@ EXT_TUQ_LANES_INLINE void stream_aligned(const V &v, double *p) noexcept {
 #if defined(EXT_TUQ_X86_VECTOR_OPS)
     if constexpr (lanes<V> == 4) {
         stream4(v, p);
+        return;
+    } else if constexpr (lanes<V> == 8) {
+        stream8(v, p);
         return;
     }
 #endif
@@ -329,10 +449,20 @@ EXT_TUQ_LANES_INLINE double lane_min(const V &x) noexcept {
     }
 }
 
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+// Whether all 256 bits of m are set, as one test; carried as sqrt4 is.
+template <class M>
+__attribute__((target("avx"))) inline bool all_set32(const M &m) noexcept {
+    return _mm256_testc_si256(reinterpret_cast<__m256i>(m), _mm256_set1_epi64x(-1)) != 0;
+}
+#endif
 EXT_TUQ_LANES_INLINE bool all(bool m) noexcept { return m; }
 template <class M>
 EXT_TUQ_LANES_INLINE bool all(M m) noexcept {
-    constexpr int N = static_cast<int>(sizeof(M) / sizeof(std::int64_t));
+    constexpr int N = static_cast<int>(sizeof(M) / sizeof(m[0]));
+#if defined(EXT_TUQ_X86_VECTOR_OPS)
+    if constexpr (sizeof(M) == 32) return all_set32(m);
+#endif
     if constexpr (N == 2) {
         return (m[0] & m[1]) != 0;
     } else {
@@ -394,14 +524,38 @@ EXT_TUQ_LANES_INLINE void transpose4(V &a, V &b, V &c, V &d) noexcept {
     d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+// Column k of eight rows of five: the rows in pairs from two windows of
+// eight doubles, w[q] from p + 10 q + o, where row 2 q + s has column k at
+// lane k - o + 5 s. One two-vector shuffle takes rows 0 .. 3 from w[0] and
+// w[1], the same one rows 4 .. 7 from w[2] and w[3], and the halves join.
+template <int K, int O, class V>
+EXT_TUQ_LANES_INLINE V column_of_five(const V (&w)[4]) noexcept {
+    constexpr int a = K - O, b = K - O + 5, c = 8 + K - O, d = 8 + K - O + 5;
+    const V lo = __builtin_shufflevector(w[0], w[1], a, b, c, d, a, b, c, d);
+    const V hi = __builtin_shufflevector(w[2], w[3], a, b, c, d, a, b, c, d);
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+
 // lanes<V> consecutive rows of N doubles each, from p on, as N columns:
 // lane i of col[k] is p[i N + k]. Four rows of at least four values are
 // four loads and a transposition (the columns past the fourth lane by
-// lane); otherwise every column lane by lane.
+// lane), eight rows of five eight loads and column_of_five; otherwise every
+// column lane by lane.
 template <int N, class V>
 EXT_TUQ_LANES_INLINE void load_rows(const double *p, V (&col)[N]) noexcept {
     int k = 0;
-    if constexpr (lanes<V> == 4 && N >= 4) {
+    if constexpr (lanes<V> == 8 && N == 5) {
+        // Columns 0 .. 2 of rows 2 q and 2 q + 1 lie in the eight doubles
+        // from 10 q, columns 3 and 4 in those from 10 q + 2.
+        const V w0[4] = {load_unaligned<V>(p), load_unaligned<V>(p + 10),
+                         load_unaligned<V>(p + 20), load_unaligned<V>(p + 30)};
+        const V w2[4] = {load_unaligned<V>(p + 2), load_unaligned<V>(p + 12),
+                         load_unaligned<V>(p + 22), load_unaligned<V>(p + 32)};
+        col[0] = column_of_five<0, 0>(w0), col[1] = column_of_five<1, 0>(w0);
+        col[2] = column_of_five<2, 0>(w0), col[3] = column_of_five<3, 2>(w2);
+        col[4] = column_of_five<4, 2>(w2);
+        k = N;
+    } else if constexpr (lanes<V> == 4 && N >= 4) {
         // Named vectors, each one load: a loop into an array goes through
         // the stack in halves, and the vectors then wait for those stores.
         V r0 = load_unaligned<V>(p), r1 = load_unaligned<V>(p + N);
@@ -413,33 +567,108 @@ EXT_TUQ_LANES_INLINE void load_rows(const double *p, V (&col)[N]) noexcept {
     for (; k < N; ++k) col[k] = load_column<V>(p + k, N);
 }
 
+// The vector of the pairs f(0), f(1), ... (two lanes each), built in
+// registers as from_lanes builds its vector.
+template <class V, int From = 0, class F>
+EXT_TUQ_LANES_INLINE V from_pairs(F f) noexcept {
+    constexpr int W = lanes<V>;
+    if constexpr (W == 2) {
+        return f(From);
+    } else {
+        using Half = Vec<W / 2>;
+        return join<W / 2>(from_pairs<Half, From>(f), from_pairs<Half, From + W / 4>(f),
+                           std::make_index_sequence<W>());
+    }
+}
+// Lane i of the in-lane interleaving of lo and hi: lanes 2 j and 2 j + 1
+// are lane 2 j + Odd of lo and of hi.
+template <int Odd, class V, std::size_t... I>
+EXT_TUQ_LANES_INLINE V interleave(const V &lo, const V &hi, std::index_sequence<I...>) noexcept {
+    return __builtin_shufflevector(
+        lo, hi, ((I % 2 ? lanes<V> : 0) + static_cast<int>(I & ~std::size_t{1}) + Odd)...);
+}
+
 // Lane i of a and of b are row[i][0] and row[i][1]: the pairs of doubles
-// at lanes<V> addresses. Four lanes are four loads of a pair, joined and
-// split by two shuffles; otherwise lane by lane.
+// at lanes<V> addresses. Four or more lanes: one load of a pair each, the
+// pairs of the even lanes joined in one vector and of the odd ones in
+// another, and the two unpacked lane by lane within each two; otherwise
+// lane by lane.
 template <class V>
 EXT_TUQ_LANES_INLINE void load_pairs(const double *const *row, V &a, V &b) noexcept {
-    if constexpr (lanes<V> == 4) {
-        using Half = Vec<2>;
-        constexpr auto all = std::make_index_sequence<4>();
-        const V lo = join<2>(load_unaligned<Half>(row[0]), load_unaligned<Half>(row[1]), all);
-        const V hi = join<2>(load_unaligned<Half>(row[2]), load_unaligned<Half>(row[3]), all);
-        a = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
-        b = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+    if constexpr (lanes<V> >= 4) {
+        const V lo = from_pairs<V>([row](int j) EXT_TUQ_LANES_LAMBDA {
+            return load_unaligned<Vec<2>>(row[2 * j]);
+        });
+        const V hi = from_pairs<V>([row](int j) EXT_TUQ_LANES_LAMBDA {
+            return load_unaligned<Vec<2>>(row[2 * j + 1]);
+        });
+        constexpr auto all = std::make_index_sequence<lanes<V>>();
+        a = interleave<0>(lo, hi, all), b = interleave<1>(lo, hi, all);
     } else {
         a = from_lanes<V>([row](int i) EXT_TUQ_LANES_LAMBDA { return row[i][0]; });
         b = from_lanes<V>([row](int i) EXT_TUQ_LANES_LAMBDA { return row[i][1]; });
     }
 }
 
+// row[k] = table[i[k]] for the W lanes of i: the indices moved out of
+// their vector two to a 64-bit word where there are four or more.
+template <int W, int M, class I>
+EXT_TUQ_LANES_INLINE void rows_at(const double (*table)[M], const I &i,
+                                  const double *(&row)[W]) noexcept {
+    if constexpr (W >= 4) {
+        using Words = U64<W / 2>;
+        const Words w = reinterpret_cast<Words>(i);
+        for (int k = 0; k < W / 2; ++k) {
+            row[2 * k] = table[static_cast<std::uint32_t>(w[k])];
+            row[2 * k + 1] = table[w[k] >> 32];
+        }
+    } else {
+        for (int k = 0; k < W; ++k) row[k] = table[i[k]];
+    }
+}
+
+// Rows of 2 + M doubles from p on, one per lane: lane i of a and of b, then
+// the M doubles from row[i] + from on, copied as they lie. The pairs are
+// zipped in registers and each stored whole.
+template <int M, class V>
+EXT_TUQ_LANES_INLINE void store_pairs_and_rows(const V &a, const V &b, const double *const *row,
+                                               int from, double *p) noexcept {
+    constexpr int W = lanes<V>;
+    [&]<std::size_t... I>(std::index_sequence<I...>) EXT_TUQ_LANES_LAMBDA {
+        // The pairs of the first half of the lanes, then of the second.
+        const V z[2] = {
+            __builtin_shufflevector(a, b, (I % 2 ? W : 0) + static_cast<int>(I / 2)...),
+            __builtin_shufflevector(a, b, (I % 2 ? W : 0) + W / 2 + static_cast<int>(I / 2)...)};
+        const auto put = [&]<std::size_t L>(std::integral_constant<std::size_t, L>)
+                             EXT_TUQ_LANES_LAMBDA {
+            double *q = p + L * (2 + M);
+            const Vec<2> pair = lanes_from<static_cast<int>(2 * L % W)>(
+                z[2 * L / W], std::make_index_sequence<2>());
+            std::memcpy(q, &pair, sizeof pair);
+            std::memcpy(q + 2, row[L] + from, M * sizeof(double));
+        };
+        (put(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<W>());
+}
+
 // The inverse of load_rows: N columns of lanes<V> rows stored as rows of N
-// doubles from p on. Two columns of four rows are interleaved into two
-// stores (with Stream, past the caches: p then aligned to 32 bytes); four or
-// more, a transposition of the first four into four stores (then the columns
-// past the fourth lane by lane).
+// doubles from p on. Two columns of four or eight rows are interleaved into
+// two stores (with Stream, past the caches: p then aligned to the size of
+// V); four or more of four rows, a transposition of the first four into four
+// stores (then the columns past the fourth lane by lane).
 template <int N, bool Stream = false, class V>
 EXT_TUQ_LANES_INLINE void store_rows(const V (&col)[N], double *p) noexcept {
     int k = 0;
-    if constexpr (lanes<V> == 4 && N == 2) {
+    if constexpr (lanes<V> == 8 && N == 2) {
+        const V lo = __builtin_shufflevector(col[0], col[1], 0, 8, 1, 9, 2, 10, 3, 11);
+        const V hi = __builtin_shufflevector(col[0], col[1], 4, 12, 5, 13, 6, 14, 7, 15);
+        if constexpr (Stream) {
+            stream_aligned(lo, p), stream_aligned(hi, p + 8);
+        } else {
+            store_unaligned(lo, p), store_unaligned(hi, p + 8);
+        }
+        k = N;
+    } else if constexpr (lanes<V> == 4 && N == 2) {
         const V lo = __builtin_shufflevector(col[0], col[1], 0, 4, 1, 5);
         const V hi = __builtin_shufflevector(col[0], col[1], 2, 6, 3, 7);
         if constexpr (Stream) {

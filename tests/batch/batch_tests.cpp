@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "batch/batch.hpp"
+#include "ground/tables.hpp"
 #include "simd/dispatch.hpp"
 #include "support/bits.hpp"
 #include "support/harness.hpp"
@@ -300,10 +301,44 @@ TEST_P(Batch, ShortRowCountsTouchOnlyTheirOwnOutputs) {
     }
 }
 
+// Blocks whose selectors are all in the table, so that every block takes the
+// lanes' own table reads (but MPUK's blocks with a pipe that does not fit
+// its casing): each selector pair (whole, then with a fraction that
+// truncates away) at each lane of a block of up to eight rows, and a few
+// rows after the last whole block.
+TEST(BatchPipes, EveryPairAtEveryLaneOfAFullBlock) {
+    const struct {
+        const char *name;
+        int first_series, last_series;
+    } pipes[] = {{"MPUK_", 1, 4}, {"MPUK", 3, 4}};
+    for (const auto &pipe : pipes) {
+        const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(pipe.name);
+        ASSERT_NE(rk, nullptr) << pipe.name;
+        constexpr int kSizes = ext_tuq::ground::kSizeCount;
+        const int pairs = kSizes * (pipe.last_series - pipe.first_series + 1);
+        std::vector<double> in;
+        for (int r = 0; r < 2 * 8 * pairs + 5; ++r) {
+            const int p = (r / 8 + r % 8) % pairs;
+            const double fraction = r < 8 * pairs ? 0.0 : 0.75;
+            in.insert(in.end(), {p % kSizes + fraction, pipe.first_series + p / kSizes + fraction,
+                                 60.0 + r % 50, 30.0 + r % 20, 5.0 + r % 7});
+        }
+        const std::vector<double> want = per_call(pipe.name, in, rk->inputs, rk->outputs);
+        for (Path level : levels()) {
+            std::vector<double> got(want.size());
+            run_rows(*rk, in.data(), in.size() / rk->inputs, got.data(), level);
+            EXPECT_EQ(mismatches(want, got, in, rk->inputs, rk->outputs,
+                                 std::string(pipe.name) + " [" + ext_tuq::simd::name(level) + "]"),
+                      0);
+        }
+    }
+}
+
 // Calls large enough that the pipe kernels store their row-major outputs
 // past the caches, at every alignment of the output array a double can
-// have: the first rows before a 32-byte boundary, the blocks and the last
-// rows each give the export's bits, and nothing outside is touched.
+// have: the first rows before the boundary the streaming stores need, the
+// blocks and the last rows each give the export's bits, and nothing outside
+// is touched.
 TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
     constexpr std::size_t kRows = 300007;  // outputs above 4 MiB, not whole blocks
     constexpr double kGuard = -424242.0;

@@ -257,9 +257,10 @@ TEST(MathLanes, SinCosTanInEveryLaneAreTheDoubleFunctions) {
     // The joint evaluation of one angle gives each function's bits.
     std::size_t joint_wrong = 0;
     for (const double a : x) {
-        const pm::SinCosTan v = pm::sincostan(a);
-        joint_wrong += bits(v.sin) != bits(pm::sin(a)) || bits(v.cos) != bits(pm::cos(a)) ||
-                       bits(v.tan) != bits(pm::tan(a));
+        double s, c, t;
+        pm::sincostan(a, s, c, t);
+        joint_wrong += bits(s) != bits(pm::sin(a)) || bits(c) != bits(pm::cos(a)) ||
+                       bits(t) != bits(pm::tan(a));
     }
     EXPECT_EQ(joint_wrong, 0u);
     for (const Function &f : functions) {
@@ -275,9 +276,9 @@ TEST(MathLanes, SinCosTanInEveryLaneAreTheDoubleFunctions) {
 }
 
 // Arc cosine arguments: uniform on [-1, 1] (the solar exports' clamped
-// sunset cosine), within a few ulp of +-1/2 (the switch between the
-// cases) and of +-1, tiny ones, |x| just above 1, random bits, special
-// values.
+// sunset cosine), within a few ulp of +-1/2 and +-3/4 (the switches
+// between the cases) and of +-1, tiny ones, |x| just above 1, random bits,
+// special values.
 double cosine(std::mt19937_64 &rng) {
     const std::uint64_t u = rng();
     const double unit = std::ldexp(static_cast<double>(rng() >> 11), -53);
@@ -289,6 +290,7 @@ double cosine(std::mt19937_64 &rng) {
     case 2: return sign * from_bits(bits(0.5) - 8 + ulps);
     case 3: return sign * from_bits(bits(1.0) - 8 + ulps);
     case 4: return sign * std::ldexp(unit, -static_cast<int>(rng() % 60));
+    case 5: return sign * from_bits(bits(0.75) - 8 + ulps);
     default: return (unit * 2.0 - 1.0);
     }
 }

@@ -18,8 +18,12 @@
 // the result counts as correctly rounded when it equals the exact value
 // rounded to nearest even. Prints one row per function; exits 1 when any
 // result is not correctly rounded (fmod: not exact), or a special value or
-// its flags differ. --system measures the C library's functions instead,
-// for comparison (and never fails).
+// its flags differ. Where the processor runs both builds of the functions
+// (exact products by Dekker's split and by FMA, math/variants.hpp), every
+// argument's result is also computed by each and must be the same bits in
+// both (NaNs included); the row's last column counts those that are not.
+// --system measures the C library's functions instead, for comparison (and
+// never fails).
 //
 // --eval FILE: for each line of FILE, the portable function's result as a
 // hexadecimal double, one per line (so that any outside table of arguments
@@ -43,8 +47,10 @@
 #include <vector>
 
 #include "math/portable.hpp"
+#include "math/variants.hpp"
 
 namespace pm = ext_tuq::math::portable;
+namespace em = ext_tuq::math;
 
 namespace {
 
@@ -337,7 +343,8 @@ std::vector<Function> functions() {
                   },
                   {{0.5, 0}, {-0.5, 0}, {0x1.0000000000001p-1, 0}, {0x1.fffffffffffffp-2, 0},
                    {0x1.fffffffffffffp-1, 0}, {-0x1.fffffffffffffp-1, 0}, {0x1p-1074, 0},
-                   {0x1.6347168b31aa4p-1, 0}}});
+                   {0x1.6347168b31aa4p-1, 0}, {0.75, 0}, {-0.75, 0}, {0x1.8000000000001p-1, 0},
+                   {-0x1.8000000000001p-1, 0}}});
     fs.push_back({"fmod", [](double x, double y) { return f_fmod(x, y); }, e_fmod,
                   [](Rng &g, std::uint64_t i, double &x, double &y) {
                       switch (i % 5) {
@@ -388,6 +395,63 @@ double call(const std::string &n, double x, double y) {
     return pm::fmod(x, y);
 }
 
+// Arguments where an exact product's error term underflows or Dekker's split
+// overflows (math/dd.hpp says why the functions' results cannot differ
+// there): pow with tiny y (and exp's reduced argument), pow with |y| up to
+// the largest doubles, acos of tiny x, at and around the exponents where the
+// error terms start to underflow. Checked like the sample, and the two
+// builds compared on each.
+std::vector<std::pair<double, double>> product_edges(const std::string &n) {
+    std::vector<std::pair<double, double>> v;
+    const int tiny[] = {-1074, -1073, -1060, -1030, -1000, -971, -970, -969, -900,
+                        -700, -600, -538, -537, -486, -485, -484, -400, -324, -323, -300};
+    if (n == "pow") {
+        const double bases[] = {0.5, 3.0, 7.25, 0x1.0000000000001p0, 0x1.fffffffffffffp-1,
+                                0x1p-1074, 0x1.fffffffffffffp1023, 1e-300, 1e300};
+        for (double x : bases) {
+            for (int e : tiny) {
+                for (double m : {1.0, 1.6180339887498949, -1.0, -1.3333333333333333}) {
+                    v.emplace_back(x, std::ldexp(m, e));
+                }
+            }
+            for (int e : {52, 60, 62, 63, 64, 100, 500, 994, 995, 996, 1000, 1023}) {
+                for (double m : {1.0, 1.75, -1.0, -1.25}) v.emplace_back(x, std::ldexp(m, e));
+            }
+        }
+    } else if (n == "acos") {
+        for (int e : tiny) {
+            for (double m : {1.0, 1.6180339887498949, -1.0, -1.3333333333333333}) {
+                v.emplace_back(std::ldexp(m, e), 0.0);
+            }
+        }
+    }
+    return v;
+}
+
+// Both builds of the exact product, where this processor runs both.
+struct Builds {
+    const em::Functions *split = em::functions_with(em::Product::Split);
+    const em::Functions *fused = em::functions_with(em::Product::Fused);
+    bool both() const { return split != nullptr && fused != nullptr; }
+};
+
+double call_build(const em::Functions &b, const std::string &n, double x, double y) {
+    if (n == "log") return b.log(x);
+    if (n == "pow") return b.pow(x, y);
+    if (n == "sin") return b.sin(x);
+    if (n == "cos") return b.cos(x);
+    if (n == "tan") return b.tan(x);
+    if (n == "acos") return b.acos(x);
+    return b.fmod(x, y);
+}
+
+// Whether the two builds give f(x, y) the same bits (true where only one runs).
+bool builds_agree(const Builds &b, const std::string &n, double x, double y) {
+    if (!b.both()) return true;
+    const double s = call_build(*b.split, n, x, y), f = call_build(*b.fused, n, x, y);
+    return std::memcmp(&s, &f, sizeof s) == 0;
+}
+
 int check_specials(const std::string &only) {
     const double pi = 3.141592653589793;
     const Special table[] = {
@@ -424,19 +488,28 @@ int check_specials(const std::string &only) {
         {"fmod", -0x0.fffffffffffffp-1022, 0x0.0000000000010p-1022, -0x0.000000000000fp-1022, 0},
     };
     int bad = 0, checked = 0;
-    for (const Special &s : table) {
-        if (!only.empty() && only != s.name) continue;
-        ++checked;
-        std::feclearexcept(FE_ALL_EXCEPT);
-        const double got = call(s.name, s.x, s.y);
-        const int raised = std::fetestexcept(kFlags);
-        if (!same(got, s.want)) {
-            std::printf("special value: %s(%a, %a) = %a, want %a\n", s.name, s.x, s.y, got, s.want);
-            ++bad;
-        } else if (s.flags != ANY && raised != s.flags) {
-            std::printf("special value: %s(%a, %a) raises flags %#x, want %#x\n", s.name, s.x, s.y, raised,
-                        s.flags);
-            ++bad;
+    // The functions as called, and each build of the exact product this
+    // processor runs (values and flags alike).
+    const Builds builds;
+    const em::Functions *each[] = {nullptr, builds.split, builds.fused};
+    for (const em::Functions *build : each) {
+        if (build == nullptr && &build != &each[0]) continue;
+        const char *which = build == nullptr ? "" : build == builds.split ? " (split build)" : " (fused build)";
+        for (const Special &s : table) {
+            if (!only.empty() && only != s.name) continue;
+            ++checked;
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const double got = build == nullptr ? call(s.name, s.x, s.y) : call_build(*build, s.name, s.x, s.y);
+            const int raised = std::fetestexcept(kFlags);
+            if (!same(got, s.want)) {
+                std::printf("special value%s: %s(%a, %a) = %a, want %a\n", which, s.name, s.x, s.y, got,
+                            s.want);
+                ++bad;
+            } else if (s.flags != ANY && raised != s.flags) {
+                std::printf("special value%s: %s(%a, %a) raises flags %#x, want %#x\n", which, s.name, s.x,
+                            s.y, raised, s.flags);
+                ++bad;
+            }
         }
     }
     std::printf("special values: %d checked, %d wrong\n", checked, bad);
@@ -569,26 +642,44 @@ int main(int argc, char **argv) {
     if (cases_path != nullptr && !read_cases(cases_path, cases)) return 2;
     int failures = 0;
     Checker c;
-    std::printf("%-5s %12s %10s %14s %12s  %s\n", "func", "arguments", "misrounded", "correctly",
-                "max ulp", "worst argument");
+    const Builds builds;
+    if (!g_system) {
+        std::printf("exact products: %s\n", builds.both() ? "split and fused builds compared"
+                                                         : "one build only on this processor");
+    }
+    std::printf("%-5s %12s %10s %14s %12s  %-42s %s\n", "func", "arguments", "misrounded",
+                "correctly", "max ulp", "worst argument", "split != fused");
     for (const Function &f : functions()) {
         if (!only.empty() && only != f.name) continue;
         Stats st;
+        std::uint64_t disagree = 0;
+        std::vector<std::pair<double, double>> disagreeing;  // the first few
+        const auto add = [&](double x, double y) {
+            c.add(st, f.exact, x, y, f.f(x, y));
+            if (g_system || builds_agree(builds, f.name, x, y)) return;
+            if (++disagree <= 5) disagreeing.emplace_back(x, y);
+        };
         Rng g{seed ^ std::hash<std::string>{}(f.name)};
         for (std::uint64_t i = 0; i < samples; ++i) {
             double x = 0, y = 0;
             f.draw(g, i, x, y);
-            c.add(st, f.exact, x, y, f.f(x, y));
+            add(x, y);
         }
-        for (const auto &[x, y] : f.hard) c.add(st, f.exact, x, y, f.f(x, y));
+        for (const auto &[x, y] : f.hard) add(x, y);
+        for (const auto &[x, y] : product_edges(f.name)) add(x, y);
         for (const Case &k : cases) {
-            if (k.name == f.name) c.add(st, f.exact, k.x, k.y, f.f(k.x, k.y));
+            if (k.name == f.name) add(k.x, k.y);
         }
         const double frac = static_cast<double>(st.correct) / static_cast<double>(st.n);
-        std::printf("%-5s %12" PRIu64 " %10" PRIu64 " %13.6f%% %12.9f  (%a, %a)\n", f.name, st.n,
-                    st.n - st.correct, 100 * frac, st.max_ulp, st.worst_x, st.worst_y);
+        char worst[64];
+        std::snprintf(worst, sizeof worst, "(%a, %a)", st.worst_x, st.worst_y);
+        std::printf("%-5s %12" PRIu64 " %10" PRIu64 " %13.6f%% %12.9f  %-42s %" PRIu64 "\n", f.name,
+                    st.n, st.n - st.correct, 100 * frac, st.max_ulp, worst, disagree);
         for (const auto &[x, y] : st.misrounded) std::printf("      misrounded at (%a, %a)\n", x, y);
-        if (st.correct != st.n) ++failures;
+        for (const auto &[x, y] : disagreeing) {
+            std::printf("      split and fused builds differ at (%a, %a)\n", x, y);
+        }
+        if (st.correct != st.n || disagree != 0) ++failures;
     }
     if (g_system) return 0;
     failures += check_specials(only);

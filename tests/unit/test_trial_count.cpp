@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "math/variants.hpp"
 #include "stochastic/jump.hpp"
 #include "stochastic/stochastic.hpp"
 #include "stochastic/trial_count.hpp"
@@ -51,7 +52,8 @@ TEST(Dispatch, LaneCodeExactlyWhereTheProcessorRunsIt) {
     using ext_tuq::simd::avx2_available;
     using ext_tuq::simd::avx512_available;
     __builtin_cpu_init();
-    EXPECT_EQ(avx2_available(), __builtin_cpu_supports("avx2") != 0);
+    // The vector levels build the fused exact product: AVX2 with FMA.
+    EXPECT_EQ(avx2_available(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
     EXPECT_EQ(avx512_available(),
               __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
@@ -70,6 +72,28 @@ TEST(Dispatch, LaneCodeExactlyWhereTheProcessorRunsIt) {
     EXPECT_EQ(resolve(Path::Best), Path::Neon);
 #else
     EXPECT_EQ(resolve(Path::Best), Path::Portable);
+#endif
+}
+
+// The elementary functions' build with the fused exact product runs exactly
+// where the processor has FMA (x86-64: FMA3 and AVX), and is then the one
+// the library calls; on aarch64 it is the only build. (Under qemu, stage 52
+// runs this on processors with and without FMA.)
+TEST(Dispatch, FusedProductExactlyWhereTheProcessorHasIt) {
+    using ext_tuq::math::functions_with;
+    using ext_tuq::math::Product;
+    using ext_tuq::math::product_in_use;
+    const bool fused = functions_with(Product::Fused) != nullptr;
+    EXPECT_EQ(product_in_use() == Product::Fused, fused);
+    EXPECT_NE(functions_with(product_in_use()), nullptr);
+#if defined(EXT_TUQ_X86_LANES)
+    __builtin_cpu_init();
+    const bool has = __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx");
+    EXPECT_TRUE(has || !fused);
+    // The vector levels use the fused product too.
+    EXPECT_TRUE(has || !ext_tuq::simd::avx2_available());
+#elif defined(__aarch64__)
+    EXPECT_TRUE(fused);
 #endif
 }
 

@@ -143,6 +143,136 @@ for t in range(0, nw, 3):
 w("};")
 w("")
 
+
+# acos: for u in [-1/2, 1/2] and the nearest u_j = j/128 (j = -64 .. 64,
+# entry j + 64), d = u - u_j with |d| <= 2^-8, and for 1/2 < |u| <= 3/4
+# and the nearest u_j = j/256 (j = 128 .. 192, entry j + 1; j = -128 ..
+# -192, entry 66 - j), |d| <= 2^-9,
+#   acos(u) = T_j - B_j d - d Q_j(d),   asin(u) = (pi/2 - T_j) + B_j d + d Q_j(d)
+# with T_j = acos(u_j) as a pair, B_j = asin'(u_j) rounded to so few bits
+# that B_j d is exact for every u of the interval (d is a multiple of the
+# ulp of the interval's smallest |u|), and Q_j of degree 6 fitted by
+# Chebyshev interpolation to (asin(u_j + d) - asin(u_j))/d - B_j on the
+# interval; for j = 0 Q is asin's Taylor series d^2/6 + 3 d^4/40 +
+# 5 d^6/112 (B = 1, T = pi/2), so that asin(u) - u keeps its relative
+# accuracy as u goes to 0. The asin form and the square root's term are
+# used on [0, 1/2] only. The script checks the exactness and bounds the
+# error of each form (acos.cpp gives the derivation) below the margins of
+# acos.cpp's first pass, 2^-64 for the acos form and 2^-62 for the asin form.
+ACOS_DEG = 7
+ACOS_MARGIN = {"acos": mpf(2) ** -64, "asin": mpf(2) ** -62}
+with mp.workprec(256):
+    from mpmath import acos as m_acos
+    U = mpf(2) ** -53
+    worst = {"acos": mpf(0), "asin": mpf(0)}
+
+    def acos_entry(uj, hw, lo_d, hi_d, root):
+        # root: the interval serves the square root's t as well (asin form,
+        # the tl k term).
+        if uj == 0:
+            B = 1.0
+            cs = [0.0, 0.0, d(mpf(1) / 6), 0.0, d(mpf(3) / 40), 0.0, d(mpf(5) / 112)]
+        else:
+            small = min(abs(uj + lo_d), abs(uj + hi_d))
+            # small lies in [2^eb, 2^(eb+1)): d is a multiple of 2^(eb-52)
+            # with |d| <= hw = 2^k 2^(eb-52).
+            eb = int(frexp(small)[1]) - 1
+            k = int(frexp(hw)[1]) - 1 + 52 - eb
+            B = round_bits(1 / sqrt(1 - uj * uj), 53 - k)
+            m, e = frexp(mpf(B))
+            assert ldexp(m, 53 - k) == floor(ldexp(m, 53 - k))  # B has 53 - k bits
+            Bm = mpf(B)
+            dq = 1 / sqrt(1 - uj * uj) - Bm
+
+            def Q(t):
+                if abs(t) < mpf(2) ** -100:
+                    return dq
+                return (asin(uj + t) - asin(uj)) / t - Bm
+            cf = chebyfit(Q, [-hw, hw], ACOS_DEG)
+            cs = [d(c) for c in cf[::-1]]
+        th, tl = dd(m_acos(uj))
+        if uj == 0:
+            th, tl = dd(pi / 2)
+        # The polynomial's error against asin, on a fine grid of the used
+        # part of the interval, and the derivative term k = B + c1 + 2 c2 d.
+        n = 600
+        ea = mpf(0)
+        ek = mpf(0)
+        for i in range(n + 1):
+            t = lo_d + (hi_d - lo_d) * i / n
+            poly = mpf(0)
+            for c in cs[::-1]:
+                poly = mpf(c) + t * poly
+            true = asin(uj + t) - asin(uj) - mpf(B) * t
+            ea = max(ea, abs(true - t * poly))
+            der = 1 / sqrt(1 - (uj + t) ** 2)
+            ek = max(ek, abs(der - (mpf(B) + (mpf(cs[0]) + 2 * mpf(cs[1]) * t))) / der)
+        ea *= mpf(9) / 8  # between the grid's points
+        # The rounding errors of d Q(d) as acos_fast.hpp evaluates it (in
+        # D = d/hw/2 with the coefficients scaled by powers of two, which
+        # changes no rounding), Estrin's scheme:
+        #   Q = (c1 + d c2) + d2 (c3 + d c4) + d4 ((c5 + d c6) + d2 c7),
+        # d2 = d d, d4 = d2 d2; each node bounded in size (M) and error (E):
+        # a product M = Ma Mb (1 + u), E = Ea Mb + Ma Eb + Ea Eb + u Ma Mb,
+        # a sum M = (Ma + Mb)(1 + u), E = Ea + Eb + u (Ma + Mb).
+        def mul(a, b):
+            return (a[0] * b[0] * (1 + U), a[1] * b[0] + a[0] * b[1] + a[1] * b[1] + U * a[0] * b[0])
+
+        def add(a, b):
+            return ((a[0] + b[0]) * (1 + U), a[1] + b[1] + U * (a[0] + b[0]))
+        dn = (hw, mpf(0))
+        cn = [(abs(mpf(c)), mpf(0)) for c in cs]
+        d2 = mul(dn, dn)
+        d4 = mul(d2, d2)
+        pair = lambda i: add(cn[i], mul(dn, cn[i + 1]))
+        qn = add(add(pair(0), mul(d2, pair(2))), mul(d4, add(pair(4), mul(d2, cn[6]))))
+        ML, EL = mul(dn, qn)
+        # lo = (e + T_lo) + -(L + tl k) (acos form) or (e + S_lo) + (L + tl k)
+        # (asin form): |e| <= 2^-53 |hi| <= 2^-51, |T_lo| <= 2^-52; the tl k
+        # term is below 2^-53 |t| 2 (its rounding and the error ek of k
+        # as asin'); the pairs T, pi/2 and the sum's last roundings.
+        tk = U * (ek + 4 * U) * mpf(2) * (abs(uj) + hw) if root else mpf(0)
+        rnd = U * (ML + mpf(2) ** -51 + mpf(2) ** -52 + U * 4) + U * (mpf(2) ** -51 + mpf(2) ** -52)
+        tot = ea + EL + rnd + tk + mpf(2) ** -104
+        ua, ub = uj + lo_d, uj + hi_d
+        rel_acos = tot / m_acos(max(ua, ub))
+        worst["acos"] = max(worst["acos"], rel_acos)
+        if root and uj >= 0:
+            if uj == 0:
+                # relative to asin(u) >= u: every term scales with u^3 or
+                # better except the roundings of the sum, which scale with
+                # u's ulp.
+                rel_asin = (ea + EL) / hw + U * U * 8 + U * (ek + 4 * U) * 2
+            else:
+                rel_asin = tot / asin(ua)
+            worst["asin"] = max(worst["asin"], rel_asin)
+        # B and c_i stored times 2^-s and 2^-s i, for D = d/hw/2 = 2^s d.
+        sh = -int(frexp(hw)[1])
+        sc = [float(ldexp(mpf(c), -sh * (i + 1))) for i, c in enumerate(cs)]
+        return "    {%s, %s, %s, {%s}}," % (hx(th), hx(tl), hx(float(ldexp(mpf(B), -sh))), ", ".join(hx(c) for c in sc))
+
+    rows = []
+    h1 = mpf(2) ** -8
+    for j in range(-64, 65):
+        rows.append(acos_entry(mpf(j) / 128, h1, -h1 if j > -64 else mpf(0), h1 if j < 64 else mpf(0), True))
+    h2 = mpf(2) ** -9
+    for j in list(range(128, 193)) + list(range(-128, -193, -1)):
+        lo_d = -h2 if j not in (128, -192) else mpf(0)
+        hi_d = h2 if j not in (192, -128) else mpf(0)
+        rows.append(acos_entry(mpf(j) / 256, h2, lo_d, hi_d, False))
+    for key in worst:
+        h_ = float(log(worst[key], 2))
+        assert worst[key] < ACOS_MARGIN[key], (key, h_)
+    w("// acos(u) on u_j +- 2^-8, u_j = j/128, j = -64 .. 64 (entry j + 64), and on")
+    w("// u_j +- 2^-9, u_j = j/256, j = 128 .. 192 (entry j + 1), -128 .. -192 (entry 66 - j):")
+    w("// relative error bound of the first pass 2^%.2f (acos form), 2^%.2f (asin form)" %
+      (float(log(worst["acos"], 2)), float(log(worst["asin"], 2))))
+    w("const AcosEntry ACOS_TABLE[%d] = {" % len(rows))
+    for r in rows:
+        w(r)
+    w("};")
+    w("")
+
 # Constants of the last pass in its fixed point (fixed.hpp): 64 integer bits
 # and 256 fraction bits, least significant word first, truncated.
 def fixed(name, v):
