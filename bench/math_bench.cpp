@@ -6,9 +6,10 @@
 // Each benchmark calls one function on 1024 arguments per iteration, drawn
 // once from the range the physics uses (logarithms of diameter ratios, the
 // radiator's pow, the solar angles, the sunset-angle arc cosine, the hour
-// reduction), log_wide over [1e-3, 1e3] and pow_wide over x in [0.1, 10],
-// y in [-3, 3] for a general log and pow; results are summed so that no
-// call is dropped. Rows come in
+// reduction; sin, cos and tan also on +-1e6, and sincostan beside the three
+// calls it replaces), log_wide over [1e-3, 1e3] and pow_wide over x in
+// [0.1, 10], y in [-3, 3] for a general log and pow; results are summed so
+// that no call is dropped. Rows come in
 // pairs, system/NAME and portable/NAME; the ratio is what docs/
 // reproducibility.md reports.
 #include <benchmark/benchmark.h>
@@ -69,6 +70,13 @@ double sys_sin(double x) { return std::sin(x); }
 double sys_cos(double x) { return std::cos(x); }
 double sys_tan(double x) { return std::tan(x); }
 double sys_acos(double x) { return std::acos(x); }
+// sin, cos and tan of one angle, summed, as the solar angles need them.
+double sys_sincostan(double x) { return std::sin(x) + std::cos(x) + std::tan(x); }
+double own_sincostan(double x) {
+    double s, c, t;
+    pm::sincostan(x, s, c, t);
+    return s + c + t;
+}
 double sys_pow(double x, double y) { return std::pow(x, y); }
 double sys_fmod(double x, double y) { return std::fmod(x, y); }
 
@@ -94,6 +102,11 @@ int main(int argc, char **argv) {
     pair1("sin", unary<sys_sin>, unary<pm::sin>, -12.0, 12.0);
     pair1("cos", unary<sys_cos>, unary<pm::cos>, -12.0, 12.0);
     pair1("tan", unary<sys_tan>, unary<pm::tan>, -1.56, 1.56);
+    pair1("tan_10", unary<sys_tan>, unary<pm::tan>, -10.0, 10.0);
+    pair1("sin_1e6", unary<sys_sin>, unary<pm::sin>, -1e6, 1e6);
+    pair1("cos_1e6", unary<sys_cos>, unary<pm::cos>, -1e6, 1e6);
+    pair1("tan_1e6", unary<sys_tan>, unary<pm::tan>, -1e6, 1e6);
+    pair1("sincostan", unary<sys_sincostan>, unary<own_sincostan>, -1.56, 1.56);
     pair1("acos", unary<sys_acos>, unary<pm::acos>, -1.0, 1.0);
     pair2("fmod", binary<sys_fmod>, binary<pm::fmod>, -100.0, 9000.0, 24.0, 24.0);
     benchmark::Initialize(&argc, argv);

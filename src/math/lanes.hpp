@@ -8,7 +8,7 @@
 // the number type, with its rounding test; lanes that fail that one take
 // the double function's last pass); log and pow lanes whose test fails, and lanes whose
 // argument is special (for log zero, negative, subnormal; for sin beyond
-// 2^13; for acos |x| > 1; infinite, NaN), take the double function, which
+// 2^23; for acos |x| > 1; infinite, NaN), take the double function, which
 // repeats the first pass on it and decides. For the library's own functions only
 // (EXT_TUQ_MATH=portable); the platform's have no lane form with their
 // bits.
@@ -72,97 +72,105 @@ EXT_TUQ_LANES_INLINE V pow_lanes(const V &x, const V &y) noexcept {
     return out;
 }
 
-// sin, cos, tan over lanes: the Cody-Waite reduction and first pass of
-// trig.hpp for 2^-27 <= |x| < 2^13, and where a lane's test fails there,
-// the full kernel in lanes, as the double functions do. Tiny lanes
-// (|x| < 2^-27, zeros included) give x (sin, tan) or 1 (cos), as there;
-// large, infinite and NaN lanes take the double function. Lanes outside
-// the range are reduced from 0, so that no value there reaches the pass.
+// sin, cos, tan over lanes: the first pass of trig.hpp with its wide
+// Cody-Waite reduction for 2^-27 <= |x| < 2^23, and where a lane's test
+// fails there, the full kernel in lanes from the same reduction, as the
+// double functions do (they reduce below 2^10 with two parts, which gives
+// the same correctly rounded results). Tiny lanes (|x| < 2^-27, zeros
+// included) give x (sin, tan) or 1 (cos), as there; the others (larger,
+// infinite and NaN, the few whose reduction is not accurate and those the
+// full kernel cannot decide) take the double function. Lanes outside the
+// range are reduced from 0, so that no value there reaches the passes.
 template <class V>
 struct TrigLanes {
-    simd::MaskOf<V> medium;
+    simd::MaskOf<V> wide;
     simd::MaskOf<V> tiny;
-    V xm;
-    detail::SinCosOf<V> k;
+    V x;
+    V xw;
+    detail::FastOf<V> f;
 };
 
 template <class V>
 EXT_TUQ_LANES_INLINE TrigLanes<V> trig_lanes(const V &x) noexcept {
     const simd::Bits<V> ax = simd::to_bits(x) & 0x7fffffffffffffffu;
     const auto tiny = ax < detail::bits(0x1p-27);
-    const auto medium = simd::lane_and(simd::lane_not(tiny), ax < detail::bits(0x1p13));
-    const V xm = simd::select(medium, x, V{});
-    return {medium, tiny, xm, detail::sincos_fast_of(detail::reduce_medium_of(xm))};
+    const auto wide = simd::lane_and(simd::lane_not(tiny), ax < detail::bits(0x1p23));
+    const V xw = simd::select(wide, x, V{});
+    return {wide, tiny, x, xw, detail::sincos_fast_of(detail::reduce_wide_of(xw))};
 }
 
-// One of sin, cos, tan from trig_lanes: the first pass's value where its
-// test holds, the full kernel's (made once by `full`) where it fails,
-// `small` on tiny lanes, f on the others.
-template <class V, class M, class Full, class Pick, class F>
-EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, Full &full, Pick pick,
-                                 const V &small, const V &x, F f) noexcept {
-    auto done = simd::lane_and(t.medium, sure);
-    V r = y;
-    if (!simd::all(simd::lane_not(simd::lane_and(t.medium, simd::lane_not(sure))))) {
-        // The full kernel decides where it rounds surely within 2^-66
-        // (its error is below 2^-68); elsewhere the double function's
-        // last pass does.
-        V z;
-        const auto full_sure = detail::rounds_within(pick(full()), 0x1p-66, z);
-        r = simd::select(done, y, z);
-        done = simd::lane_or(done, simd::lane_and(t.medium, full_sure));
-    }
-    r = simd::select(t.tiny, small, r);
-    return fill_lanes(r, simd::lane_or(done, t.tiny), x, f);
-}
-
-// The full kernel of trig_lanes' lanes, reduced again (rarely needed:
-// the reduction is not kept live for it), once.
+// The full kernel of trig_lanes' lanes, reduced again (rarely needed: the
+// reduction is not kept live for it), once; `medium`: the wide lanes whose
+// reduction is accurate.
 template <class V>
 struct FullKernel {
-    const V &xm;
+    const TrigLanes<V> &t;
     bool made = false;
+    simd::MaskOf<V> medium{};
     detail::SinCosOf<V> k{};
     EXT_TUQ_LANES_INLINE const detail::SinCosOf<V> &operator()() noexcept {
         if (!made) {
-            k = detail::sincos_dd_of(detail::reduce_medium_of(xm));
+            const detail::FastReducedOf<V> red = detail::reduce_wide_of(t.xw);
+            medium = simd::lane_and(t.wide, red.accurate);
+            k = detail::sincos_dd_of(detail::ReducedOf<V>{red.k, red.r});
             made = true;
         }
         return k;
     }
 };
 
+// One of sin, cos, tan from trig_lanes: the first pass's value where its
+// test holds, the full kernel's (made once by `full`) where it fails,
+// `small` on tiny lanes, f on the others.
+template <class V, class M, class Pick, class F>
+EXT_TUQ_LANES_INLINE V trig_pick(const TrigLanes<V> &t, const V &y, M sure, FullKernel<V> &full,
+                                 Pick pick, const V &small, F f) noexcept {
+    auto done = simd::lane_and(t.wide, sure);
+    V r = y;
+    if (!simd::all(simd::lane_not(simd::lane_and(t.wide, simd::lane_not(sure))))) {
+        // The full kernel decides where it rounds surely within 2^-66
+        // (its error is below 2^-67.4 with this reduction); elsewhere the
+        // double function does.
+        V z;
+        const auto full_sure = detail::rounds_within(pick(full()), 0x1p-66, z);
+        r = simd::select(done, y, z);
+        done = simd::lane_or(done, simd::lane_and(full.medium, full_sure));
+    }
+    r = simd::select(t.tiny, small, r);
+    return fill_lanes(r, simd::lane_or(done, t.tiny), t.x, f);
+}
+
 template <class V>
 EXT_TUQ_LANES_INLINE V sin_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
-    FullKernel<V> full{t.xm};
+    FullKernel<V> full{t};
     V y;
-    const auto sure = detail::rounds_surely_of(t.k.s, y);
+    const auto sure = detail::sin_fast_of(t.f, y);
     return trig_pick(
-        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return k.s; }, x, x,
+        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return k.s; }, x,
         [](double a) { return portable::sin(a); });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE V cos_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
-    FullKernel<V> full{t.xm};
+    FullKernel<V> full{t};
     V y;
-    const auto sure = detail::rounds_surely_of(t.k.c, y);
+    const auto sure = detail::cos_fast_of(t.f, y);
     return trig_pick(
-        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return k.c; }, V{} + 1.0, x,
+        t, y, sure, full, [](const detail::SinCosOf<V> &k) { return k.c; }, V{} + 1.0,
         [](double a) { return portable::cos(a); });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE V tan_lanes(const V &x) noexcept {
     const TrigLanes<V> t = trig_lanes(x);
-    FullKernel<V> full{t.xm};
+    FullKernel<V> full{t};
     V y;
-    const auto sure = detail::rounds_surely_of(detail::quotient_of(t.k), y);
+    const auto sure = detail::tan_fast_of(t.f, y);
     return trig_pick(
         t, y, sure, full,
-        [](const detail::SinCosOf<V> &k) { return detail::quotient_of(k); }, x, x,
+        [](const detail::SinCosOf<V> &k) { return detail::quotient_of(k); }, x,
         [](double a) { return portable::tan(a); });
 }
 
@@ -276,9 +284,10 @@ EXT_TUQ_LANES_INLINE V fmod_of(const V &x, double y) noexcept {
     }
 }
 
-// sin, cos and tan of one angle; for lanes from one reduction, first pass
-// and (where a test fails) full kernel: the double functions' values, as
-// both take the same steps.
+// sin, cos and tan of one angle from one reduction, first pass and (where
+// a test fails) full kernel, for double (math::sincostan: the C library's
+// three functions in the system build) and for lanes: the double
+// functions' values, as both take the same steps.
 template <class V>
 struct TrigOf {
     V sin;
@@ -288,24 +297,33 @@ struct TrigOf {
 template <class V>
 EXT_TUQ_LANES_INLINE TrigOf<V> trig_of(const V &x) noexcept {
     if constexpr (std::is_same_v<V, double>) {
+#ifdef EXT_TUQ_MATH_PORTABLE
+        TrigOf<V> v;
+        math::sincostan(x, v.sin, v.cos, v.tan);
+        return v;
+#else
+        // The three calls as they stand, so that the compiled physics (down
+        // to which NaN a product of two NaNs keeps) is the C library's
+        // build unchanged.
         return {math::sin(x), math::cos(x), math::tan(x)};
+#endif
     } else {
         const TrigLanes<V> t = trig_lanes(x);
-        FullKernel<V> full{t.xm};
+        FullKernel<V> full{t};
         V s, c, q;
-        const auto ss = detail::rounds_surely_of(t.k.s, s);
-        const auto cs = detail::rounds_surely_of(t.k.c, c);
-        const auto qs = detail::rounds_surely_of(detail::quotient_of(t.k), q);
+        const auto ss = detail::sin_fast_of(t.f, s);
+        const auto cs = detail::cos_fast_of(t.f, c);
+        const auto qs = detail::tan_fast_of(t.f, q);
         using K = detail::SinCosOf<V>;
         return {trig_pick(
-                    t, s, ss, full, [](const K &k) { return k.s; }, x, x,
+                    t, s, ss, full, [](const K &k) { return k.s; }, x,
                     [](double a) { return portable::sin(a); }),
                 trig_pick(
-                    t, c, cs, full, [](const K &k) { return k.c; }, V{} + 1.0, x,
+                    t, c, cs, full, [](const K &k) { return k.c; }, V{} + 1.0,
                     [](double a) { return portable::cos(a); }),
                 trig_pick(
-                    t, q, qs, full, [](const K &k) { return detail::quotient_of(k); },
-                    x, x, [](double a) { return portable::tan(a); })};
+                    t, q, qs, full, [](const K &k) { return detail::quotient_of(k); }, x,
+                    [](double a) { return portable::tan(a); })};
     }
 }
 

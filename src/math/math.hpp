@@ -1,5 +1,5 @@
 // The elementary functions of the physics: ext_tuq::math::log, pow, sin,
-// cos, tan, acos and fmod.
+// cos, tan, acos and fmod, and sincostan (sin, cos and tan of one angle).
 //
 // EXT_TUQ_MATH=portable (EXT_TUQ_MATH_PORTABLE defined): the library's own
 // (portable.hpp), the same bits on every machine. EXT_TUQ_MATH=system: the
@@ -18,6 +18,7 @@ using portable::fmod;
 using portable::log;
 using portable::pow;
 using portable::sin;
+using portable::sincostan;
 using portable::tan;
 }  // namespace ext_tuq::math
 
@@ -31,6 +32,11 @@ inline double pow(double x, double y) noexcept { return std::pow(x, y); }
 inline double sin(double x) noexcept { return std::sin(x); }
 inline double cos(double x) noexcept { return std::cos(x); }
 inline double tan(double x) noexcept { return std::tan(x); }
+inline void sincostan(double x, double &sin, double &cos, double &tan) noexcept {
+    sin = std::sin(x);
+    cos = std::cos(x);
+    tan = std::tan(x);
+}
 inline double acos(double x) noexcept { return std::acos(x); }
 inline double fmod(double x, double y) noexcept { return std::fmod(x, y); }
 }  // namespace ext_tuq::math

@@ -17,6 +17,10 @@ double sin(double x) noexcept;
 double cos(double x) noexcept;
 double tan(double x) noexcept;
 double acos(double x) noexcept;
+
+// sin, cos and tan of one angle (one reduction for the three), each as the
+// function of its name gives it.
+void sincostan(double x, double &sin, double &cos, double &tan) noexcept;
 double fmod(double x, double y) noexcept;
 
 }  // namespace ext_tuq::math::portable

@@ -37,6 +37,15 @@ extern const Double2 EXP_TABLE[128];
 // sin(j pi/256), j = 0 .. 511, as pairs; cos(j pi/256) is entry j + 128.
 extern const Double2 SIN_TABLE[512];
 
+// sin and cos of j pi/256, j = 0 .. 255, as pairs, with each pair's high
+// part split as split() would split it (head 26 bits, tail the rest); one
+// entry a 64-byte line. Entry j also gives j + 256, both signs flipped.
+struct alignas(64) TrigEntry {
+    double s_hi, s_lo, s_head, s_tail;
+    double c_hi, c_lo, c_head, c_tail;
+};
+extern const TrigEntry TRIG_TABLE[256];
+
 // acos: for u_j = j/128, j = -64 .. 64, entry j + 64, and u_j = j/256,
 // j = 128 .. 192, entry j + 1, j = -128 .. -192, entry 66 - j: acos(u_j)
 // as a pair, B close to asin'(u_j) with so few bits that its product by

@@ -4,37 +4,57 @@
 // quotient as a pair (one correction step of an approximate quotient, with
 // the exact product q C from Dekker), rounded once. Neither pair is rounded on
 // the way, so the quotient keeps the kernel's accuracy, also next to the
-// poles (no double is a pole).
-// The double-double kernel decides with a margin of 2^-66 (its error is below
-// 2^-68), and where it cannot, the last pass (last.hpp).
+// poles (no double is a pole). The first pass's reduction and kernel, then,
+// where its test fails, the double-double kernel from the same reduction
+// (or, where that is not accurate, from x reduced again), which decides
+// with a margin of 2^-66 (its error is below 2^-67.4),
+// and where it cannot, the last pass (last.hpp).
 // Special cases: tan(+-0) = +-0, tan(+-inf) = NaN (invalid), tan(NaN) = NaN;
 // |x| < 2^-27 gives x.
 #include "math/last.hpp"
 #include "math/portable.hpp"
 #include "math/trig.hpp"
 
-namespace ext_tuq::math::portable {
-
-namespace {
+namespace ext_tuq::math {
 
 // Out of line, so that the first pass stays a small function.
-[[gnu::noinline]] double tan_accurate(const detail::Reduced &red, double x) noexcept {
-    using namespace detail;
+[[gnu::noinline]] double detail::tan_accurate(double x) noexcept {
     double y;
-    if (rounds_within(quotient(sincos_dd(red)), 0x1p-66, y)) return y;
+    if (rounds_within(quotient(sincos_dd(reduce_again(x))), 0x1p-66, y)) return y;
     return tan_last(x);
 }
 
-}  // namespace
-
-double tan(double x) noexcept {
+double portable::tan(double x) noexcept {
     using namespace detail;
     if (trig_tiny(x)) return x;
     if (not_finite(x)) return x - x;
-    const Reduced red = reduce(x);
     double y;
-    if (rounds_surely(quotient(sincos_fast(red)), y)) return y;
-    return tan_accurate(red, x);
+    if (tan_fast_of(sincos_fast_of(reduce_fast(x)), y)) return y;
+    return tan_accurate(x);
 }
 
-}  // namespace ext_tuq::math::portable
+// sin, cos and tan of one angle from one reduction and one first pass;
+// each value as the function of its name gives it.
+void portable::sincostan(double x, double &sin, double &cos, double &tan) noexcept {
+    using namespace detail;
+    if (trig_tiny(x)) {
+        sin = x;
+        cos = 1.0;
+        tan = x;
+        return;
+    }
+    if (not_finite(x)) {
+        sin = cos = tan = x - x;
+        return;
+    }
+    const FastOf<double> f = sincos_fast_of(reduce_fast(x));
+    double s, c, t;
+    if (!sin_fast_of(f, s)) s = sin_accurate(x);
+    if (!cos_fast_of(f, c)) c = cos_accurate(x);
+    if (!tan_fast_of(f, t)) t = tan_accurate(x);
+    sin = s;
+    cos = c;
+    tan = t;
+}
+
+}  // namespace ext_tuq::math

@@ -2,11 +2,30 @@
 //
 // Reduction: x = k pi/256 + r, |r| <= pi/512 (slightly more where k is one
 // off), k taken mod 512, r as a pair.
-// - |x| < 2^13 (Cody-Waite): k = round(x 256/pi) < 2^20; pi/256 is split
-//   into three 33-bit parts and a double, so k times each part is exact;
-//   x - k C1 is exact (Sterbenz), the next two steps keep their errors
-//   (two_sum), and wherever they cancel those errors are zero, so r keeps
-//   its relative accuracy even next to a multiple of pi/2.
+// - First pass, |x| < 2^23 (reduce_wide_of): k = round(x 256/pi) < 2^30;
+//   pi/256 is split into three 23-bit parts W1, W2, W3 and a double W4, so
+//   k times each part is exact; x - k W1 is exact (Sterbenz: k W1 is within
+//   a factor 2 of x for k != 0) and the next two steps keep their errors
+//   (two_sum). With K = |k| and pi/256 - (W1 + W2 + W3 + W4) below 2^-132:
+//   the part W4 left out is below K 2^-132, k W4 is rounded by at most
+//   K 2^-131 (|W4| < 2^-78), the two roundings of lo by at most
+//   2^-104 |r| + K 2^-130.9 (|b.lo| <= 2^-53 |b.hi| <= 2^-53 (|r| + K 2^-54),
+//   the same for c.lo), so r is off by at most K 2^-129.5 + 2^-104 |r|.
+//   Where |r| >= K 2^-59 (`accurate`) that is below 2^-70.4 relative, and
+//   the second pass too works from this reduction; the guard fails on a
+//   share of about K 2^-51.6 of the arguments (2^-21.6 near 2^23, none for
+//   k = 0), and there the second pass reduces again, as below. As sin x and
+//   cos x are at least 0.97 |r| in magnitude (sin, cos(k pi/256) are 0, 1
+//   or at least sin(pi/256) > 1.97 |r|), and their derivatives at most 1,
+//   this puts at most 2^-70 relative into sin and cos, 2^-69 into tan.
+//   Below 2^10 (reduce_narrow, one step fewer): k < 2^17, two 36-bit parts
+//   N1, N2 and a double N3 (|N3| < 2^-83, pi/256 - (N1 + N2 + N3) below
+//   2^-137): r is off by at most K 2^-134 + 2^-105 |r|, with the same
+//   guard below 2^-75 relative.
+// - Second pass where the guard fails, |x| < 2^13 (reduce_medium): the
+//   same with three 33-bit parts (k < 2^20); wherever the steps cancel
+//   their errors are zero, so r keeps its relative accuracy even next to a
+//   multiple of pi/2.
 // - larger x (Payne-Hanek): x = m 2^e, m a 53-bit integer; the 192 bits of
 //   1/(2 pi) that matter for (x 256/pi) mod 512 are multiplied by m in
 //   integers, the fraction (183 bits, rounded to the nearest k) is turned
@@ -16,9 +35,11 @@
 //   sin r = r + r^3 (-1/6 + r^2/120 - r^4/5040)            (Taylor, r^9 next)
 //   cos r = 1 - r^2/2 + r^4 (1/24 - r^2/720 + r^4/40320)   (r^10 next)
 // r^2 is exact (Dekker), the products S r^2/2 and C r exact, the rest in
-// double: below 2^-69 relative before rounding. A first pass (sincos_fast)
-// rounds r^2 and the products with r^2; where its result is not surely
-// rounded (about one call in 600) the full kernel decides.
+// double: below 2^-69 relative before rounding (2^-68.4 with the first
+// pass's reduction: its 2^-70 added). A first pass (sincos_fast_of)
+// rounds r^2 and the products with r^2 (below 2^-66 relative); where its
+// result is not surely rounded (about one call in 600) the full kernel
+// decides.
 #ifndef EXT_TUQ_MATH_TRIG_HPP
 #define EXT_TUQ_MATH_TRIG_HPP
 
@@ -60,6 +81,32 @@ EXT_TUQ_LANES_INLINE ReducedOf<V> reduce_medium_of(V x) noexcept {
     }
 }
 inline Reduced reduce_medium(double x) noexcept { return reduce_medium_of(x); }
+
+// The first pass's reduction: k, r and whether r is accurate to 2^-70.4
+// relative (true for every reduction but reduce_wide_of's few).
+template <class V>
+struct FastReducedOf {
+    simd::Bits<V> k;  // mod 512
+    Pair<V> r;
+    simd::MaskOf<V> accurate;
+};
+
+// |x| < 2^23. k mod 512 is read from the low bits of x 256/pi + 0x1.8p52
+// (k + 2^51 there, and 2^51 is a multiple of 512).
+template <class V>
+EXT_TUQ_LANES_INLINE FastReducedOf<V> reduce_wide_of(V x) noexcept {
+    const double shift = 0x1.8p52;
+    const V t = x * INV_PI_256 + shift;
+    const V kd = t - shift;
+    const V a = x - kd * PI_256_W1;
+    const Pair<V> b = two_sum(a, -(kd * PI_256_W2));
+    const Pair<V> c = two_sum(b.hi, -(kd * PI_256_W3));
+    const V lo = (b.lo + c.lo) - kd * PI_256_W4;
+    const Pair<V> r = fast_two_sum(c.hi, lo);
+    const V ar = simd::from_bits<V>(simd::to_bits(r.hi) & 0x7fffffffffffffffu);
+    const V ak = simd::from_bits<V>(simd::to_bits(kd) & 0x7fffffffffffffffu);
+    return {simd::to_bits(t) & 511u, r, ar >= ak * 0x1p-59};
+}
 
 inline std::uint64_t window_word(unsigned t, unsigned s) noexcept {
     if (s == 0) return INV_2PI_BITS[t];
@@ -142,6 +189,28 @@ inline Reduced reduce(double x) noexcept {
     return reduce_large(x);
 }
 
+// |x| < 2^10 (double only: the lanes take reduce_wide_of, which gives the
+// same first pass up to its rounding errors, and the same results).
+inline FastReducedOf<double> reduce_narrow(double x) noexcept {
+    const double kd = (x * INV_PI_256 + 0x1.8p52) - 0x1.8p52;
+    const double a = x - kd * PI_256_N1;
+    const Double2 b = two_sum(a, -(kd * PI_256_N2));
+    const Double2 r = fast_two_sum(b.hi, b.lo - kd * PI_256_N3);
+    const std::uint64_t k = static_cast<std::uint64_t>(static_cast<std::int64_t>(kd));
+    const double ar = from_bits(bits(r.hi) & 0x7fffffffffffffffu);
+    const double ak = from_bits(bits(kd) & 0x7fffffffffffffffu);
+    return {k, r, ar >= ak * 0x1p-59};
+}
+
+// The first pass's reduction of one finite double.
+inline FastReducedOf<double> reduce_fast(double x) noexcept {
+    const std::uint64_t ax = bits(x) & 0x7fffffffffffffffu;
+    if (ax < bits(0x1p10)) return reduce_narrow(x);
+    if (ax < bits(0x1p23)) return reduce_wide_of(x);
+    const Reduced red = reduce_large(x);
+    return {red.k, red.r, true};
+}
+
 template <class V>
 struct SinCosOf {
     Pair<V> s;
@@ -196,13 +265,44 @@ EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_dd_of(const ReducedOf<V> &red) noexcept 
 
 inline SinCos sincos_dd(const Reduced &red) noexcept { return sincos_dd_of(red); }
 
-// First pass: the same with r^2 and S r^2/2, C r^2/2 rounded (C r and S r
-// stay exact); below 2^-66 relative, decided with a 2^-63 margin.
+// a b = p + e exactly, as two_prod(a, b) gives it, with a's split (head,
+// tail) taken from the table: only b is split here, once for all products.
+// Both pairs are the exact product, so where two_prod is one fused
+// operation this returns two_prod(a, b) instead, with the same bits (and
+// the split of b is left unused).
 template <class V>
-EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_fast_of(const ReducedOf<V> &red) noexcept {
-    const SinCosOf<V> table = table_sincos_of(red);
-    const Pair<V> S = table.s;
-    const Pair<V> C = table.c;
+EXT_TUQ_LANES_INLINE Pair<V> two_prod_split(V a, V head, V tail, V b, const Pair<V> &bs) noexcept {
+    if constexpr (simd::kFusedProduct<V>) return two_prod(a, b);
+    const V p = a * b;
+    const V e = ((head * bs.hi - p) + head * bs.lo + tail * bs.hi) + tail * bs.lo;
+    return {p, e};
+}
+
+// The first pass's sine and cosine: pairs hi + lo with |lo| < 2^-13 |hi|
+// (not renormalised), of x or, where `sign` is the sign bit, of -x.
+template <class V>
+struct FastOf {
+    SinCosOf<V> k;
+    simd::Bits<V> sign;
+    simd::MaskOf<V> accurate;
+};
+
+// First pass: the full kernel with r^2 and S r^2/2, C r^2/2 rounded (C r
+// and S r stay exact); below 2^-66 relative. One table entry: sin and cos
+// of (k mod 256) pi/256, the sign flipped for the upper half. S + C r is
+// exact by fast_two_sum: S is 0 (k mod 256 = 0) or at least sin(pi/256),
+// above |C r| <= pi/512 (1 + 2^-22); the same for C - S r.
+template <class V>
+EXT_TUQ_LANES_INLINE FastOf<V> sincos_fast_of(const FastReducedOf<V> &red) noexcept {
+    const simd::Bits<V> j = red.k & 255u;
+    const V Shi = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].s_hi; });
+    const V Slo = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].s_lo; });
+    const V S1 = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].s_head; });
+    const V S2 = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].s_tail; });
+    const V Chi = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].c_hi; });
+    const V Clo = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].c_lo; });
+    const V C1 = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].c_head; });
+    const V C2 = simd::gather<V>(j, [](std::uint64_t i) { return TRIG_TABLE[i].c_tail; });
     const V rh = red.r.hi;
     const V rl = red.r.lo;
     const V zh = rh * rh;
@@ -211,27 +311,43 @@ EXT_TUQ_LANES_INLINE SinCosOf<V> sincos_fast_of(const ReducedOf<V> &red) noexcep
     const V cp = 0x1.5555555555555p-5 + zh * -0x1.6c16c16c16c17p-10;
     const V ch = zh * -0.5;
     const V cl = (zh * zh) * cp - rh * rl;
+    const Pair<V> rs = split(rh);
 
-    const Pair<V> a2 = two_prod(C.hi, rh);
-    const Pair<V> su = two_sum(S.hi, a2.hi);
-    const V slo = (su.lo + a2.lo) + ((S.lo + S.hi * (ch + cl)) + (C.hi * sl + C.lo * rh));
+    const Pair<V> a2 = two_prod_split(Chi, C1, C2, rh, rs);
+    const Pair<V> su = fast_two_sum(Shi, a2.hi);
+    const V slo = (su.lo + a2.lo) + ((Slo + Shi * (ch + cl)) + (Chi * sl + Clo * rh));
 
-    const Pair<V> b2 = two_prod(S.hi, rh);
-    const Pair<V> cu = two_sum(C.hi, -b2.hi);
-    const V clo = (cu.lo - b2.lo) + ((C.lo + C.hi * (ch + cl)) - (S.hi * sl + S.lo * rh));
+    const Pair<V> b2 = two_prod_split(Shi, S1, S2, rh, rs);
+    const Pair<V> cu = fast_two_sum(Chi, -b2.hi);
+    const V clo = (cu.lo - b2.lo) + ((Clo + Chi * (ch + cl)) - (Shi * sl + Slo * rh));
 
-    return {fast_two_sum(su.hi, slo), fast_two_sum(cu.hi, clo)};
+    return {{{su.hi, slo}, {cu.hi, clo}}, (red.k & 256u) << 55, red.accurate};
 }
-inline SinCos sincos_fast(const Reduced &red) noexcept { return sincos_fast_of(red); }
 
-// Whether hi + lo rounds the same at both ends of a 2^-63 |hi| margin.
+// Whether hi + lo (|lo| < 2^-13 |hi|) rounds the same at both ends of a
+// 2^-63 |hi| margin, where the reduction was accurate; out: that rounding,
+// its sign bit flipped by `sign`. The ends lo +- e are rounded by at most
+// 2^-66 |hi|, so the exact value within (2^-63 - 2^-66) |hi| of hi + lo
+// rounds to out: that covers the first pass's 2^-66, the reduction's 2^-69
+// and, for tan, the quotient's error (|hi| is within 2^-13 of the result).
 template <class V>
-EXT_TUQ_LANES_INLINE simd::MaskOf<V> rounds_surely_of(Pair<V> v, V &out) noexcept {
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> rounds_fast_of(const Pair<V> &v, simd::Bits<V> sign,
+                                                    simd::MaskOf<V> accurate, V &out) noexcept {
     const V e = v.hi * 0x1p-63;
-    out = v.hi + (v.lo + e);
-    return out == v.hi + (v.lo - e);
+    const V u = v.hi + (v.lo + e);
+    out = simd::from_bits<V>(simd::to_bits(u) ^ sign);
+    return simd::lane_and(accurate, u == v.hi + (v.lo - e));
 }
-inline bool rounds_surely(Double2 v, double &out) noexcept { return rounds_surely_of(v, out); }
+
+// The first pass's sine, cosine and tangent, each with its test.
+template <class V>
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> sin_fast_of(const FastOf<V> &f, V &out) noexcept {
+    return rounds_fast_of(f.k.s, f.sign, f.accurate, out);
+}
+template <class V>
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> cos_fast_of(const FastOf<V> &f, V &out) noexcept {
+    return rounds_fast_of(f.k.c, f.sign, f.accurate, out);
+}
 
 // (sh + sl) / (ch + cl) as a pair, for tan: q = sh (1/ch), within 2 ulp,
 // and one correction with the exact remainder sh - q ch (Dekker); one
@@ -245,6 +361,50 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_of(const SinCosOf<V> &k) noexcept {
     return fast_two_sum(q, rem * inv);
 }
 inline Double2 quotient(const SinCos &k) noexcept { return quotient_of(k); }
+
+// The first pass's (sh + sl) / (ch + cl), pairs renormalised: q1, the
+// head (26 bits) of sh (1/ch), and the correction (s - q1 c) (1/ch); one
+// division. With ch = c1 + c2 split (26 bits each), q1 c1 and q1 c2 are
+// exact; sh - q1 c1 is exact (Sterbenz: q1 c1 is within 2^-25 of sh), and
+// the remainder, about 2^-25 |s|, is formed with errors below 2^-77 |s|
+// (sl, q1 cl below 2^-52 |s|), so the pair is within 2^-75 of the
+// quotient of the pairs; its low part is below 2^-24 |q1|, as the test
+// needs.
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> quotient_fast_of(const SinCosOf<V> &k) noexcept {
+    const V inv = 1.0 / k.c.hi;
+    const V q1 = split(k.s.hi * inv).hi;
+    const Pair<V> cs = split(k.c.hi);
+    const V rem = ((k.s.hi - q1 * cs.hi) - q1 * cs.lo) + (k.s.lo - q1 * k.c.lo);
+    return {q1, rem * inv};
+}
+
+// tan from the first pass: the quotient of the renormalised pairs (the
+// sign cancels). Where two_prod is one fused operation, quotient_of (its
+// error smaller still, its low part a few ulp of q) is the shorter.
+template <class V>
+EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noexcept {
+    const SinCosOf<V> k{fast_two_sum(f.k.s.hi, f.k.s.lo), fast_two_sum(f.k.c.hi, f.k.c.lo)};
+    if constexpr (simd::kFusedProduct<V>) {
+        return rounds_fast_of(quotient_of(k), simd::Bits<V>{}, f.accurate, out);
+    } else {
+        return rounds_fast_of(quotient_fast_of(k), simd::Bits<V>{}, f.accurate, out);
+    }
+}
+
+// The second passes (sin.cpp, cos.cpp, tan.cpp): the full kernel from the
+// first pass's reduction where it is accurate (else from x reduced again),
+// then the last pass. They form that reduction anew (rarely needed: the
+// first pass's is not kept live for them).
+double sin_accurate(double x) noexcept;
+double cos_accurate(double x) noexcept;
+double tan_accurate(double x) noexcept;
+
+// The full kernel's reduction: the first pass's where accurate.
+inline Reduced reduce_again(double x) noexcept {
+    const FastReducedOf<double> red = reduce_fast(x);
+    return red.accurate ? Reduced{red.k, red.r} : reduce(x);
+}
 
 inline bool trig_tiny(double x) noexcept {
     return (bits(x) & 0x7fffffffffffffffu) < bits(0x1p-27);

@@ -18,7 +18,8 @@
     double cos(double x) noexcept;                  \
     double tan(double x) noexcept;                  \
     double acos(double x) noexcept;                 \
-    double fmod(double x, double y) noexcept;
+    double fmod(double x, double y) noexcept;       \
+    void sincostan(double x, double &s, double &c, double &t) noexcept;
 namespace ext_tuq::math::portable_split {
 EXT_TUQ_DECLARE_BUILD
 }
@@ -34,17 +35,17 @@ namespace {
 namespace split = portable_split;
 namespace fused = ext_tuq_fused::math::portable;
 
-constexpr Functions kSplit{&split::log, &split::pow, &split::sin, &split::cos,
-                           &split::tan, &split::acos, &split::fmod};
-constexpr Functions kFused{&fused::log, &fused::pow, &fused::sin, &fused::cos,
-                           &fused::tan, &fused::acos, &fused::fmod};
+constexpr Functions kSplit{&split::log,  &split::pow,  &split::sin,  &split::cos,
+                           &split::tan,  &split::acos, &split::fmod, &split::sincostan};
+constexpr Functions kFused{&fused::log,  &fused::pow,  &fused::sin,  &fused::cos,
+                           &fused::tan,  &fused::acos, &fused::fmod, &fused::sincostan};
 
 const Functions &chosen() noexcept {
     return simd::fma_available() ? kFused : kSplit;
 }
 
 // One pointer per function, each first at a function that chooses (asks the
-// processor once, simd/dispatch.cpp), sets all seven and calls its own.
+// processor once, simd/dispatch.cpp), sets all eight and calls its own.
 // Threads that race on the first calls store the same pointers; each call
 // after is one load and an indirect jump.
 double first_log(double x) noexcept;
@@ -54,6 +55,7 @@ double first_cos(double x) noexcept;
 double first_tan(double x) noexcept;
 double first_acos(double x) noexcept;
 double first_fmod(double x, double y) noexcept;
+void first_sincostan(double x, double &s, double &c, double &t) noexcept;
 
 using Unary = double (*)(double) noexcept;
 using Binary = double (*)(double, double) noexcept;
@@ -64,6 +66,8 @@ constinit std::atomic<Unary> g_cos{&first_cos};
 constinit std::atomic<Unary> g_tan{&first_tan};
 constinit std::atomic<Unary> g_acos{&first_acos};
 constinit std::atomic<Binary> g_fmod{&first_fmod};
+using Joint = void (*)(double, double &, double &, double &) noexcept;
+constinit std::atomic<Joint> g_sincostan{&first_sincostan};
 
 const Functions &choose() noexcept {
     const Functions &f = chosen();
@@ -75,6 +79,7 @@ const Functions &choose() noexcept {
     g_tan.store(f.tan, order);
     g_acos.store(f.acos, order);
     g_fmod.store(f.fmod, order);
+    g_sincostan.store(f.sincostan, order);
     return f;
 }
 
@@ -85,6 +90,9 @@ double first_cos(double x) noexcept { return choose().cos(x); }
 double first_tan(double x) noexcept { return choose().tan(x); }
 double first_acos(double x) noexcept { return choose().acos(x); }
 double first_fmod(double x, double y) noexcept { return choose().fmod(x, y); }
+void first_sincostan(double x, double &s, double &c, double &t) noexcept {
+    choose().sincostan(x, s, c, t);
+}
 
 }  // namespace
 
@@ -105,6 +113,9 @@ double cos(double x) noexcept { return g_cos.load(kLoad)(x); }
 double tan(double x) noexcept { return g_tan.load(kLoad)(x); }
 double acos(double x) noexcept { return g_acos.load(kLoad)(x); }
 double fmod(double x, double y) noexcept { return g_fmod.load(kLoad)(x, y); }
+void sincostan(double x, double &s, double &c, double &t) noexcept {
+    g_sincostan.load(kLoad)(x, s, c, t);
+}
 
 }  // namespace portable
 
@@ -117,8 +128,9 @@ double fmod(double x, double y) noexcept { return g_fmod.load(kLoad)(x, y); }
 namespace ext_tuq::math {
 
 namespace {
-constexpr Functions kOnly{&portable::log, &portable::pow, &portable::sin, &portable::cos,
-                          &portable::tan, &portable::acos, &portable::fmod};
+constexpr Functions kOnly{&portable::log,  &portable::pow,  &portable::sin,
+                          &portable::cos,  &portable::tan,  &portable::acos,
+                          &portable::fmod, &portable::sincostan};
 constexpr Product kBuilt = simd::kFusedProduct<double> ? Product::Fused : Product::Split;
 }  // namespace
 

@@ -24,6 +24,7 @@ struct Functions {
     double (*tan)(double) noexcept;
     double (*acos)(double) noexcept;
     double (*fmod)(double, double) noexcept;
+    void (*sincostan)(double, double &, double &, double &) noexcept;
 };
 
 // The build with that product, or nullptr where this library has none or

@@ -2,7 +2,7 @@
 // against the double functions, bit for bit (NaNs included: a lane whose
 // argument is special takes the double function), on 2^20 seeded arguments
 // per function mixing the whole exponent range, the ranges the exports
-// reach, arguments near 1 for log and near multiples of pi/2 and 2^13 for
+// reach, arguments near 1 for log and near multiples of pi/2, 2^13 and 2^23 for
 // the trigonometric functions (where the first pass fails most often, or
 // the reduction changes) and special values; for
 // each lane width the processor runs: every level of the list as wide as
@@ -166,7 +166,7 @@ double angle(std::mt19937_64 &rng) {
     switch (u % 8) {
     case 0: return kSpecial[(u >> 8) % std::size(kSpecial)];
     case 1: return from_bits(rng());
-    case 2: return std::ldexp(unit, static_cast<int>(rng() % 15)) * ((u & 256) ? 1 : -1);
+    case 2: return std::ldexp(unit, static_cast<int>(rng() % 26)) * ((u & 256) ? 1 : -1);
     case 3: {
         const double k = static_cast<double>(static_cast<int>(rng() % 8192) - 4096);
         const double near = k * 0.78539816339744828;
@@ -254,6 +254,15 @@ TEST(MathLanes, SinCosTanInEveryLaneAreTheDoubleFunctions) {
     std::mt19937_64 rng(0x514);
     std::vector<double> x(kArgs);
     for (double &a : x) a = angle(rng);
+    // The joint evaluation of one angle gives each function's bits.
+    std::size_t joint_wrong = 0;
+    for (const double a : x) {
+        double s, c, t;
+        pm::sincostan(a, s, c, t);
+        joint_wrong += bits(s) != bits(pm::sin(a)) || bits(c) != bits(pm::cos(a)) ||
+                       bits(t) != bits(pm::tan(a));
+    }
+    EXPECT_EQ(joint_wrong, 0u);
     for (const Function &f : functions) {
         std::vector<double> want(kArgs);
         for (std::size_t i = 0; i < kArgs; ++i) want[i] = f.scalar(x[i]);

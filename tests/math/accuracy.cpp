@@ -198,7 +198,7 @@ struct Function {
     std::vector<std::pair<double, double>> hard;
 };
 
-// The double nearest k pi/2 (k up to 2^20, from MPFR), moved by up to four
+// The double nearest k pi/2 (k up to 2^24, from MPFR), moved by up to four
 // ulp: where the reduction cancels most.
 double near_multiple_of_half_pi(Rng &g) {
     static mpfr_t v;
@@ -207,7 +207,7 @@ double near_multiple_of_half_pi(Rng &g) {
         mpfr_init2(v, 300);
         ready = true;
     }
-    const unsigned long k = 1 + g.next() % 1048576;
+    const unsigned long k = 1 + g.next() % 16777216;
     mpfr_const_pi(v, MPFR_RNDN);
     mpfr_mul_ui(v, v, k, MPFR_RNDN);
     mpfr_div_2ui(v, v, 1, MPFR_RNDN);

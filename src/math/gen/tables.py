@@ -138,6 +138,37 @@ for j in range(512):
 w("};")
 w("")
 
+# The first pass of sin, cos, tan: entry j = 0 .. 255 holds sin and cos of
+# j pi/256 as pairs, and each pair's high part split as the run-time split
+# (Veltkamp, 2^27 + 1) would split it, so that products with the table
+# need only the other factor split; one entry is one 64-byte line.
+def veltkamp(a):
+    c = a * 134217729.0
+    hh = c - (c - a)
+    return hh, a - hh
+
+
+def sin_pair(j):
+    j %= 512
+    if j % 256 == 0:
+        return 0.0, 0.0
+    if j == 128:
+        return 1.0, 0.0
+    if j == 384:
+        return -1.0, 0.0
+    return dd(sin(mpf(j) * pi / 256))
+
+
+w("const TrigEntry TRIG_TABLE[256] = {")
+for j in range(256):
+    sh, sl = sin_pair(j)
+    ch, cl = sin_pair(j + 128)
+    s1, s2 = veltkamp(sh)
+    c1, c2 = veltkamp(ch)
+    w("    {%s}," % ", ".join(hx(v) for v in (sh, sl, s1, s2, ch, cl, c1, c2)))
+w("};")
+w("")
+
 # 1/(2 pi) as bits: word 0 is zero (bits of weight 2^0 .. 2^63), word t holds
 # the bits of weight 2^-(64 t - 63) .. 2^-(64 t) of 1/(2 pi), MSB first.
 nw = 24
@@ -353,6 +384,23 @@ const("PI_256_1", C1)
 const("PI_256_2", C2)
 const("PI_256_3", C3)
 const("PI_256_4", C4)
+# The first pass's reduction up to 2^23: k < 2^30, so three parts of 23 bits
+# keep k times each exact.
+W1 = trunc_bits(p256, 23)
+W2 = trunc_bits(p256 - mpf(W1), 23)
+W3 = trunc_bits(p256 - mpf(W1) - mpf(W2), 23)
+W4 = d(p256 - mpf(W1) - mpf(W2) - mpf(W3))
+const("PI_256_W1", W1)
+const("PI_256_W2", W2)
+const("PI_256_W3", W3)
+const("PI_256_W4", W4)
+# The same below 2^10: k < 2^17, two parts of 36 bits.
+N1 = trunc_bits(p256, 36)
+N2 = trunc_bits(p256 - mpf(N1), 36)
+N3 = d(p256 - mpf(N1) - mpf(N2))
+const("PI_256_N1", N1)
+const("PI_256_N2", N2)
+const("PI_256_N3", N3)
 a, b = dd(p256)
 const("PI_256_HI", a)
 const("PI_256_LO", b)
