@@ -1,4 +1,4 @@
-# The library's file version: libext_tuq.so.1.0.0, soname libext_tuq.so.1,
+# The library's file version: libext_tuq.so.1.1.0, soname libext_tuq.so.1,
 # links libext_tuq.so.1 and libext_tuq.so; on Windows a VERSIONINFO resource
 # in ext_tuq.dll and ext-tuq.exe. What a release installs and packages is
 # cmake/packaging.cmake (EXT_TUQ_INSTALL).

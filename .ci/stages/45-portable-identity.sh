@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
-# The portable elementary functions (EXT_TUQ_MATH=portable): the whole Linux
-# suite passes with them, and the corpus of tests/repro/corpus.cpp (10^5
-# seeded calls of every export, one hash per export, NaNs compared as values)
-# gives the hashes committed in tests/repro/portable.hashes
-# - with GCC and with Clang (Release; stage 13 checks -O0),
+# The same bits everywhere: the default build's elementary functions are the
+# library's own (EXT_TUQ_MATH=portable), and the corpus of
+# tests/repro/corpus.cpp (10^5 seeded calls of every export, one hash per
+# export, NaNs compared as values) gives the hashes committed in
+# tests/repro/portable.hashes
+# - for the Release library of stage 00 (GCC), whose whole Linux suite ran
+#   there, and for a Clang Release build (stage 13 checks -O0),
 # - with glibc's FMA and AVX2 variants switched off (the raw bits, NaNs
 #   included, equal those of the normal run: it is the same binary),
 # - with the exact products by Dekker's split alone (EXT_TUQ_FUSED_PRODUCT=
 #   OFF): raw bits equal to those of the GCC build, which takes the fused
 #   products on a processor with FMA,
 # - under qemu-x86_64 emulating a processor without AVX (Nehalem),
-# - for the Windows DLL (MinGW-w64) under Wine, except EXT_TUQ1 and
-#   RANDOM_UNIFORM, whose draws are the C runtime's rand by definition.
-# Takes: nothing. Builds build/portable-ci/{gcc,split,clang,windows}.
+# - for the Windows DLL (MinGW-w64) of stage 40 under Wine, except EXT_TUQ1
+#   and RANDOM_UNIFORM, whose draws are the C runtime's rand by definition.
+# Takes: build/dev from stage 00-test and build/windows from stage
+# 40-windows. Builds build/portable-ci/{split,clang}.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . .ci/lib.sh
 
+takes_tree 00-test build/dev/ext_tuq_corpus build/dev/libext_tuq.so
+takes_tree 40-windows build/windows/ext_tuq.dll build/windows/ext_tuq_corpus.exe
+grep -qx "EXT_TUQ_MATH:STRING=portable" build/dev/CMakeCache.txt \
+  || { echo "build/dev is not built with the portable functions" >&2; exit 1; }
 work=build/portable-ci
 ref=tests/repro/portable.hashes
 mkdir -p "$work"
@@ -25,17 +32,11 @@ start=$(date +%s)
 configure() {  # DIR, extra cmake arguments...
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DEXT_TUQ_WERROR=ON -DEXT_TUQ_MATH=portable "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DEXT_TUQ_WERROR=ON "$@" >/dev/null
 }
 
-echo "== portable: the Linux suite (GCC, Release)"
-configure "$work/gcc" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$work/gcc" >/dev/null
-ctest --test-dir "$work/gcc" -j4 -LE slow --output-on-failure > "$work/ctest.log" || { cat "$work/ctest.log"; exit 1; }
-tail -n 3 "$work/ctest.log"
-
-corpus="$work/gcc/ext_tuq_corpus"
-lib="$work/gcc/libext_tuq.so"
+corpus=build/dev/ext_tuq_corpus
+lib=build/dev/libext_tuq.so
 status=0
 check() {  # LABEL, hashes file, [exports to leave out...]
   local label=$1 file=$2
@@ -84,11 +85,9 @@ cmake --build "$work/clang" --target ext_tuq >/dev/null
 "$corpus" "$work/clang/libext_tuq.so" --values > "$work/clang.txt"
 check "Clang Release" "$work/clang.txt"
 
-# Windows: the DLL and the corpus program cross-built, run under Wine.
+# Windows: the DLL and the corpus program of stage 40, run under Wine.
 use_wine
-cmake --preset windows -B "$work/windows" -DEXT_TUQ_WERROR=ON -DEXT_TUQ_MATH=portable -DEXT_TUQ_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$work/windows" --target ext_tuq ext_tuq_corpus >/dev/null
-(cd "$work/windows" && wine ext_tuq_corpus.exe ext_tuq.dll --values 2>/dev/null) | tr -d '\r' > "$work/wine.txt"
+(cd build/windows && wine ext_tuq_corpus.exe ext_tuq.dll --values 2>/dev/null) | tr -d '\r' > "$work/wine.txt"
 check "Windows DLL under Wine" "$work/wine.txt" EXT_TUQ1 RANDOM_UNIFORM
 
 echo "== portable identity: $(( $(date +%s) - start )) s"

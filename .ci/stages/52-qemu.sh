@@ -4,8 +4,9 @@
 # processors that lack AVX2: no AVX at all (Nehalem), AVX without AVX2
 # (SandyBridge), and AVX2 behind a CPUID level below 7 (Haswell,level=6).
 # The library must pick its portable kernel there (EXT_TUQ_EXPECT_AVX2=0)
-# and the AVX2 one on an emulated Haswell; on the corpus the generator's
-# exports give the same bits as on this machine. The two slowest unit tests
+# and the AVX2 one on an emulated Haswell; on the corpus every export gives
+# the values of this machine (the elementary functions are the library's
+# own) and the generator's exports the same bits. The two slowest unit tests
 # (whole and half periods, about 25 s under qemu) are left out; every other
 # count test runs. The batch kernels run against the exports on every
 # processor (portable rows, and AVX2 lanes on the emulated Haswell), and the
@@ -47,9 +48,12 @@ for cpu in Nehalem SandyBridge Haswell,level=6 Haswell; do
   "${q[@]}" "$b/ext_tuq_corpus" "$b/libext_tuq.so" --dump "$work/emulated.txt" >/dev/null 2> >(quiet)
   "$b/ext_tuq_corpus" --compare "$work/emulated.txt" "$work/native.txt" > "$work/compare.txt" || true
   sed -n '1,12p' "$work/compare.txt"
-  # The generator's exports and the runtime's rand: the same bits.
-  awk '$1 ~ /^(EXT_TUQ1|RANDOM_UNIFORM|WATER|WATER2)$/ && $3 != 0 { bad = 1; print "differs: " $1 }
+  # Every export the same values (the emulator may make another NaN); the
+  # generator's exports and the runtime's rand the same bits.
+  awk '/^first difference/ { exit }
+       NR > 1 && ($4 != 0 || ($1 ~ /^(EXT_TUQ1|RANDOM_UNIFORM|WATER|WATER2)$/ && $3 != 0)) {
+         bad = 1; print "differs: " $1 }
        END { exit bad }' "$work/compare.txt"
 done
 rm -f "$work"/*.txt
-echo "== qemu: $(( $(date +%s) - start )) s, portable kernel without AVX2, AVX2 kernel with it, same counts"
+echo "== qemu: $(( $(date +%s) - start )) s, portable kernel without AVX2, AVX2 kernel with it, same values"

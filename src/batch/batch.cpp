@@ -80,8 +80,22 @@ constexpr KernelFunction *kAtLevels[simd::kLevels] = {
 #undef EXT_TUQ_LEVEL_POINTER
 };
 
+// The level Best asks for, by kernel. BOREHOLE and TUQ_RADIATOR_CALC, whose
+// lanes are mostly the elementary functions of math/lanes.hpp, run no faster
+// at AVX-512 than at AVX2 (docs/performance.md): Best keeps them at AVX2,
+// whose bits are the same. A level asked for by name still runs as asked.
+constexpr simd::Path best_level(Id k) noexcept {
+#if defined(EXT_TUQ_X86_LANES)
+    if (k == Id::borehole || k == Id::radiator) return simd::Path::Avx2;
+#else
+    (void)k;
+#endif
+    return simd::Path::Best;
+}
+
 constexpr Kernel kKernels[] = {
-#define EXT_TUQ_KERNEL_ROW(id, name, n_in, n_out) {name, n_in, n_out, &kAtLevels<Id::id>},
+#define EXT_TUQ_KERNEL_ROW(id, name, n_in, n_out) \
+    {name, n_in, n_out, &kAtLevels<Id::id>, best_level(Id::id)},
     EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_ROW)
 #undef EXT_TUQ_KERNEL_ROW
 };
@@ -90,7 +104,7 @@ constexpr Kernel kKernels[] = {
 
 simd::Path Kernel::run(const InColumn *in, std::size_t rows, const OutColumn *out,
                        simd::Path path) const noexcept {
-    return simd::pick(*levels, path)(in, rows, out);
+    return simd::pick(*levels, path == simd::Path::Best ? best : path)(in, rows, out);
 }
 
 std::span<const Kernel> all() noexcept { return kKernels; }

@@ -54,9 +54,13 @@ struct Kernel {
     int inputs;        // columns in
     int outputs;       // columns out
     KernelFunction *const (*levels)[simd::kLevels];  // by level, in the list's order
+    // The level Best asks for: the highest of the list, or a lower one where
+    // the higher levels run the kernel no faster (docs/performance.md).
+    simd::Path best;
 
-    // The rows at the level that runs for `path`. Returns the level whose
-    // code ran (tests read it: which level ran, not only what it gave).
+    // The rows at the level that runs for `path` (Best: for `best`). Returns
+    // the level whose code ran (tests read it: which level ran, not only
+    // what it gave).
     simd::Path run(const InColumn *in, std::size_t rows, const OutColumn *out,
                    simd::Path path = simd::Path::Best) const noexcept;
 };

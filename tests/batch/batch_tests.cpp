@@ -534,6 +534,32 @@ TEST(BatchDispatch, EachLevelAskedRunsItselfOrTheHighestBelow) {
 #endif
 }
 
+// The level that runs when none is asked for, kernel by kernel: on x86-64,
+// BOREHOLE and TUQ_RADIATOR_CALC at AVX2 at most even where AVX-512 is there
+// (asked for by name, AVX-512 still runs), the others at the highest level
+// the processor has.
+TEST(BatchDispatch, BestLevelOfEachKernel) {
+    using ext_tuq::simd::resolve;
+    for (const ext_tuq::batch::Kernel &k : ext_tuq::batch::all()) {
+        std::vector<double> row(k.inputs, 1.0);
+        std::vector<double> out(std::size_t(k.outputs) * 9);
+        std::vector<InColumn> in;
+        std::vector<OutColumn> oc;
+        for (int j = 0; j < k.inputs; ++j) in.push_back({row.data() + j, 0});
+        for (int j = 0; j < k.outputs; ++j) oc.push_back({out.data() + j, k.outputs});
+        const std::string name = k.name;
+        const Path ran = k.run(in.data(), 9, oc.data());
+#if defined(EXT_TUQ_X86_LANES)
+        if (name == "BOREHOLE" || name == "TUQ_RADIATOR_CALC") {
+            EXPECT_EQ(ran, resolve(Path::Avx2)) << name;
+            EXPECT_EQ(k.run(in.data(), 9, oc.data(), Path::Avx512), resolve(Path::Avx512)) << name;
+            continue;
+        }
+#endif
+        EXPECT_EQ(ran, resolve(Path::Best)) << name;
+    }
+}
+
 TEST(BatchLookup, EveryStatelessExportAndNoDrawingOne) {
     for (const auto &shape : ext_tuq::test::kShapes) {
         const ext_tuq::batch::Kernel *rk = ext_tuq::batch::find(shape.name);

@@ -4,7 +4,7 @@
 # must find the installed library by itself.
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=lib
-#       -DDOCDIR=share/doc/ext_tuq -DVERSION=1.0.0 -DVERSION_MAJOR=1 [-DREADELF=readelf]
+#       -DDOCDIR=share/doc/ext_tuq -DVERSION=1.1.0 -DVERSION_MAJOR=1 [-DREADELF=readelf]
 #       -DGENERATOR=Ninja -DC_COMPILER=cc [-DC_FLAGS=...] [-DLINKER_FLAGS=...]
 #       -P install_test.cmake
 cmake_minimum_required(VERSION 3.25)

@@ -3,7 +3,7 @@
 # numbers) and the strings FileVersion, ProductVersion and LegalCopyright
 # (UTF-16LE in the StringFileInfo block).
 #
-# cmake -DIMAGE=ext_tuq.dll -DVERSION=1.0.0 -P check_version_resource.cmake
+# cmake -DIMAGE=ext_tuq.dll -DVERSION=1.1.0 -P check_version_resource.cmake
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var IMAGE VERSION)
