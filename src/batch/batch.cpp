@@ -80,13 +80,14 @@ constexpr KernelFunction *kAtLevels[simd::kLevels] = {
 #undef EXT_TUQ_LEVEL_POINTER
 };
 
-// The level Best asks for, by kernel. BOREHOLE and TUQ_RADIATOR_CALC, whose
-// lanes are mostly the elementary functions of math/lanes.hpp, run no faster
-// at AVX-512 than at AVX2 (docs/performance.md): Best keeps them at AVX2,
-// whose bits are the same. A level asked for by name still runs as asked.
+// The level Best asks for, by kernel. BOREHOLE, TUQ_RADIATOR_CALC and
+// SOLAR_RADIATION, whose lanes are mostly the elementary functions of
+// math/lanes.hpp in blocks of four, run no faster at AVX-512 than at AVX2
+// (docs/performance.md): Best keeps them at AVX2, whose bits are the same.
+// A level asked for by name still runs as asked.
 constexpr simd::Path best_level(Id k) noexcept {
 #if defined(EXT_TUQ_X86_LANES)
-    if (k == Id::borehole || k == Id::radiator) return simd::Path::Avx2;
+    if (k == Id::borehole || k == Id::radiator || k == Id::solar) return simd::Path::Avx2;
 #else
     (void)k;
 #endif

@@ -550,7 +550,7 @@ TEST(BatchDispatch, BestLevelOfEachKernel) {
         const std::string name = k.name;
         const Path ran = k.run(in.data(), 9, oc.data());
 #if defined(EXT_TUQ_X86_LANES)
-        if (name == "BOREHOLE" || name == "TUQ_RADIATOR_CALC") {
+        if (name == "BOREHOLE" || name == "TUQ_RADIATOR_CALC" || name == "SOLAR_RADIATION") {
             EXPECT_EQ(ran, resolve(Path::Avx2)) << name;
             EXPECT_EQ(k.run(in.data(), 9, oc.data(), Path::Avx512), resolve(Path::Avx512)) << name;
             continue;
