@@ -1,15 +1,19 @@
 // acos(x): arc cosine in [0, pi].
 //
 // First pass (acos_fast.hpp), a table of 129 points u_j = j/128 over
-// [-1/2, 1/2] and 130 points u_j = j/256 over 1/2 <= |u| <= 3/4
-// (src/math/gen/tables.py): with u the argument or t below, u_j the
-// nearest point and d = u - u_j (exact, |d| <= 2^-8 or 2^-9),
+// [-1/2, 1/2], 130 points u_j = j/256 over 1/2 <= |u| <= 3/4, 130 points
+// u_j = j/512 over 3/4 <= |u| <= 7/8 and 130 points u_j = j/1024 over
+// 7/8 <= |u| <= 15/16 (src/math/gen/tables.py; the
+// step halves as the distance to the singularity at 1 does, so that every
+// interval is as far inside the radius of convergence of acos's series):
+// with u the argument or t below, u_j the nearest point and d = u - u_j
+// (exact, |d| <= 2^-8, 2^-9, 2^-10 or 2^-11),
 //   acos(u) = T - B d - d Q(d),  asin(u) = (pi/2 - T) + B d + d Q(d),
 // T = acos(u_j) as a pair, B near asin'(u_j) with so few bits that B d is
 // exact, Q of degree 6 (so that |d Q| < 2^-13) in double by Estrin's
 // scheme.
-//   |x| <= 3/4:  acos(x) directly;
-//   x < -3/4:    acos(x) = 2 acos(t),  x > 3/4: acos(x) = 2 asin(t),
+//   |x| <= 15/16:  acos(x) directly;
+//   x < -15/16:    acos(x) = 2 acos(t),  x > 15/16: acos(x) = 2 asin(t),
 //                t = sqrt(z), z = (1 -+ x)/2 exact, t = th + tl with th the
 //                rounded square root and tl = r/(2 th), r = z - th^2 exact
 //                (Dekker's product; the remainder of a correctly rounded
@@ -69,8 +73,11 @@ double acos(double x) noexcept {
         if (x == -1.0) return PI_HI + PI_LO;
         return (x - x) / (x - x);
     }
-    const bool large = ax > 0x3fe8000000000000u;  // |x| > 3/4
-    const AcosFastOf<double> r = acos_fast_of(x, !large && ax > 0x3fe0000000000000u, large);
+    const bool large = ax > 0x3fee000000000000u;                     // |x| > 15/16
+    const bool rim = !large && ax > 0x3fec000000000000u;             // |x| > 7/8
+    const bool outer = !large && !rim && ax > 0x3fe8000000000000u;   // |x| > 3/4
+    const bool wide = !large && !rim && !outer && ax > 0x3fe0000000000000u;  // |x| > 1/2
+    const AcosFastOf<double> r = acos_fast_of(x, wide, outer, rim, large);
     const double u = r.hi + (r.lo + r.err);
     const double v = r.hi + (r.lo - r.err);
     if (u == v) return u;

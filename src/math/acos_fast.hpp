@@ -41,13 +41,16 @@ EXT_TUQ_LANES_INLINE V asin_high_of(V wh, V w2, V w4) noexcept {
     return h0 + w4 * (h1 + w4 * h2);
 }
 
-// The table's terms at u: for |u| <= 1/2 (not wide) j = u 128 rounded,
-// entry j + 64; for 1/2 < |u| <= 3/4 (wide) j = u 256 rounded, entry j + 1
-// (u > 0) or 66 - j (u < 0). j mod 512 is read from the low bits of
-// y + 0x1.8p52, y = u 128 or u 256, where j + 2^51 is (2^51 is a multiple
-// of 512); D = y - j (exact: y and j are multiples of the ulp of y when
-// j != 0, and |D| <= 1/2). The table holds B and c_i times 2^-s and
-// 2^-s i (y = 2^s u), so that p = D B is B d (exact by B's few bits),
+// The table's terms at u: for |u| <= 1/2 j = u 128 rounded, entry j + 64;
+// for 1/2 < |u| <= 3/4 (wide) j = u 256 rounded, entry j + 1 (u > 0) or
+// 66 - j (u < 0); for 3/4 < |u| <= 7/8 (outer) j = u 512 rounded, entry
+// j - 125 (u > 0) or -60 - j (u < 0); for 7/8 < |u| <= 15/16 (rim) j =
+// u 1024 rounded, entry j - 507 (u > 0) or -442 - j (u < 0). j mod 512 is
+// read from the low bits of y + 0x1.8p52, y = 2^s u (s = 7 .. 10), where
+// j + 2^51 is (2^51 is a multiple of 512); D = y - j (exact: y and j are
+// multiples of the ulp of y
+// when j != 0, and |D| <= 1/2). The table holds B and c_i times 2^-s and
+// 2^-s i, so that p = D B is B d (exact by B's few bits),
 // l = D Q(D) is d Q(d) by Estrin's scheme, and k = B + c1 + 2 c2 d (asin'
 // at u to 2^-14) comes out times 2^-s.
 template <class V>
@@ -60,21 +63,31 @@ struct AcosTermsOf {
 };
 
 template <class V, class M>
-EXT_TUQ_LANES_INLINE AcosTermsOf<V> acos_terms_of(V u, M wide) noexcept {
+EXT_TUQ_LANES_INLINE AcosTermsOf<V> acos_terms_of(V u, M wide, M outer, M rim) noexcept {
     const double shift = 0x1.8p52;
     V y;
     V s;
     simd::Bits<V> n;
     if constexpr (std::is_same_v<V, double>) {
-        y = u * (wide ? 256.0 : 128.0);
+        y = u * (rim ? 1024.0 : outer ? 512.0 : wide ? 256.0 : 128.0);
         s = y + shift;
         const std::uint64_t m = bits(s) & 511u;
-        n = wide ? (u > 0 ? m + 1u : 578u - m) : (m + 64u) & 511u;
+        n = rim     ? (u > 0 ? m + 5u : 582u - m)
+            : outer ? (u > 0 ? m - 125u : 452u - m)
+            : wide ? (u > 0 ? m + 1u : 578u - m)
+                   : (m + 64u) & 511u;
     } else {
-        y = u * simd::select(wide, V{} + 256.0, V{} + 128.0);
+        y = u * simd::select(rim, V{} + 1024.0,
+                             simd::select(outer, V{} + 512.0,
+                                          simd::select(wide, V{} + 256.0, V{} + 128.0)));
         s = y + shift;
         const simd::Bits<V> m = simd::to_bits(s) & 511u;
-        n = simd::select(wide, simd::select(u > 0.0, m + 1u, 578u - m), (m + 64u) & 511u);
+        const auto positive = u > 0.0;
+        n = simd::select(
+            rim, simd::select(positive, m + 5u, 582u - m),
+            simd::select(outer, simd::select(positive, m - 125u, 452u - m),
+                         simd::select(wide, simd::select(positive, m + 1u, 578u - m),
+                                      (m + 64u) & 511u)));
     }
     const V D = y - (s - shift);
     const auto c = [&](int i) EXT_TUQ_LANES_LAMBDA {
@@ -99,19 +112,19 @@ struct AcosFastOf {
     V err;
 };
 
-// acos(x) for |x| < 1 (wide: 1/2 < |x| <= 3/4, large: |x| > 3/4) from the
-// table:
-//   |x| <= 3/4:  acos(x) = T - p - l                      (acos form)
-//   x < -3/4:    acos(x) = 2 acos(t),  t = sqrt((1 + x)/2)  (acos form)
-//   x > 3/4:     acos(x) = 2 asin(t),  t = sqrt((1 - x)/2)  (asin form)
-// with asin(t) = (pi/2 - T) + p + l, t <= sqrt(1/8). t is th + tl, th the
+// acos(x) for |x| < 1 (wide: 1/2 < |x| <= 3/4, outer: 3/4 < |x| <= 7/8,
+// rim: 7/8 < |x| <= 15/16, large: |x| > 15/16) from the table:
+//   |x| <= 15/16:  acos(x) = T - p - l                      (acos form)
+//   x < -15/16:    acos(x) = 2 acos(t),  t = sqrt((1 + x)/2)  (acos form)
+//   x > 15/16:     acos(x) = 2 asin(t),  t = sqrt((1 - x)/2)  (asin form)
+// with asin(t) = (pi/2 - T) + p + l, t <= 1/sqrt(32). t is th + tl, th the
 // rounded square root and tl = r/(2 th), r = z - th^2 exact; tl enters as
 // r k/(2 th).
 template <class V, class M>
-EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
+EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M outer, M rim, M large) noexcept {
     if constexpr (std::is_same_v<V, double>) {
         if (!large) {
-            const AcosTermsOf<double> a = acos_terms_of(x, wide);
+            const AcosTermsOf<double> a = acos_terms_of(x, wide, outer, rim);
             const Double2 s = fast_two_sum(a.t_hi, -a.p);
             return {s.hi, (s.lo + a.t_lo) - a.l, s.hi * 0x1p-64};
         }
@@ -119,7 +132,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
         const double th = detail::sqrt(z);
         const Double2 sq = two_prod(th, th);
         const double r = (z - sq.hi) - sq.lo;
-        const AcosTermsOf<double> a = acos_terms_of(th, false);
+        const AcosTermsOf<double> a = acos_terms_of(th, false, false, false);
         const double tail = a.l + r * (a.k / (th * 0x1p-6));
         if (x > 0) {
             const Double2 s = fast_two_sum(PI_2_HI - a.t_hi, a.p);
@@ -135,7 +148,7 @@ EXT_TUQ_LANES_INLINE AcosFastOf<V> acos_fast_of(V x, M wide, M large) noexcept {
         const V th = sqrt_of(z);
         const Pair<V> sq = two_prod(th, th);
         const V r = (z - sq.hi) - sq.lo;
-        const AcosTermsOf<V> a = acos_terms_of(simd::select(large, th, x), wide);
+        const AcosTermsOf<V> a = acos_terms_of(simd::select(large, th, x), wide, outer, rim);
         // -0 leaves l as it is, as the double function's |x| <= 3/4 case.
         const V tail = a.l + simd::select(large, r * (a.k / (th * 0x1p-6)), V{} - 0.0);
         const auto asin_form = simd::lane_and(large, positive);

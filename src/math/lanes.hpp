@@ -184,12 +184,16 @@ EXT_TUQ_LANES_INLINE V acos_lanes(const V &x) noexcept {
     const auto inside = ax < 0x3ff0000000000000u;
     const auto large = ax >= 0x3fe0000000000000u;
     const V xi = simd::select(inside, x, V{});
-    // Outside lanes are 0 here, and so neither wide nor large: the table is
-    // read at the entries of |u| <= 3/4 only.
-    const auto beyond = simd::lane_and(inside, ax > 0x3fe8000000000000u);
-    const auto wide = simd::lane_and(simd::lane_and(inside, simd::lane_not(beyond)),
-                                     ax > 0x3fe0000000000000u);
-    const detail::AcosFastOf<V> r = detail::acos_fast_of(xi, wide, beyond);
+    // Outside lanes are 0 here, and so in none of the regions: the table is
+    // read at the entries of |u| <= 15/16 only.
+    const auto beyond = simd::lane_and(inside, ax > 0x3fee000000000000u);
+    auto below = simd::lane_and(inside, simd::lane_not(beyond));
+    const auto rim = simd::lane_and(below, ax > 0x3fec000000000000u);
+    below = simd::lane_and(below, simd::lane_not(rim));
+    const auto outer = simd::lane_and(below, ax > 0x3fe8000000000000u);
+    below = simd::lane_and(below, simd::lane_not(outer));
+    const auto wide = simd::lane_and(below, ax > 0x3fe0000000000000u);
+    const detail::AcosFastOf<V> r = detail::acos_fast_of(xi, wide, outer, rim, beyond);
     V u = r.hi + (r.lo + r.err);
     auto sure = u == r.hi + (r.lo - r.err);
     if (!simd::all(simd::lane_not(simd::lane_and(inside, simd::lane_not(sure))))) {

@@ -57,7 +57,7 @@ struct AcosEntry {
     double b;
     double c[7];
 };
-extern const AcosEntry ACOS_TABLE[259];
+extern const AcosEntry ACOS_TABLE[519];
 
 // The bits of 1/(2 pi) after 64 zero bits, 64 to a word, most significant
 // first: enough for the reduction of every finite double, also with the

@@ -276,9 +276,9 @@ TEST(MathLanes, SinCosTanInEveryLaneAreTheDoubleFunctions) {
 }
 
 // Arc cosine arguments: uniform on [-1, 1] (the solar exports' clamped
-// sunset cosine), within a few ulp of +-1/2 and +-3/4 (the switches
-// between the cases) and of +-1, tiny ones, |x| just above 1, random bits,
-// special values.
+// sunset cosine), within a few ulp of +-1/2, +-3/4, +-7/8 and +-15/16 (the
+// switches between the cases) and of +-1, tiny ones, |x| just above 1,
+// random bits, special values.
 double cosine(std::mt19937_64 &rng) {
     const std::uint64_t u = rng();
     const double unit = std::ldexp(static_cast<double>(rng() >> 11), -53);
@@ -290,7 +290,10 @@ double cosine(std::mt19937_64 &rng) {
     case 2: return sign * from_bits(bits(0.5) - 8 + ulps);
     case 3: return sign * from_bits(bits(1.0) - 8 + ulps);
     case 4: return sign * std::ldexp(unit, -static_cast<int>(rng() % 60));
-    case 5: return sign * from_bits(bits(0.75) - 8 + ulps);
+    case 5: {
+        const double edge[] = {0.75, 0.875, 0.9375};
+        return sign * from_bits(bits(edge[(u >> 9) % 3]) - 8 + ulps);
+    }
     default: return (unit * 2.0 - 1.0);
     }
 }

@@ -344,7 +344,10 @@ std::vector<Function> functions() {
                   {{0.5, 0}, {-0.5, 0}, {0x1.0000000000001p-1, 0}, {0x1.fffffffffffffp-2, 0},
                    {0x1.fffffffffffffp-1, 0}, {-0x1.fffffffffffffp-1, 0}, {0x1p-1074, 0},
                    {0x1.6347168b31aa4p-1, 0}, {0.75, 0}, {-0.75, 0}, {0x1.8000000000001p-1, 0},
-                   {-0x1.8000000000001p-1, 0}}});
+                   {-0x1.8000000000001p-1, 0}, {0.875, 0}, {-0.875, 0}, {0x1.c000000000001p-1, 0},
+                   {-0x1.c000000000001p-1, 0}, {0x1.bffffffffffffp-1, 0}, {0.9375, 0}, {-0.9375, 0},
+                   {0x1.e000000000001p-1, 0}, {-0x1.e000000000001p-1, 0}, {0x1.dffffffffffffp-1, 0},
+                   {-0x1.dffffffffffffp-1, 0}}});
     fs.push_back({"fmod", [](double x, double y) { return f_fmod(x, y); }, e_fmod,
                   [](Rng &g, std::uint64_t i, double &x, double &y) {
                       switch (i % 5) {

@@ -185,7 +185,11 @@ w("")
 # acos: for u in [-1/2, 1/2] and the nearest u_j = j/128 (j = -64 .. 64,
 # entry j + 64), d = u - u_j with |d| <= 2^-8, and for 1/2 < |u| <= 3/4
 # and the nearest u_j = j/256 (j = 128 .. 192, entry j + 1; j = -128 ..
-# -192, entry 66 - j), |d| <= 2^-9,
+# -192, entry 66 - j), |d| <= 2^-9, and for 3/4 < |u| <= 7/8 and the
+# nearest u_j = j/512 (j = 384 .. 448, entry j - 125; j = -384 .. -448,
+# entry -60 - j), |d| <= 2^-10, and for 7/8 < |u| <= 15/16 and the
+# nearest u_j = j/1024 (j = 896 .. 960, entry j - 507; j = -896 .. -960,
+# entry -442 - j), |d| <= 2^-11,
 #   acos(u) = T_j - B_j d - d Q_j(d),   asin(u) = (pi/2 - T_j) + B_j d + d Q_j(d)
 # with T_j = acos(u_j) as a pair, B_j = asin'(u_j) rounded to so few bits
 # that B_j d is exact for every u of the interval (d is a multiple of the
@@ -298,11 +302,24 @@ with mp.workprec(256):
         lo_d = -h2 if j not in (128, -192) else mpf(0)
         hi_d = h2 if j not in (192, -128) else mpf(0)
         rows.append(acos_entry(mpf(j) / 256, h2, lo_d, hi_d, False))
+    h3 = mpf(2) ** -10
+    for j in list(range(384, 449)) + list(range(-384, -449, -1)):
+        lo_d = -h3 if j not in (384, -448) else mpf(0)
+        hi_d = h3 if j not in (448, -384) else mpf(0)
+        rows.append(acos_entry(mpf(j) / 512, h3, lo_d, hi_d, False))
+    h4 = mpf(2) ** -11
+    for j in list(range(896, 961)) + list(range(-896, -961, -1)):
+        lo_d = -h4 if j not in (896, -960) else mpf(0)
+        hi_d = h4 if j not in (960, -896) else mpf(0)
+        rows.append(acos_entry(mpf(j) / 1024, h4, lo_d, hi_d, False))
     for key in worst:
         h_ = float(log(worst[key], 2))
         assert worst[key] < ACOS_MARGIN[key], (key, h_)
     w("// acos(u) on u_j +- 2^-8, u_j = j/128, j = -64 .. 64 (entry j + 64), and on")
-    w("// u_j +- 2^-9, u_j = j/256, j = 128 .. 192 (entry j + 1), -128 .. -192 (entry 66 - j):")
+    w("// u_j +- 2^-9, u_j = j/256, j = 128 .. 192 (entry j + 1), -128 .. -192 (entry 66 - j),")
+    w("// on u_j +- 2^-10, u_j = j/512, j = 384 .. 448 (entry j - 125), -384 .. -448")
+    w("// (entry -60 - j), and on u_j +- 2^-11, u_j = j/1024, j = 896 .. 960 (entry")
+    w("// j - 507), -896 .. -960 (entry -442 - j):")
     w("// relative error bound of the first pass 2^%.2f (acos form), 2^%.2f (asin form)" %
       (float(log(worst["acos"], 2)), float(log(worst["asin"], 2))))
     w("const AcosEntry ACOS_TABLE[%d] = {" % len(rows))
