@@ -4,8 +4,11 @@
 // operations; out is set where the mask (bool) is true, elsewhere the
 // caller's later passes decide. negative (double only): the sign of an odd
 // power of a negative base, applied after the rounding test, which is
-// symmetric. Exact products come from splits by bit masks (no multiply-add,
-// no Dekker product). The tables are pow's own (pow_tables.hpp, written by
+// symmetric. Exact products come from splits by bit masks where the code
+// has no fused product (simd::kFusedProduct), and from two_prod (one
+// multiply and one fused multiply-subtract) where it has: two ways to the
+// same exact values or to smaller errors within the same bound, below, so
+// the results are the same correctly rounded doubles. The tables are pow's own (pow_tables.hpp, written by
 // gen/pow_tables.py), not log.cpp's: this reduction needs 512 intervals, a
 // reciprocal of 10 bits (so that r below is exact with a split by mask) and
 // log c on the grid of ln 2's high part; exp's table has 512 entries with
@@ -24,7 +27,9 @@
 // with invc <= 1, ulp 2^-10), so r has at most 53 bits; it is (zh invc - 1)
 // + zl invc with zh = z less its low 10 significand bits (43 bits: zh invc
 // is exact and within a factor 2 of 1), zl = z - zh (10 bits), both
-// products exact and the sum the representable r. t1 = k ln2_hi + logc_hi
+// products exact and the sum the representable r; with the fused product
+// it is (p - 1) + e for z invc = p + e (two_prod): p - 1 is exact (p
+// within a factor 2 of 1) and the sum is the representable r. t1 = k ln2_hi + logc_hi
 // is exact (multiples of 2^-42 below 2^10; ln2_hi has 42 bits, |k| < 2^11),
 // and t1 + r is Dekker's exact sum (t1 = 0 on the two intervals around 1,
 // else |t1| >= |r|, checked by the generator for k = 0). hi is that sum, lo
@@ -40,13 +45,18 @@
 // (26 bits), ll = (hi - lh) + lo (hi - lh exact, within a factor 2; |ll| <
 // 2^-24.9 |L|, rounded 2^-78 |L|); y = yh + yl, yh of 26 bits. Then y (hi +
 // lo) = eh + yl lh + y ll with eh = yh lh and yl lh exact (52 and 53
-// bits); y ll is rounded, 2^-78 |y L|.
+// bits); y ll is rounded, 2^-78 |y L|. With the fused product: y L = eh +
+// el (two_prod, exact: |y| >= 2^-65 and L zero or above 2^-54 keep the
+// error term from underflowing) and ll = (hi - L) + lo, Dekker's exact
+// error of hi + lo (|lo| < |hi| or both zero), |ll| <= 2^-53 |L|; y ll is
+// rounded, 2^-106 |y L|. Below, el stands for yl lh in the split way; it is
+// smaller here (2^-53 |eh| against 2^-26), so the bounds on c hold for both.
 //
 // exp. k = round(y hi 512/ln2) (from hi, before eh is known), r1 = eh - k
 // ln2_512_hi, and the pass goes on only where |r1| < 0x1.bp-11 (a check:
 // for very large |y| near x = 1, k may miss). r1 is then exact: ln2_512_hi
 // has 34 bits and |k| < 2^19, and for k != 0, |eh| > ln2/512 - 0x1.bp-11 >
-// 2^-11 puts eh on the grid 2^-63 with |r1| < 2^-10. c = yl lh - k ln2_512_lo
+// 2^-11 puts eh on the grid 2^-63 with |r1| < 2^-10. c = el - k ln2_512_lo
 // (rounded, 2^-78 |eh| + 2^-79), d = y ll, rh = (r1 + c) + d rounded (|rh| <
 // 2^-10.17), rt = r1 less its low 26 bits (27 bits), rl = ((r1 - rt) + c) +
 // d (rounded 2^-76 |eh| + 2^-77): y (hi + lo) = rt + rl + k ln2/512 within
@@ -124,9 +134,15 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V invc = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_INVC[j]; });
     const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_LOGC_HI[j]; });
     const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_LOGC_LO[j]; });
-    const V zh = simd::from_bits<V>(zb & (~std::uint64_t{0} << 10));
-    const V zl = z - zh;
-    const V r = (zh * invc - 1.0) + zl * invc;
+    V r;
+    if constexpr (simd::kFusedProduct<V>) {
+        const Pair<V> zc = two_prod(z, invc);
+        r = (zc.hi - 1.0) + zc.lo;
+    } else {
+        const V zh = simd::from_bits<V>(zb & (~std::uint64_t{0} << 10));
+        const V zl = z - zh;
+        r = (zh * invc - 1.0) + zl * invc;
+    }
     const V t1 = kd * POW_LN2_HI + logc_hi;
     const V hi = t1 + r;
     const V s = r * r;
@@ -137,12 +153,21 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V lo = ((((t1 - hi) + r + (kd * POW_LN2_LO + logc_lo)) + s * -0.5) + r3 * p01) +
                  (s * r3) * (p23 + s * 0x1.2492492492492p-3);
 
-    // y log x = eh + el.
-    const V lh = pow_head(hi + lo, 27);
-    const V ll = (hi - lh) + lo;
-    const V yh = pow_head(y, 27);
-    const V yl = y - yh;
-    const V eh = yh * lh;
+    // y log x = eh + el + d.
+    V eh, el, d;
+    if constexpr (simd::kFusedProduct<V>) {
+        const V lf = hi + lo;
+        const Pair<V> e = two_prod(y, lf);
+        eh = e.hi;
+        el = e.lo;
+        d = y * ((hi - lf) + lo);
+    } else {
+        const V lh = pow_head(hi + lo, 27);
+        const V yh = pow_head(y, 27);
+        eh = yh * lh;
+        el = (y - yh) * lh;
+        d = y * ((hi - lh) + lo);
+    }
     const V aeh = pow_abs(eh);
     const auto in_range = aeh < 708.0;
     if constexpr (std::is_same_v<V, double>) {
@@ -159,8 +184,7 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const B j = kbits % 512;
     const V r1 = eh - kx * POW_LN2_512_HI;
     const auto reduced = pow_abs(r1) < 0x1.bp-11;
-    const V c = yl * lh - kx * POW_LN2_512_LO;
-    const V d = y * ll;
+    const V c = el - kx * POW_LN2_512_LO;
     const V rh = (r1 + c) + d;
     const V rt = pow_head(r1, 26);
     const V rl = ((r1 - rt) + c) + d;
