@@ -68,7 +68,11 @@
 //   T (...) = (th + th rt) + (((e + (tl + tl rt)) + Tf rl) + (Tf rh^2) Q)
 //
 // Q = 1/2 + r/6 + r^2/24 + r^3/120 (Taylor), e the error of Dekker's exact
-// sum th + th rt (|th rt| < 2^-10.1 th). Relative errors, with |rh^2 Q| <
+// sum th + th rt (|th rt| < 2^-10.1 th). With the fused product rt is r1
+// itself and rl = c + d (rounded, 2^-88 |eh| + 2^-97, within the split's
+// bound): th r1 = p + pe exactly (two_prod; th about 1 on the grid 2^-25,
+// r1 on 2^-171 or finer, no underflow), h = Dekker's th + p with error e,
+// and (e + pe) rounded adds below 2^-106. Relative errors, with |rh^2 Q| <
 // 2^-21.33: Q truncated (r^6/720) 2^-70.5; Tf's rounding, Tf rh^2, its
 // product by Q and the last sum, 2^-74.3 each; rh^2 rounded 2^-74.3; Q
 // rounded 2^-73.3; rh's rounding through rh^2 Q 2^-73.3; the small terms
@@ -186,17 +190,26 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const auto reduced = pow_abs(r1) < 0x1.bp-11;
     const V c = el - kx * POW_LN2_512_LO;
     const V rh = (r1 + c) + d;
-    const V rt = pow_head(r1, 26);
-    const V rl = ((r1 - rt) + c) + d;
     const V rs = rh * rh;
     const V th = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_HI[m]; });
     const V tl = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_LO[m]; });
     const V tf = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_FULL[m]; });
     // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120.
     const V q = (0.5 + rh * 0x1.5555555555555p-3) + rs * (0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7);
-    const Pair<V> h = fast_two_sum(th, th * rt);
     // T (rl + rh^2 Q) and the small terms, the long chain (Q) added last.
-    const V el2 = ((h.lo + (tl + tl * rt)) + tf * rl) + (tf * rs) * q;
+    Pair<V> h;
+    V el1;
+    if constexpr (simd::kFusedProduct<V>) {
+        const Pair<V> tr = two_prod(th, r1);
+        h = fast_two_sum(th, tr.hi);
+        el1 = ((h.lo + tr.lo) + (tl + tl * r1)) + tf * (c + d);
+    } else {
+        const V rt = pow_head(r1, 26);
+        const V rl = ((r1 - rt) + c) + d;
+        h = fast_two_sum(th, th * rt);
+        el1 = (h.lo + (tl + tl * rt)) + tf * rl;
+    }
+    const V el2 = el1 + (tf * rs) * q;
     const V m = h.hi * margin;
     // h + el2 lies between the two ends (rounding is monotonic): where they
     // agree it is their value, and it need not wait for the test.
