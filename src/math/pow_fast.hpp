@@ -78,13 +78,16 @@
 // rounded 2^-73.3; rh's rounding through rh^2 Q 2^-73.3; the small terms
 // and T's pair below 2^-77: together below 2^-69.7.
 //
-// Rounding test: h + (lo + m) and h + (lo - m) with m = h margin,
+// Rounding test: with lo = l1 + tq, tq = (Tf rh^2) Q the last term and l1
+// the rest, h + ((l1 + m) + tq) and h + ((l1 - m) + tq) with m = h margin,
 //   margin = |y| s 2^-51 + |eh| 2^-72 + 2^-69,
 // covering log's error times |y| (2^-51.9 |y| s + 2^-74 |eh|), the
 // product's and the reduction's (2^-74.7 |eh| + 2^-76), exp's (2^-69.7) and
-// the rounding of lo +- m itself (2^-74.3), the exponent's errors taken
+// the roundings of the two sums themselves (l1 +- m below 2^-78 h, being
+// below 2^-25 h with tl; the sum with tq 2^-74.3), the exponent's errors taken
 // through e^d - 1 < 1.01 d: when both round the same, so does h + lo
-// between them, and that is the correctly rounded pow. The scaling by
+// between them, and that is the correctly rounded pow. (m goes on l1, which
+// is ready before tq, so that the test waits for no extra sum.) The scaling by
 // 2^(k >> 9) is exact: |eh| < 708 keeps result and scale normal.
 #ifndef EXT_TUQ_MATH_POW_FAST_HPP
 #define EXT_TUQ_MATH_POW_FAST_HPP
@@ -209,13 +212,14 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
         h = fast_two_sum(th, th * rt);
         el1 = (h.lo + (tl + tl * rt)) + tf * rl;
     }
-    const V el2 = el1 + (tf * rs) * q;
+    const V tq = (tf * rs) * q;
     const V m = h.hi * margin;
-    // h + el2 lies between the two ends (rounding is monotonic): where they
-    // agree it is their value, and it need not wait for the test.
-    const V u = h.hi + el2;
+    // The margin goes on el1, ready before the long chain tq: h + (el1 + tq)
+    // lies between the two ends (rounding is monotonic), so where they agree
+    // either end is its value.
+    const V u = h.hi + ((el1 + m) + tq);
     const auto sure =
-        simd::lane_and(simd::lane_and(h.hi + (el2 + m) == h.hi + (el2 - m), reduced), in_range);
+        simd::lane_and(simd::lane_and(u == h.hi + ((el1 - m) + tq), reduced), in_range);
     // 2^(k >> 9): (k >> 9) + 1023 = (k + 1023 * 512) >> 9 with k + 1023 *
     // 512 > 0 in range (|k| < 708 * 512/ln2 < 522980).
     const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 512u)) >> 9) << 52);
