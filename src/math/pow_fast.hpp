@@ -4,8 +4,11 @@
 // operations; out is set where the mask (bool) is true, elsewhere the
 // caller's later passes decide. negative (double only): the sign of an odd
 // power of a negative base, applied after the rounding test, which is
-// symmetric. Exact products come from splits by bit masks (no multiply-add,
-// no Dekker product). The tables are pow's own (pow_tables.hpp, written by
+// symmetric. Exact products come from splits by bit masks where the code
+// has no fused product (simd::kFusedProduct), and from two_prod (one
+// multiply and one fused multiply-subtract) where it has: two ways to the
+// same exact values or to smaller errors within the same bound, below, so
+// the results are the same correctly rounded doubles. The tables are pow's own (pow_tables.hpp, written by
 // gen/pow_tables.py), not log.cpp's: this reduction needs 512 intervals, a
 // reciprocal of 10 bits (so that r below is exact with a split by mask) and
 // log c on the grid of ln 2's high part; exp's table has 512 entries with
@@ -24,7 +27,9 @@
 // with invc <= 1, ulp 2^-10), so r has at most 53 bits; it is (zh invc - 1)
 // + zl invc with zh = z less its low 10 significand bits (43 bits: zh invc
 // is exact and within a factor 2 of 1), zl = z - zh (10 bits), both
-// products exact and the sum the representable r. t1 = k ln2_hi + logc_hi
+// products exact and the sum the representable r; with the fused product
+// it is (p - 1) + e for z invc = p + e (two_prod): p - 1 is exact (p
+// within a factor 2 of 1) and the sum is the representable r. t1 = k ln2_hi + logc_hi
 // is exact (multiples of 2^-42 below 2^10; ln2_hi has 42 bits, |k| < 2^11),
 // and t1 + r is Dekker's exact sum (t1 = 0 on the two intervals around 1,
 // else |t1| >= |r|, checked by the generator for k = 0). hi is that sum, lo
@@ -40,13 +45,18 @@
 // (26 bits), ll = (hi - lh) + lo (hi - lh exact, within a factor 2; |ll| <
 // 2^-24.9 |L|, rounded 2^-78 |L|); y = yh + yl, yh of 26 bits. Then y (hi +
 // lo) = eh + yl lh + y ll with eh = yh lh and yl lh exact (52 and 53
-// bits); y ll is rounded, 2^-78 |y L|.
+// bits); y ll is rounded, 2^-78 |y L|. With the fused product: y L = eh +
+// el (two_prod, exact: |y| >= 2^-65 and L zero or above 2^-54 keep the
+// error term from underflowing) and ll = (hi - L) + lo, Dekker's exact
+// error of hi + lo (|lo| < |hi| or both zero), |ll| <= 2^-53 |L|; y ll is
+// rounded, 2^-106 |y L|. Below, el stands for yl lh in the split way; it is
+// smaller here (2^-53 |eh| against 2^-26), so the bounds on c hold for both.
 //
 // exp. k = round(y hi 512/ln2) (from hi, before eh is known), r1 = eh - k
 // ln2_512_hi, and the pass goes on only where |r1| < 0x1.bp-11 (a check:
 // for very large |y| near x = 1, k may miss). r1 is then exact: ln2_512_hi
 // has 34 bits and |k| < 2^19, and for k != 0, |eh| > ln2/512 - 0x1.bp-11 >
-// 2^-11 puts eh on the grid 2^-63 with |r1| < 2^-10. c = yl lh - k ln2_512_lo
+// 2^-11 puts eh on the grid 2^-63 with |r1| < 2^-10. c = el - k ln2_512_lo
 // (rounded, 2^-78 |eh| + 2^-79), d = y ll, rh = (r1 + c) + d rounded (|rh| <
 // 2^-10.17), rt = r1 less its low 26 bits (27 bits), rl = ((r1 - rt) + c) +
 // d (rounded 2^-76 |eh| + 2^-77): y (hi + lo) = rt + rl + k ln2/512 within
@@ -58,19 +68,26 @@
 //   T (...) = (th + th rt) + (((e + (tl + tl rt)) + Tf rl) + (Tf rh^2) Q)
 //
 // Q = 1/2 + r/6 + r^2/24 + r^3/120 (Taylor), e the error of Dekker's exact
-// sum th + th rt (|th rt| < 2^-10.1 th). Relative errors, with |rh^2 Q| <
+// sum th + th rt (|th rt| < 2^-10.1 th). With the fused product rt is r1
+// itself and rl = c + d (rounded, 2^-88 |eh| + 2^-97, within the split's
+// bound): th r1 = p + pe exactly (two_prod; th about 1 on the grid 2^-25,
+// r1 on 2^-171 or finer, no underflow), h = Dekker's th + p with error e,
+// and (e + pe) rounded adds below 2^-106. Relative errors, with |rh^2 Q| <
 // 2^-21.33: Q truncated (r^6/720) 2^-70.5; Tf's rounding, Tf rh^2, its
 // product by Q and the last sum, 2^-74.3 each; rh^2 rounded 2^-74.3; Q
 // rounded 2^-73.3; rh's rounding through rh^2 Q 2^-73.3; the small terms
 // and T's pair below 2^-77: together below 2^-69.7.
 //
-// Rounding test: h + (lo + m) and h + (lo - m) with m = h margin,
+// Rounding test: with lo = l1 + tq, tq = (Tf rh^2) Q the last term and l1
+// the rest, h + ((l1 + m) + tq) and h + ((l1 - m) + tq) with m = h margin,
 //   margin = |y| s 2^-51 + |eh| 2^-72 + 2^-69,
 // covering log's error times |y| (2^-51.9 |y| s + 2^-74 |eh|), the
 // product's and the reduction's (2^-74.7 |eh| + 2^-76), exp's (2^-69.7) and
-// the rounding of lo +- m itself (2^-74.3), the exponent's errors taken
+// the roundings of the two sums themselves (l1 +- m below 2^-78 h, being
+// below 2^-25 h with tl; the sum with tq 2^-74.3), the exponent's errors taken
 // through e^d - 1 < 1.01 d: when both round the same, so does h + lo
-// between them, and that is the correctly rounded pow. The scaling by
+// between them, and that is the correctly rounded pow. (m goes on l1, which
+// is ready before tq, so that the test waits for no extra sum.) The scaling by
 // 2^(k >> 9) is exact: |eh| < 708 keeps result and scale normal.
 #ifndef EXT_TUQ_MATH_POW_FAST_HPP
 #define EXT_TUQ_MATH_POW_FAST_HPP
@@ -124,9 +141,15 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V invc = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_INVC[j]; });
     const V logc_hi = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_LOGC_HI[j]; });
     const V logc_lo = simd::gather<V>(i, [](std::uint64_t j) { return POW_LOG_LOGC_LO[j]; });
-    const V zh = simd::from_bits<V>(zb & (~std::uint64_t{0} << 10));
-    const V zl = z - zh;
-    const V r = (zh * invc - 1.0) + zl * invc;
+    V r;
+    if constexpr (simd::kFusedProduct<V>) {
+        const Pair<V> zc = two_prod(z, invc);
+        r = (zc.hi - 1.0) + zc.lo;
+    } else {
+        const V zh = simd::from_bits<V>(zb & (~std::uint64_t{0} << 10));
+        const V zl = z - zh;
+        r = (zh * invc - 1.0) + zl * invc;
+    }
     const V t1 = kd * POW_LN2_HI + logc_hi;
     const V hi = t1 + r;
     const V s = r * r;
@@ -137,12 +160,21 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const V lo = ((((t1 - hi) + r + (kd * POW_LN2_LO + logc_lo)) + s * -0.5) + r3 * p01) +
                  (s * r3) * (p23 + s * 0x1.2492492492492p-3);
 
-    // y log x = eh + el.
-    const V lh = pow_head(hi + lo, 27);
-    const V ll = (hi - lh) + lo;
-    const V yh = pow_head(y, 27);
-    const V yl = y - yh;
-    const V eh = yh * lh;
+    // y log x = eh + el + d.
+    V eh, el, d;
+    if constexpr (simd::kFusedProduct<V>) {
+        const V lf = hi + lo;
+        const Pair<V> e = two_prod(y, lf);
+        eh = e.hi;
+        el = e.lo;
+        d = y * ((hi - lf) + lo);
+    } else {
+        const V lh = pow_head(hi + lo, 27);
+        const V yh = pow_head(y, 27);
+        eh = yh * lh;
+        el = (y - yh) * lh;
+        d = y * ((hi - lh) + lo);
+    }
     const V aeh = pow_abs(eh);
     const auto in_range = aeh < 708.0;
     if constexpr (std::is_same_v<V, double>) {
@@ -159,26 +191,35 @@ EXT_TUQ_LANES_INLINE simd::MaskOf<V> pow_fast_of(V x, V y, bool negative, V &out
     const B j = kbits % 512;
     const V r1 = eh - kx * POW_LN2_512_HI;
     const auto reduced = pow_abs(r1) < 0x1.bp-11;
-    const V c = yl * lh - kx * POW_LN2_512_LO;
-    const V d = y * ll;
+    const V c = el - kx * POW_LN2_512_LO;
     const V rh = (r1 + c) + d;
-    const V rt = pow_head(r1, 26);
-    const V rl = ((r1 - rt) + c) + d;
     const V rs = rh * rh;
     const V th = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_HI[m]; });
     const V tl = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_LO[m]; });
     const V tf = simd::gather<V>(j, [](std::uint64_t m) { return POW_EXP_FULL[m]; });
     // Q(r) = 1/2 + r/6 + r^2/24 + r^3/120.
     const V q = (0.5 + rh * 0x1.5555555555555p-3) + rs * (0x1.5555555555555p-5 + rh * 0x1.1111111111111p-7);
-    const Pair<V> h = fast_two_sum(th, th * rt);
     // T (rl + rh^2 Q) and the small terms, the long chain (Q) added last.
-    const V el2 = ((h.lo + (tl + tl * rt)) + tf * rl) + (tf * rs) * q;
+    Pair<V> h;
+    V el1;
+    if constexpr (simd::kFusedProduct<V>) {
+        const Pair<V> tr = two_prod(th, r1);
+        h = fast_two_sum(th, tr.hi);
+        el1 = ((h.lo + tr.lo) + (tl + tl * r1)) + tf * (c + d);
+    } else {
+        const V rt = pow_head(r1, 26);
+        const V rl = ((r1 - rt) + c) + d;
+        h = fast_two_sum(th, th * rt);
+        el1 = (h.lo + (tl + tl * rt)) + tf * rl;
+    }
+    const V tq = (tf * rs) * q;
     const V m = h.hi * margin;
-    // h + el2 lies between the two ends (rounding is monotonic): where they
-    // agree it is their value, and it need not wait for the test.
-    const V u = h.hi + el2;
+    // The margin goes on el1, ready before the long chain tq: h + (el1 + tq)
+    // lies between the two ends (rounding is monotonic), so where they agree
+    // either end is its value.
+    const V u = h.hi + ((el1 + m) + tq);
     const auto sure =
-        simd::lane_and(simd::lane_and(h.hi + (el2 + m) == h.hi + (el2 - m), reduced), in_range);
+        simd::lane_and(simd::lane_and(u == h.hi + ((el1 - m) + tq), reduced), in_range);
     // 2^(k >> 9): (k >> 9) + 1023 = (k + 1023 * 512) >> 9 with k + 1023 *
     // 512 > 0 in range (|k| < 708 * 512/ln2 < 522980).
     const V scale = simd::from_bits<V>(((kbits - (0x4338000000000000u - 1023u * 512u)) >> 9) << 52);
