@@ -379,14 +379,27 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_fast_of(const SinCosOf<V> &k) noexcept {
     return {q1, rem * inv};
 }
 
+// The first pass's quotient where two_prod is one fused operation:
+// quotient_of's q and correction rem (1/ch), left as they are (the pair's
+// value, not renormalised: the test needs no more than |lo| < 2^-13 |hi|,
+// and the correction is a few ulp of q).
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> quotient_fused_fast_of(const SinCosOf<V> &k) noexcept {
+    const V inv = 1.0 / k.c.hi;
+    const V q = k.s.hi * inv;
+    const Pair<V> p = two_prod(q, k.c.hi);
+    const V rem = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
+    return {q, rem * inv};
+}
+
 // tan from the first pass: the quotient of the renormalised pairs (the
-// sign cancels). Where two_prod is one fused operation, quotient_of (its
-// error smaller still, its low part a few ulp of q) is the shorter.
+// sign cancels). Where two_prod is one fused operation, quotient_of's
+// steps (its error smaller still) are the shorter.
 template <class V>
 EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noexcept {
     const SinCosOf<V> k{fast_two_sum(f.k.s.hi, f.k.s.lo), fast_two_sum(f.k.c.hi, f.k.c.lo)};
     if constexpr (simd::kFusedProduct<V>) {
-        return rounds_fast_of(quotient_of(k), simd::Bits<V>{}, f.accurate, out);
+        return rounds_fast_of(quotient_fused_fast_of(k), simd::Bits<V>{}, f.accurate, out);
     } else {
         return rounds_fast_of(quotient_fast_of(k), simd::Bits<V>{}, f.accurate, out);
     }
