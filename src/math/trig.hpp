@@ -381,13 +381,13 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_fast_of(const SinCosOf<V> &k) noexcept {
 
 // The first pass's quotient where two_prod is one fused operation, of s =
 // sh + sl as the first pass gives it (|sl| < 2^-13 |sh|) and c = ch + cl
-// renormalised: q = sh (1/ch) and the correction rem (1/ch), left as they
+// renormalised: q = sh (1/ch) and the correction rest (1/ch), left as they
 // are. With u = 2^-53: q ch is within 2^-51.9 of sh, so sh - q ch is exact
 // (Sterbenz, then the exact product's low part, an error below
 // 2^-104 |sh|); adding sl and subtracting q cl (below u |sh|) round by at
-// most 2^-66 |sh| each, so rem is within 2^-65 |sh| of the remainder
-// s - q c, and below 2^-13 (1 + 2^-37) |sh|. rem (1/ch) is off from
-// rem/ch by 2^-65 |sh/ch| (the two roundings), rem/ch from rem/c by
+// most 2^-66 |sh| each, so rest is within 2^-65 |sh| of the remainder
+// s - q c, and below 2^-13 (1 + 2^-37) |sh|. rest (1/ch) is off from
+// rest/ch by 2^-65 |sh/ch| (the two roundings), rest/ch from rest/c by
 // 2^-66 |sh/c| (cl/ch <= u): q plus the correction is within
 // 2^-65 + 2^-65 + 2^-66 < 2^-64.6 |sh/c| of s/c, |sh/c| within 2^-12.9 of
 // |s/c|. The low part is below 2^-13 (1 + 2^-36) |q|: the test's ends are
@@ -399,8 +399,8 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_fused_fast_of(const SinCosOf<V> &k) noexce
     const V inv = 1.0 / k.c.hi;
     const V q = k.s.hi * inv;
     const Pair<V> p = two_prod(q, k.c.hi);
-    const V rem = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
-    return {q, rem * inv};
+    const V rest = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
+    return {q, rest * inv};
 }
 
 // tan from the first pass: the quotient of the pairs (the sign cancels).
