@@ -379,15 +379,41 @@ EXT_TUQ_LANES_INLINE Pair<V> quotient_fast_of(const SinCosOf<V> &k) noexcept {
     return {q1, rem * inv};
 }
 
-// tan from the first pass: the quotient of the renormalised pairs (the
-// sign cancels). Where two_prod is one fused operation, quotient_of (its
-// error smaller still, its low part a few ulp of q) is the shorter.
+// The first pass's quotient where two_prod is one fused operation, of s =
+// sh + sl as the first pass gives it (|sl| < 2^-13 |sh|) and c = ch + cl
+// renormalised: q = sh (1/ch) and the correction rest (1/ch), left as they
+// are. With u = 2^-53: q ch is within 2^-51.9 of sh, so sh - q ch is exact
+// (Sterbenz, then the exact product's low part, an error below
+// 2^-104 |sh|); adding sl and subtracting q cl (below u |sh|) round by at
+// most 2^-66 |sh| each, so rest is within 2^-65 |sh| of the remainder
+// s - q c, and below 2^-13 (1 + 2^-37) |sh|. rest (1/ch) is off from
+// rest/ch by 2^-65 |sh/ch| (the two roundings), rest/ch from rest/c by
+// 2^-66 |sh/c| (cl/ch <= u): q plus the correction is within
+// 2^-65 + 2^-65 + 2^-66 < 2^-64.6 |sh/c| of s/c, |sh/c| within 2^-12.9 of
+// |s/c|. The low part is below 2^-13 (1 + 2^-36) |q|: the test's ends are
+// rounded by 2^-66 |q| as there, and its margin covers this error with
+// the first pass's 2^-65 and the reduction's 2^-69 (below 2^-63.7 |q| in
+// all, less than the (2^-63 - 2^-66) |q| it covers).
+template <class V>
+EXT_TUQ_LANES_INLINE Pair<V> quotient_fused_fast_of(const SinCosOf<V> &k) noexcept {
+    const V inv = 1.0 / k.c.hi;
+    const V q = k.s.hi * inv;
+    const Pair<V> p = two_prod(q, k.c.hi);
+    const V rest = (((k.s.hi - p.hi) - p.lo) + k.s.lo) - q * k.c.lo;
+    return {q, rest * inv};
+}
+
+// tan from the first pass: the quotient of the pairs (the sign cancels).
+// Where two_prod is one fused operation, quotient_fused_fast_of (its sine
+// as it stands, the cosine renormalised) is the shorter; else the quotient
+// of the renormalised pairs by splits.
 template <class V>
 EXT_TUQ_LANES_INLINE simd::MaskOf<V> tan_fast_of(const FastOf<V> &f, V &out) noexcept {
-    const SinCosOf<V> k{fast_two_sum(f.k.s.hi, f.k.s.lo), fast_two_sum(f.k.c.hi, f.k.c.lo)};
     if constexpr (simd::kFusedProduct<V>) {
-        return rounds_fast_of(quotient_of(k), simd::Bits<V>{}, f.accurate, out);
+        const SinCosOf<V> k{f.k.s, fast_two_sum(f.k.c.hi, f.k.c.lo)};
+        return rounds_fast_of(quotient_fused_fast_of(k), simd::Bits<V>{}, f.accurate, out);
     } else {
+        const SinCosOf<V> k{fast_two_sum(f.k.s.hi, f.k.s.lo), fast_two_sum(f.k.c.hi, f.k.c.lo)};
         return rounds_fast_of(quotient_fast_of(k), simd::Bits<V>{}, f.accurate, out);
     }
 }
