@@ -68,6 +68,11 @@ class CMakeBuild(build_ext):
             "-DPYTHON_EXECUTABLE=" + sys.executable,
             "-Dpybind11_DIR=" + pybind11.get_cmake_dir(),
         ]
+        # A build directory left by an earlier build keeps its cached
+        # options: the elementary functions are the tree's default unless
+        # EXT_TUQ_MATH (portable or system) names them.
+        math = os.environ.get("EXT_TUQ_MATH")
+        configure.append("-DEXT_TUQ_MATH=" + math if math else "-UEXT_TUQ_MATH")
         if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")) and shutil.which("ninja"):
             configure += ["-G", "Ninja"]
         subprocess.check_call(configure)
