@@ -829,7 +829,7 @@ Plan plan_for(const ExportInfo &e) {
 // ---- First step: whether any row of the block fails a condition ----
 
 inline std::uint64_t out_of(double v, double lo, double hi) {
-    return (v >= lo) & (v <= hi) ? 0 : 1;
+    return ((v >= lo) & (v <= hi)) ? 0 : 1;
 }
 
 // OR of out_of over the n rows of a column.
@@ -917,7 +917,7 @@ inline std::uint64_t any_failed(const Plan &p, std::size_t n, const Column *in,
     if (p.borehole)
         for (std::size_t i = 0; i < n; ++i) {
             const double Di = in[6][i], Dp = in[7][i], Db = in[8][i], E = in[9][i];
-            any |= ((Di > 0) & !(Di < Dp)) | (Dp > E) | (E + Dp > Db) ? 1 : 0;
+            any |= (((Di > 0) & !(Di < Dp)) | (Dp > E) | (E + Dp > Db)) ? 1 : 0;
         }
     // check_solar's, for the rows near a pole whose latitude is in range: the
     // one condition that costs more than a comparison, the declination.
