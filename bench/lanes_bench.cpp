@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.hpp"
 #include "math/lanes.hpp"
 #include "math/portable.hpp"
 #include "simd/levels.hpp"
@@ -71,22 +72,8 @@ namespace math = ext_tuq::math;
 namespace pm = ext_tuq::math::portable;
 namespace simd = ext_tuq::simd;
 
-constexpr std::size_t kArgs = 1024;
-
-struct Source {
-    std::uint64_t s = 0x9e3779b97f4a7c15ULL;
-    double between(double lo, double hi) {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        return lo + (hi - lo) * (static_cast<double>(s >> 11) * 0x1p-53);
-    }
-};
-
-std::vector<double> draw(double lo, double hi, std::uint64_t seed) {
-    Source g{seed};
-    std::vector<double> v(kArgs);
-    for (double &x : v) x = g.between(lo, hi);
-    return v;
-}
+using ext_tuq::bench::draw;
+using ext_tuq::bench::kArgs;
 
 // The sum of EXPR over the arguments, W lanes at a time (x and y name the
 // lanes of the arguments), in a function compiled for LEVEL.
