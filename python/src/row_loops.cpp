@@ -132,6 +132,7 @@ Batch Batch::slice(std::size_t start, std::size_t count, InColumn *in_cols,
                    OutColumn *out_cols) const {
     Batch s = *this;
     s.rows = rows - start < count ? rows - start : count;
+    s.whole = whole > rows ? whole : rows;
     for (std::size_t k = 0; k < n_in; ++k) in_cols[k] = in[k].from(start);
     for (std::size_t k = 0; k < n_out; ++k) out_cols[k] = out[k].from(start);
     s.in = in_cols, s.out = out_cols;
@@ -146,7 +147,7 @@ Batch Batch::slice(std::size_t start, std::size_t count, InColumn *in_cols,
 void RowLoop::operator()(const Batch &b) const {
     if (!kernel || !outputs_apart(b)) return per_row(f, b);
     if (all_active(b)) {
-        kernel->run(b.in, b.rows, b.out);
+        kernel->run(b.in, b.rows, b.out, ext_tuq::simd::Path::Best, b.whole);
         if (b.echo)
             for (std::size_t j = 0; j < b.rows; ++j)
                 b.echo[j] = b.active ? b.active[static_cast<std::ptrdiff_t>(j) * b.active_step] : 1;

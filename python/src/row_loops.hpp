@@ -30,6 +30,9 @@ struct Batch {
     // Outputs that a call may leave unwritten (SOLAR_RADIATION with the
     // word 0) are set to NaN before the call, so they read NaN.
     bool prefill_nan;
+    // The rows of the whole call this batch is a slice of (0: this batch);
+    // a kernel stores past the caches by that size.
+    std::size_t whole = 0;
 
     // The rows [start, start + count) of this batch (count clipped to the
     // rows left), their columns in in[] and out[].

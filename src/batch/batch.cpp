@@ -13,39 +13,22 @@ namespace ext_tuq::batch {
 
 namespace {
 
-// The lanes of a block at level L: a plain double where it has one.
-template <int W>
-struct LanesOf {
-    using type = simd::Vec<W>;
-};
-template <>
-struct LanesOf<1> {
-    using type = double;
-};
-// The lanes of kernel K's blocks at level L: the level's wide_doubles (where
-// it names them) for the pipe pair, which compares no doubles (its
-// selectors are checked as 32-bit integers) and moves its rows by
-// whole-register shuffles; the level's doubles for the others.
-template <class L>
-constexpr int kWide = [] {
-    if constexpr (requires { L::wide_doubles; }) {
-        return L::wide_doubles;
-    } else {
-        return L::doubles;
-    }
-}();
+// The lanes of kernel K's blocks at level L: the level's wide lanes for the
+// pipe pair, which compares no doubles (its selectors are checked as 32-bit
+// integers) and moves its rows by whole-register shuffles; the level's
+// doubles for the others.
 template <class L, Id K>
-using BlockOf = typename LanesOf<K == Id::pair ? kWide<L> : L::doubles>::type;
+using BlockOf = simd::Lanes<K == Id::pair ? simd::kWideDoubles<L> : L::doubles>;
 
 template <class V>
 EXT_TUQ_LANES_INLINE void pair_rows(const InColumn *in, std::size_t rows,
-                                    const OutColumn *out) noexcept {
-    kernels::pipe_rows<V, kernels::PairTable>(in, rows, out);
+                                    const OutColumn *out, std::size_t whole) noexcept {
+    kernels::pipe_rows<V, kernels::PairTable>(in, rows, out, whole);
 }
 template <class V>
 EXT_TUQ_LANES_INLINE void twin_rows(const InColumn *in, std::size_t rows,
-                                    const OutColumn *out) noexcept {
-    kernels::pipe_rows<V, kernels::TwinTable>(in, rows, out);
+                                    const OutColumn *out, std::size_t whole) noexcept {
+    kernels::pipe_rows<V, kernels::TwinTable>(in, rows, out, whole);
 }
 using kernels::borehole_rows;
 using kernels::distribution_rows;
@@ -53,20 +36,26 @@ using kernels::radiator_rows;
 using kernels::solar_rows;
 using kernels::transmitted_rows;
 
-// Kernel K at level L: one function each, with L's attributes.
+// Kernel K at level L: one function each, with L's attributes. The kernels
+// that store past the caches (the pipes') take the size of the whole call.
 template <class V, Id K>
-EXT_TUQ_LANES_INLINE void rows_of(const InColumn *in, std::size_t rows,
-                                  const OutColumn *out) noexcept {
-#define EXT_TUQ_KERNEL_CASE(id, name, n_in, n_out) \
-    if constexpr (K == Id::id) id##_rows<V>(in, rows, out);
+EXT_TUQ_LANES_INLINE void rows_of(const InColumn *in, std::size_t rows, const OutColumn *out,
+                                  std::size_t whole) noexcept {
+#define EXT_TUQ_KERNEL_CASE(id, name, n_in, n_out)                      \
+    if constexpr (K == Id::id) {                                        \
+        if constexpr (requires { id##_rows<V>(in, rows, out, whole); }) \
+            id##_rows<V>(in, rows, out, whole);                         \
+        else                                                            \
+            id##_rows<V>(in, rows, out);                                \
+    }
     EXT_TUQ_BATCH_KERNELS(EXT_TUQ_KERNEL_CASE)
 #undef EXT_TUQ_KERNEL_CASE
 }
 #define EXT_TUQ_LEVEL_ENTRY(L)                                                             \
     template <Id K>                                                                        \
     EXT_TUQ_TARGET_##L simd::Path run_##L(const InColumn *in, std::size_t rows,           \
-                                          const OutColumn *out) noexcept {                 \
-        rows_of<BlockOf<simd::level::L, K>, K>(in, rows, out);                             \
+                                          const OutColumn *out, std::size_t whole) noexcept { \
+        rows_of<BlockOf<simd::level::L, K>, K>(in, rows, out, whole);                      \
         return simd::Path::L;                                                              \
     }
 EXT_TUQ_LEVELS(EXT_TUQ_LEVEL_ENTRY)
@@ -104,8 +93,9 @@ constexpr Kernel kKernels[] = {
 }  // namespace
 
 simd::Path Kernel::run(const InColumn *in, std::size_t rows, const OutColumn *out,
-                       simd::Path path) const noexcept {
-    return simd::pick(*levels, path == simd::Path::Best ? best : path)(in, rows, out);
+                       simd::Path path, std::size_t whole) const noexcept {
+    return simd::pick(*levels, path == simd::Path::Best ? best : path)(
+        in, rows, out, whole > rows ? whole : rows);
 }
 
 std::span<const Kernel> all() noexcept { return kKernels; }

@@ -45,9 +45,11 @@ enum class Id : int {
 #undef EXT_TUQ_KERNEL_ID
 };
 
-// A kernel at one level; it returns that level.
-using KernelFunction = simd::Path(const InColumn *in, std::size_t rows,
-                                  const OutColumn *out) noexcept;
+// A kernel at one level; it returns that level. whole: the rows of the
+// caller's whole call of which these are a part (for the choice of storing
+// large outputs past the caches), at least rows.
+using KernelFunction = simd::Path(const InColumn *in, std::size_t rows, const OutColumn *out,
+                                  std::size_t whole) noexcept;
 
 struct Kernel {
     const char *name;  // the export's name, e.g. "MPUK_"
@@ -60,9 +62,11 @@ struct Kernel {
 
     // The rows at the level that runs for `path` (Best: for `best`). Returns
     // the level whose code ran (tests read it: which level ran, not only
-    // what it gave).
+    // what it gave). whole: the rows of a larger call these rows are one
+    // slice of, where the caller runs it a slice at a time (0: these rows
+    // are the call); the results do not depend on it.
     simd::Path run(const InColumn *in, std::size_t rows, const OutColumn *out,
-                   simd::Path path = simd::Path::Best) const noexcept;
+                   simd::Path path = simd::Path::Best, std::size_t whole = 0) const noexcept;
 };
 
 // The seven kernels, in the order of the list.

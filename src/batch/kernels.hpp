@@ -236,17 +236,23 @@ EXT_TUQ_LANES_INLINE void pipe_outputs(const TwinTable &, const V *F, const V *x
 }
 
 inline constexpr int kPipeIn = 5;
-// Calls whose row-major outputs take at least this many bytes store them
-// past the caches.
+// Calls whose row-major outputs take at least this many bytes (over the
+// whole call, where the caller runs it in slices) store them past the
+// caches.
 inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
 
 template <class V, class Table>
 EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
-                                    const OutColumn *out) noexcept {
+                                    const OutColumn *out, std::size_t whole) noexcept {
     constexpr int NF = static_cast<int>(sizeof(Table::f[0]) / sizeof(double));
     constexpr int NOUT = NF == 2 ? 2 : 5;
-    Table t;
-    fill_table(t);
+    // The factors depend on the selectors alone: made once, and shared by
+    // every call (a caller may run a large call a group of rows at a time).
+    static const Table t = [] {
+        Table u;
+        fill_table(u);
+        return u;
+    }();
     const double *in_rows = row_major(in, kPipeIn);
     double *out_rows = row_major(out, NOUT);
     if (in[PIPE_SIZE].step == 0 && in[PIPE_SERIES].step == 0) {
@@ -338,7 +344,7 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
     constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
     if constexpr (simd::kStreams<V> && NOUT * W * sizeof(double) % sizeof(V) == 0) {
         std::size_t lead = W;
-        if (out_rows != nullptr && rows * NOUT * sizeof(double) >= kStreamBytes) {
+        if (out_rows != nullptr && whole * NOUT * sizeof(double) >= kStreamBytes) {
             const auto at = reinterpret_cast<std::uintptr_t>(out_rows);
             for (lead = 0; lead < W && (at + lead * NOUT * sizeof(double)) % sizeof(V) != 0;)
                 ++lead;

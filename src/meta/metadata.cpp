@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 #include "ext_tuq.h"
 #include "frame/convert.hpp"
 #include "simd/dispatch.hpp"
+#include "simd/vec.hpp"
 #include "ground/ground.hpp"
 #include "ground/tables.hpp"
 #include "solar/solar.hpp"
@@ -845,67 +847,187 @@ inline std::uint64_t any_out_of(const Column &c, std::size_t n, double lo, doubl
     return any;
 }
 
-// The rows of a C-ordered array compared as one run of doubles, kRun rows at
-// a time, each value with the interval of its input position, repeated row
-// after row. An unchecked position's interval is all numbers: a NaN there
-// fails, and the second step finds no warning.
-constexpr std::size_t kRun = 64;
-struct RunBounds {
+// The rows of a C-ordered array, compared on the doubles' bits: a
+// non-negative double's bits ascend with its value as unsigned integers, and
+// every negative value and NaN lies above +inf. So for lo >= +0, v is in
+// [lo, hi] exactly when bits(v) - bits(lo) <= bits(hi) - bits(lo), a
+// difference that wraps below lo. An interval reaching below zero is
+// narrowed to one these keys test exactly, and a value outside the narrowed
+// one fails here for the second step to decide: [+0, hi], or, where the part
+// below zero is the larger, [-m, m] with m = min(-lo, hi), tested on the
+// magnitude's bits (the sign bit cleared). An interval entirely below zero
+// passes only its hi, and a position without bounds every value. Each
+// position of a period of whole rows and whole vectors keeps the maximum of
+// its keys in registers, compared with its span once per block: an integer
+// operation or two a value.
+constexpr std::size_t kPeriod = 8 * kMostInputs;  // lcm(n, 8) for every n
+struct RowBits {
     std::size_t n_inputs = 0;
-    bool one_lo = false;  // one lower bound for every position
-    double lo[kRun * kMostInputs], hi[kRun * kMostInputs];
+    bool magnitudes = false, offsets = false;
+    // By position of a period of lcm(n_inputs, 8) doubles (any level's
+    // period is its start): the bits kept, the offset and the span.
+    std::uint64_t keep[kPeriod], off[kPeriod], span[kPeriod];
 };
 
-void run_bounds(const ExportInfo &e, const Plan &p, RunBounds &r) {
+void row_bits(const ExportInfo &e, const Plan &p, RowBits &r) {
     const std::size_t n = e.inputs.size();
+    constexpr std::uint64_t kAll = ~std::uint64_t{0}, kMagnitude = kAll >> 1;
+    std::uint64_t keep[kMostInputs], off[kMostInputs], span[kMostInputs];
+    for (std::size_t k = 0; k < n; ++k) keep[k] = kAll, off[k] = 0, span[k] = kAll;
+    for (std::size_t b = 0; b < p.n_plain; ++b) {
+        const ClosedLimits &c = p.plain[b];
+        const std::size_t k = c.input;
+        const double hi = c.hi + 0.0;  // -0.0 as +0
+        if (hi < 0) {
+            off[k] = std::bit_cast<std::uint64_t>(hi), span[k] = 0;
+        } else if (c.lo < 0 && 2 * std::fmin(-c.lo, hi) > hi) {
+            keep[k] = kMagnitude, span[k] = std::bit_cast<std::uint64_t>(std::fmin(-c.lo, hi));
+        } else {
+            off[k] = c.lo > 0 ? std::bit_cast<std::uint64_t>(c.lo) : 0;
+            span[k] = std::bit_cast<std::uint64_t>(hi) - off[k];
+        }
+    }
     r.n_inputs = n;
-    double lo[kMostInputs], hi[kMostInputs];
-    for (std::size_t k = 0; k < n; ++k) lo[k] = -Limits::kNone, hi[k] = Limits::kNone;
-    for (std::size_t b = 0; b < p.n_plain; ++b)
-        lo[p.plain[b].input] = p.plain[b].lo, hi[p.plain[b].input] = p.plain[b].hi;
-    for (std::size_t i = 0, j = 0; i < kRun; ++i)
-        for (std::size_t k = 0; k < n; ++k, ++j) r.lo[j] = lo[k], r.hi[j] = hi[k];
-    r.one_lo = true;
-    for (std::size_t k = 1; k < n; ++k) r.one_lo = r.one_lo && lo[k] == lo[0];
+    r.magnitudes = r.offsets = false;
+    for (std::size_t j = 0, k = 0; j < std::lcm(n, std::size_t{8}); ++j, k = k + 1 == n ? 0 : k + 1) {
+        r.keep[j] = keep[k], r.off[j] = off[k], r.span[j] = span[k];
+        r.magnitudes = r.magnitudes || r.keep[j] != kAll;
+        r.offsets = r.offsets || r.off[j] != 0;
+    }
 }
 
-// OR of the plain checks for the n rows of a C-ordered block (x: its first
-// value), compared as runs; OneLo: every position has the lower bound lo[0].
-template <bool OneLo>
-inline std::uint64_t any_in_runs(const RunBounds &r, const double *x, std::size_t n) {
-    std::uint64_t any = 0;
-    const double lo0 = r.lo[0];
-    for (std::size_t r0 = 0; r0 < n; r0 += kRun) {
-        const std::size_t len = (n - r0 < kRun ? n - r0 : kRun) * r.n_inputs;
-        const double *y = x + r0 * r.n_inputs;
-        for (std::size_t j = 0; j < len; ++j)
-            any |= out_of(y[j], OneLo ? lo0 : r.lo[j], r.hi[j]);
+// An export's plan and row bits. Those of the table's exports are made
+// once: a call may check a few thousand rows at a time, and making them
+// again would cost about what comparing a few hundred rows does.
+struct Prepared {
+    Plan plan;
+    RowBits bits;
+};
+void prepare(const ExportInfo &e, Prepared &p) {
+    p.plan = plan_for(e);
+    if (!e.inputs.empty()) row_bits(e, p.plan, p.bits);
+}
+const Prepared &prepared(const ExportInfo &e, Prepared &scratch) {
+    static const auto all = [] {
+        std::array<Prepared, std::size(kExports)> a{};
+        for (std::size_t i = 0; i < a.size(); ++i) prepare(kExports[i], a[i]);
+        return a;
+    }();
+    const auto i = static_cast<std::size_t>(e.ordinal - 1);
+    if (i < all.size() && &kExports[i] == &e) return all[i];
+    prepare(e, scratch);
+    return scratch;
+}
+
+// A value's key at a position: its bits, the sign cleared and offset as r
+// says.
+template <bool Magnitudes, bool Offsets, class U>
+EXT_TUQ_LANES_INLINE U key(U bits, U keep, U off) {
+    if constexpr (Magnitudes) bits &= keep;
+    if constexpr (Offsets) bits -= off;
+    return bits;
+}
+
+// Nonzero when a value of the n rows of N inputs from x fails its
+// position's key; W: the lanes of the level's wide integers.
+template <std::size_t N, int W, bool Magnitudes, bool Offsets>
+EXT_TUQ_LANES_INLINE std::uint64_t any_in_row_bits(const RowBits &r, const double *x, std::size_t n) {
+    using U = simd::Bits<simd::Lanes<W>>;
+    constexpr std::size_t P = std::lcm(N, static_cast<std::size_t>(W)), C = P / W;
+    U keep[C], off[C], most[C];
+    for (std::size_t c = 0; c < C; ++c) {
+        std::memcpy(&keep[c], r.keep + c * W, sizeof(U));
+        std::memcpy(&off[c], r.off + c * W, sizeof(U));
+        most[c] = U{};
     }
+    const std::size_t len = n * N;
+    std::size_t i = 0;
+    for (; i + P <= len; i += P)
+#pragma GCC unroll 16
+        for (std::size_t c = 0; c < C; ++c) {
+            U d;
+            std::memcpy(&d, x + i + c * W, sizeof d);
+            d = key<Magnitudes, Offsets>(d, keep[c], off[c]);
+            most[c] = d > most[c] ? d : most[c];
+        }
+    std::uint64_t any = 0;
+    for (std::size_t c = 0; c < C; ++c)
+        for (std::size_t l = 0; l < static_cast<std::size_t>(W); ++l) {
+            if constexpr (W == 1) {
+                any |= most[c] > r.span[c] ? 1 : 0;
+            } else {
+                any |= most[c][l] > r.span[c * W + l] ? 1 : 0;
+            }
+        }
+    for (std::size_t j = 0; i + j < len; ++j)
+        any |= key<Magnitudes, Offsets>(std::bit_cast<std::uint64_t>(x[i + j]), r.keep[j], r.off[j]) >
+                       r.span[j]
+                   ? 1
+                   : 0;
     return any;
 }
-inline std::uint64_t any_in_rows(const RunBounds &r, const double *x, std::size_t n) {
-    return r.one_lo ? any_in_runs<true>(r, x, n) : any_in_runs<false>(r, x, n);
+
+// Whether some export reads N inputs.
+constexpr auto kHasLength = [] {
+    std::array<bool, kMostInputs + 1> has{};
+    for (const ExportInfo &e : kExports) has[e.inputs.size()] = true;
+    return has;
+}();
+
+// any_in_row_bits for the row length of r, one of the table's.
+template <int W, std::size_t... K>
+inline std::uint64_t any_in_rows_of(const RowBits &r, const double *x, std::size_t n,
+                                    std::index_sequence<K...>) {
+    std::uint64_t any = 0;
+    const auto length = [&]<std::size_t N>(std::integral_constant<std::size_t, N>) {
+        if constexpr (kHasLength[N]) {
+            if (r.n_inputs != N) return false;
+            if (r.magnitudes) {
+                any = r.offsets ? any_in_row_bits<N, W, true, true>(r, x, n)
+                                : any_in_row_bits<N, W, true, false>(r, x, n);
+            } else {
+                any = r.offsets ? any_in_row_bits<N, W, false, true>(r, x, n)
+                                : any_in_row_bits<N, W, false, false>(r, x, n);
+            }
+            return true;
+        }
+        return false;
+    };
+    (void)(length(std::integral_constant<std::size_t, K + 1>{}) || ...);
+    return any;
+}
+template <int W>
+inline std::uint64_t any_in_rows(const RowBits &r, const double *x, std::size_t n) {
+    return any_in_rows_of<W>(r, x, n, std::make_index_sequence<kMostInputs>{});
 }
 
 // Nonzero when some row of the n rows fails one of the conditions of
 // input_warnings (whatever its active word); zero only when none does.
 // by_rows (not null): in[] are the columns of one C-ordered array, whose
-// run bounds these are.
+// bits these are; W: the lanes of the level's wide integers.
+template <int W>
 inline std::uint64_t any_failed(const Plan &p, std::size_t n, const Column *in,
-                                const RunBounds *by_rows) {
+                                const RowBits *by_rows) {
     std::uint64_t any = 0;
     if (by_rows) {
-        any = any_in_rows(*by_rows, in[0].p, n);
+        any = any_in_rows<W>(*by_rows, in[0].p, n);
     } else {
         for (std::size_t b = 0; b < p.n_plain; ++b)
             any |= any_out_of(in[p.plain[b].input], n, p.plain[b].lo, p.plain[b].hi);
     }
-    if (p.twin) {
+    // MPUK's fit, where every row's selectors name a table entry (else the
+    // block is flagged already): series 3 or 4, and a size from its
+    // series' first misfit on does not fit.
+    static_assert(ground::TWIN_SERIES_LAST == ground::TWIN_SERIES_FIRST + 1);
+    if (p.twin && any == 0) {
         const Column &size = in[0], &series = in[1];
+        const auto misfits = [](double z, double r) {
+            return z >= (r >= ground::TWIN_SERIES_LAST ? kMisfitFrom4 : kMisfitFrom3) ? 1 : 0;
+        };
         if (size.step == 1 && series.step == 1) {
-            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size.p[i], series.p[i]);
+            for (std::size_t i = 0; i < n; ++i) any |= misfits(size.p[i], series.p[i]);
         } else {
-            for (std::size_t i = 0; i < n; ++i) any |= misfit_bit(size[i], series[i]);
+            for (std::size_t i = 0; i < n; ++i) any |= misfits(size[i], series[i]);
         }
     }
     for (std::size_t b = 0; b < p.n_counts; ++b) {
@@ -989,28 +1111,31 @@ inline std::size_t flag_block(const Plan &p, std::size_t n, const Column *in, co
 }
 
 // A block of n <= kBlock rows: the first step, and where it found a failed
-// condition the second. Returns how many rows are warned; their flags are
-// in bad only when that is not zero.
+// condition (*flagged set) the second. Returns how many rows are warned;
+// their flags are in bad only when that is not zero.
+template <int W>
 inline std::size_t check_block(const Plan &p, std::size_t n, const Column *in,
-                               const RunBounds *by_rows, bool first_step,
+                               const RowBits *by_rows, bool first_step,
                                const std::int32_t *active, std::ptrdiff_t active_step,
-                               Flag *bad) {
-    if (first_step && any_failed(p, n, in, by_rows) == 0) return 0;
-    return flag_block(p, n, in, active, active_step, bad);
+                               Flag *bad, bool *flagged) {
+    *flagged = !first_step || any_failed<W>(p, n, in, by_rows) != 0;
+    return *flagged ? flag_block(p, n, in, active, active_step, bad) : 0;
 }
 
 // The same plain loops compiled for every level of the list (simd/levels.hpp):
 // each level's function carries its target attributes and inlines them, so
 // the compiler vectorises them as wide as the processor goes.
 using CheckBlockFunction = std::size_t(const Plan &, std::size_t, const Column *,
-                                       const RunBounds *, bool, const std::int32_t *,
-                                       std::ptrdiff_t, Flag *);
+                                       const RowBits *, bool, const std::int32_t *,
+                                       std::ptrdiff_t, Flag *, bool *);
 #define EXT_TUQ_CHECK_LEVEL(L)                                                             \
     EXT_TUQ_TARGET_##L std::size_t check_block_##L(                                        \
-        const Plan &p, std::size_t n, const Column *in, const RunBounds *by_rows,          \
+        const Plan &p, std::size_t n, const Column *in, const RowBits *by_rows,            \
         bool first_step, const std::int32_t *active, std::ptrdiff_t active_step,           \
-        Flag *bad) {                                                                       \
-        return check_block(p, n, in, by_rows, first_step, active, active_step, bad);       \
+        Flag *bad, bool *flagged) {                                                        \
+        return check_block<simd::kWideDoubles<simd::level::L>>(p, n, in, by_rows,         \
+                                                            first_step, active,            \
+                                                            active_step, bad, flagged);    \
     }
 EXT_TUQ_LEVELS(EXT_TUQ_CHECK_LEVEL)
 #undef EXT_TUQ_CHECK_LEVEL
@@ -1033,21 +1158,21 @@ bool c_ordered(std::size_t n_inputs, const Column *in) {
     return true;
 }
 
-// Calls f(start, n, bad, count) for each block of rows: how many are warned
-// and, when that is not zero, their flags.
+// Calls f(start, n, bad, count, flagged) for each block of rows: how many
+// are warned, when that is not zero their flags, and whether the block was
+// checked row by row.
 template <class F>
 void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
                     const std::int32_t *active, std::ptrdiff_t active_step, F f) {
-    const Plan plan = plan_for(e);
+    Prepared scratch;
+    const Prepared &ready = prepared(e, scratch);
+    const Plan &plan = ready.plan;
     CheckBlockFunction *const check = simd::pick(kCheckLevels, simd::Path::Best);
-    // A run compares every position of a row, the loop over a column only
-    // that input: rows as runs where most of their positions are checked.
-    RunBounds bounds;
-    const bool by_rows = c_ordered(e.inputs.size(), in) && 2 * plan.n_plain > e.inputs.size();
-    if (by_rows) run_bounds(e, plan, bounds);
-    // The first step pays where it reads values side by side (runs, columns
-    // of step 1, single values); over strided columns (a row-major array
-    // read column by column) it costs more than flagging every block.
+    // The rows of one C-ordered array are compared as they lie, on their bits.
+    const bool by_rows = c_ordered(e.inputs.size(), in);
+    // The first step pays where it reads values side by side (C-ordered
+    // rows, columns of step 1, single values); over other strided columns it
+    // costs more than flagging every block.
     bool first_step = true;
     if (!by_rows)
         for (std::size_t k = 0; k < e.inputs.size(); ++k)
@@ -1057,11 +1182,12 @@ void for_each_block(const ExportInfo &e, std::size_t rows, const Column *in,
     for (std::size_t start = 0; start < rows; start += kBlock) {
         const std::size_t n = rows - start < kBlock ? rows - start : kBlock;
         for (std::size_t k = 0; k < e.inputs.size(); ++k) block[k] = in[k].from(start);
+        bool flagged = false;
         const std::size_t count = check(
-            plan, n, block, by_rows ? &bounds : nullptr, first_step,
+            plan, n, block, by_rows ? &ready.bits : nullptr, first_step,
             active ? active + static_cast<std::ptrdiff_t>(start) * active_step : nullptr,
-            active_step, bad);
-        f(start, n, static_cast<const Flag *>(bad), count);
+            active_step, bad, &flagged);
+        f(start, n, static_cast<const Flag *>(bad), count, flagged);
     }
 }
 
@@ -1071,7 +1197,8 @@ void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       const std::int32_t *active, std::ptrdiff_t active_step,
                       unsigned char *flags) {
     for_each_block(e, rows, in, active, active_step,
-                   [&](std::size_t start, std::size_t n, const Flag *bad, std::size_t count) {
+                   [&](std::size_t start, std::size_t n, const Flag *bad, std::size_t count,
+                       bool) {
                        for (std::size_t i = 0; i < n; ++i)
                            flags[start + i] = count != 0 && bad[i] != 0;
                    });
@@ -1081,13 +1208,15 @@ WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step) {
     WarnedRows w;
     for_each_block(e, rows, in, active, active_step,
-                   [&](std::size_t start, std::size_t, const Flag *bad, std::size_t count) {
+                   [&](std::size_t start, std::size_t, const Flag *bad, std::size_t count,
+                       bool flagged) {
                        if (count != 0 && w.count == 0) {
                            std::size_t i = 0;
                            while (bad[i] == 0) ++i;
                            w.first = start + i;
                        }
                        w.count += count;
+                       w.blocks_by_row += flagged ? 1 : 0;
                    });
     return w;
 }

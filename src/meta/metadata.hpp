@@ -133,10 +133,13 @@ void flag_warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                       unsigned char *flags);
 
 // How many of the rows have a domain warning, and the first of them (0 when
-// none has); the arguments of flag_warned_rows.
+// none has); the arguments of flag_warned_rows. blocks_by_row: how many
+// blocks of rows the comparison of the whole block could not clear, so that
+// they were checked row by row (what the checks cost; the tests read it).
 struct WarnedRows {
     std::size_t count = 0;
     std::size_t first = 0;
+    std::size_t blocks_by_row = 0;
 };
 WarnedRows warned_rows(const ExportInfo &e, std::size_t rows, const Column *in,
                        const std::int32_t *active, std::ptrdiff_t active_step);

@@ -12,8 +12,9 @@
 //                      words (32-bit lanes of the trial counts' vectors),
 //                      name, and available() (whether this processor runs it);
 //                      optionally mask_registers (comparisons give masks)
-//                      and wide_doubles (lanes of a block for the kernels
-//                      that compare no doubles, batch/batch.cpp).
+//                      and wide_doubles (lanes for code that compares no
+//                      doubles: the pipe pair's blocks, batch/batch.cpp,
+//                      and the domain checks' bits, meta/metadata.cpp).
 // Adding a level is one entry here plus its header.
 #ifndef EXT_TUQ_SIMD_LEVELS_HPP
 #define EXT_TUQ_SIMD_LEVELS_HPP
@@ -36,5 +37,21 @@
 #else
 #define EXT_TUQ_LEVELS(X) X(Portable)
 #endif
+
+namespace ext_tuq::simd {
+
+// The lanes of level L for code that compares no doubles (the pipe pair's
+// blocks, the domain checks' bits): its wide_doubles where it names them,
+// else its doubles.
+template <class L>
+inline constexpr int kWideDoubles = [] {
+    if constexpr (requires { L::wide_doubles; }) {
+        return L::wide_doubles;
+    } else {
+        return L::doubles;
+    }
+}();
+
+}  // namespace ext_tuq::simd
 
 #endif

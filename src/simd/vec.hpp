@@ -77,6 +77,18 @@ using Mask = typename VecOf<W>::mask;
 template <int W>
 using Ints = typename VecOf<W>::ints;
 
+// W doubles side by side as a level's code takes them: a plain double for one.
+template <int W>
+struct LanesOfWidth {
+    using type = Vec<W>;
+};
+template <>
+struct LanesOfWidth<1> {
+    using type = double;
+};
+template <int W>
+using Lanes = typename LanesOfWidth<W>::type;
+
 // The number of lanes of V.
 template <class V>
 inline constexpr int lanes = static_cast<int>(sizeof(V) / sizeof(double));

@@ -15,7 +15,7 @@
 // while 256-bit comparisons without VL stay single instructions. A kernel
 // that compares no doubles of a block takes blocks of wide_doubles (eight,
 // one register): the pipe pair, whose only comparisons are of its selectors
-// as 32-bit integers.
+// as 32-bit integers; so do the domain checks' maxima of the doubles' bits.
 #ifndef EXT_TUQ_SIMD_X86_HPP
 #define EXT_TUQ_SIMD_X86_HPP
 

@@ -53,15 +53,16 @@ using ext_tuq::batch::OutColumn;
 // The kernel over a row-major array of `rows` rows (n_in doubles each) into
 // another (n_out each): its columns start at row 0's values with the row's
 // length as step. Fails unless the level asked for is the level that ran.
+// whole: the rows of the call these are a slice of (0: none).
 void run_rows(const ext_tuq::batch::Kernel &k, const double *in, std::size_t rows, double *out,
-              Path level) {
+              Path level, std::size_t whole = 0) {
     static double none[16];  // the columns of no rows start here
     if (rows == 0) in = none, out = none;
     std::vector<InColumn> ic;
     std::vector<OutColumn> oc;
     for (int j = 0; j < k.inputs; ++j) ic.push_back({in + j, k.inputs});
     for (int j = 0; j < k.outputs; ++j) oc.push_back({out + j, k.outputs});
-    EXPECT_EQ(k.run(ic.data(), rows, oc.data(), level), level)
+    EXPECT_EQ(k.run(ic.data(), rows, oc.data(), level, whole), level)
         << k.name << " asked " << ext_tuq::simd::name(level);
 }
 
@@ -365,6 +366,21 @@ TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
                         EXPECT_EQ(*i, kGuard) << label;
                     }
                 }
+                // A slice of such a call, as a caller running it a group of
+                // rows at a time asks: stored past the caches by the whole
+                // call's size, the same bits, nothing outside touched.
+                constexpr std::size_t kSlice = 1001;
+                const std::size_t slice_doubles = kSlice * static_cast<std::size_t>(rk->outputs);
+                std::vector<double> part(slice_doubles + 16, kGuard);
+                run_rows(*rk, in.data(), kSlice, part.data() + offset, level, kRows);
+                const std::vector<double> slice_want(want.begin(),
+                                                     want.begin() + static_cast<std::ptrdiff_t>(slice_doubles));
+                const std::vector<double> slice_got(part.begin() + offset,
+                                                    part.begin() + offset + static_cast<std::ptrdiff_t>(slice_doubles));
+                EXPECT_EQ(mismatches(slice_want, slice_got, in, rk->inputs, rk->outputs, label + " (slice)"), 0);
+                for (std::size_t i = 0; i < part.size(); ++i)
+                    if (i < static_cast<std::size_t>(offset) || i >= offset + slice_doubles)
+                        EXPECT_EQ(part[i], kGuard) << label << " (slice)";
                 // The outputs as contiguous columns kRows + 1 apart (alike in
                 // alignment), after one guard value each.
                 constexpr std::size_t kColumn = kRows + 1;

@@ -118,7 +118,7 @@ using ext_tuq::meta::Column;
 // values in its range.
 std::vector<double> edge_values(const ExportInfo &e, std::size_t k) {
     const Limits &l = e.inputs[k].limits;
-    std::vector<double> v = {NAN, INFINITY, -INFINITY, 0.0, -0.0, 1.0, -1.0, 0.5, 1e300};
+    std::vector<double> v = {NAN, -NAN, INFINITY, -INFINITY, 0.0, -0.0, 1.0, -1.0, 0.5, 1e300};
     for (double b : {l.lo, l.hi}) {
         if (!std::isfinite(b)) continue;
         for (double x : {b, std::nextafter(b, INFINITY), std::nextafter(b, -INFINITY), b - 1,
@@ -215,6 +215,23 @@ TEST(WarnedRows, SameRowsAsInputWarningsForEveryExport) {
         for (const auto *layout : {&by_row, &by_column}) {
             std::vector<unsigned char> flags(kRows, 7);
             flag_warned_rows(e, kRows, layout->data(), words.data(), 1, flags.data());
+            // Rows without warnings are cleared by the comparison of their
+            // whole block, negative values inside an interval included.
+            if (m > 0) {
+                const std::vector<double> clean = clean_rows(e, 300, rng);
+                std::vector<Column> cols(m);
+                std::vector<double> by_input(clean.size());
+                for (std::size_t k = 0; k < m; ++k) {
+                    for (std::size_t i = 0; i < 300; ++i) by_input[k * 300 + i] = clean[i * m + k];
+                    cols[k] = layout == &by_row
+                                  ? Column{clean.data() + k, static_cast<std::ptrdiff_t>(m)}
+                                  : Column{by_input.data() + k * 300, 1};
+                }
+                const WarnedRows none = warned_rows(e, 300, cols.data(), nullptr, 0);
+                EXPECT_EQ(none.count, 0u) << e.name;
+                EXPECT_EQ(none.blocks_by_row, 0u)
+                    << e.name << (layout == &by_row ? ", rows" : ", columns");
+            }
             for (std::size_t i = 0; i < kRows; ++i)
                 ASSERT_EQ(flags[i], expected[i])
                     << e.name << " row " << i << " word " << words[i] << " layout "
@@ -337,6 +354,48 @@ TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
                                 << at << ", row " << i << (layout == &by_row ? ", rows" : ", columns");
                     }
                 }
+    }
+}
+
+// One clean row repeated, with one edge value at row 5 or in the tail (row
+// 17 of 19), as rows and as columns of one buffer: where every other row
+// passes the comparison of the whole block, that comparison alone must see
+// the edge. The rows are clean rows of the table's exports, and for
+// TUQ_TRANSM_IRRAD_CALC one of values all 0.5, whose first column read as
+// rows would pass too.
+TEST(WarnedRows, EdgeAmongCopiesOfOneCleanRow) {
+    std::mt19937_64 rng(20270103);
+    constexpr std::size_t kRows = 19;
+    for (const ExportInfo &e : exports()) {
+        const std::size_t m = e.inputs.size();
+        if (m == 0) continue;
+        std::vector<double> bases = clean_rows(e, 8, rng);
+        ASSERT_EQ(bases.size(), 8 * m) << e.name;
+        if (std::string_view(e.name) == "TUQ_TRANSM_IRRAD_CALC") bases.insert(bases.end(), m, 0.5);
+        std::vector<double> rows(kRows * m), columns(kRows * m);
+        std::vector<Column> by_row(m), by_column(m);
+        for (std::size_t k = 0; k < m; ++k) {
+            by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
+            by_column[k] = {columns.data() + k * kRows, 1};
+        }
+        for (std::size_t b = 0; b < bases.size(); b += m)
+            for (std::size_t k = 0; k < m; ++k)
+                for (double x : edge_values(e, k))
+                    for (std::size_t at : {std::size_t{5}, std::size_t{17}}) {
+                        for (std::size_t i = 0; i < kRows; ++i)
+                            std::copy_n(bases.begin() + static_cast<std::ptrdiff_t>(b), m,
+                                        rows.begin() + static_cast<std::ptrdiff_t>(i * m));
+                        rows[at * m + k] = x;
+                        for (std::size_t i = 0; i < kRows; ++i)
+                            for (std::size_t c = 0; c < m; ++c) columns[c * kRows + i] = rows[i * m + c];
+                        const std::size_t want =
+                            input_warnings(e, rows.data() + at * m, 1).empty() ? 0 : 1;
+                        for (const auto *layout : {&by_row, &by_column})
+                            ASSERT_EQ(warned_rows(e, kRows, layout->data(), nullptr, 0).count, want)
+                                << e.name << " " << e.inputs[k].symbol << " = " << x << " at row "
+                                << at << " among copies of row " << b / m
+                                << (layout == &by_row ? ", rows" : ", columns");
+                    }
     }
 }
 
