@@ -368,51 +368,57 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
 enum { TR_IRRADIANCE = 0, TR_AREA = 4, TR_TRANSMITTANCE = 8 };
 enum { DI_RADIATION = 0, DI_WALL_AREA = 4, DI_FLOOR_AREA = 8, DI_FLOOR_FRACTION = 9 };
 
+// A block of rows: its inputs loaded as load_block does (a row-major array
+// by transposition), its outputs stored likewise.
 template <class V>
-EXT_TUQ_LANES_INLINE void transmitted_block(const InColumn *in, std::size_t r,
-                                            const OutColumn *out) noexcept {
-    V irradiance[4], area[4], facade[4], total;
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        irradiance[k] = load<V>(in[TR_IRRADIANCE + k], r);
-        area[k] = load<V>(in[TR_AREA + k], r);
-    }
-    solar::transmitted_of(irradiance, area, load<V>(in[TR_TRANSMITTANCE], r), facade, total);
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) store(facade[k], out[k], r);
-    store(total, out[4], r);
+EXT_TUQ_LANES_INLINE void transmitted_block(const InColumn *in, const double *in_rows,
+                                            std::size_t r, const OutColumn *out,
+                                            double *out_rows) noexcept {
+    V x[9], y[5];
+    load_block<9>(in, in_rows, r, x);
+    solar::transmitted_of(x + TR_IRRADIANCE, x + TR_AREA, x[TR_TRANSMITTANCE], y, y[4]);
+    store_block<5>(y, out, out_rows, r);
 }
 
 template <class V>
-EXT_TUQ_LANES_INLINE void distribution_block(const InColumn *in, std::size_t r,
-                                             const OutColumn *out) noexcept {
-    V radiation[4], wall_area[4], wall[4], floor;
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        radiation[k] = load<V>(in[DI_RADIATION + k], r);
-        wall_area[k] = load<V>(in[DI_WALL_AREA + k], r);
-    }
-    solar::distribute_of(radiation, wall_area, load<V>(in[DI_FLOOR_AREA], r),
-                         load<V>(in[DI_FLOOR_FRACTION], r), wall, &floor);
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) store(wall[k], out[k], r);
-    store(floor, out[4], r);
+EXT_TUQ_LANES_INLINE void distribution_block(const InColumn *in, const double *in_rows,
+                                             std::size_t r, const OutColumn *out,
+                                             double *out_rows) noexcept {
+    V x[10], y[5];
+    load_block<10>(in, in_rows, r, x);
+    solar::distribute_of(x + DI_RADIATION, x + DI_WALL_AREA, x[DI_FLOOR_AREA],
+                         x[DI_FLOOR_FRACTION], y, &y[4]);
+    store_block<5>(y, out, out_rows, r);
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE void transmitted_rows(const InColumn *in, std::size_t rows,
                                            const OutColumn *out) noexcept {
+    const double *in_rows = row_major(in, 9);
+    double *out_rows = row_major(out, 5);
     over_rows<V>(
-        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { transmitted_block<V>(in, r, out); },
-        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { transmitted_block<double>(in, r, out); });
+        rows,
+        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
+            transmitted_block<V>(in, in_rows, r, out, out_rows);
+        },
+        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
+            transmitted_block<double>(in, in_rows, r, out, out_rows);
+        });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE void distribution_rows(const InColumn *in, std::size_t rows,
                                             const OutColumn *out) noexcept {
+    const double *in_rows = row_major(in, 10);
+    double *out_rows = row_major(out, 5);
     over_rows<V>(
-        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { distribution_block<V>(in, r, out); },
-        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { distribution_block<double>(in, r, out); });
+        rows,
+        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
+            distribution_block<V>(in, in_rows, r, out, out_rows);
+        },
+        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
+            distribution_block<double>(in, in_rows, r, out, out_rows);
+        });
 }
 
 // ---- BOREHOLE, SOLAR_RADIATION, TUQ_RADIATOR_CALC -----------------------
