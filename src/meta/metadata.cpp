@@ -919,13 +919,13 @@ const Prepared &prepared(const ExportInfo &e, Prepared &scratch) {
     return scratch;
 }
 
-// A value's key at a position: its bits, the sign cleared and offset as r
-// says.
+// A value's bits made its key at a position: the sign cleared and offset as
+// r says. (Vectors by reference: none crosses a call by value into code of
+// another instruction set.)
 template <bool Magnitudes, bool Offsets, class U>
-EXT_TUQ_LANES_INLINE U key(U bits, U keep, U off) {
+EXT_TUQ_LANES_INLINE void to_key(U &bits, const U &keep, const U &off) {
     if constexpr (Magnitudes) bits &= keep;
     if constexpr (Offsets) bits -= off;
-    return bits;
 }
 
 // Nonzero when a value of the n rows of N inputs from x fails its
@@ -947,7 +947,7 @@ EXT_TUQ_LANES_INLINE std::uint64_t any_in_row_bits(const RowBits &r, const doubl
         for (std::size_t c = 0; c < C; ++c) {
             U d;
             std::memcpy(&d, x + i + c * W, sizeof d);
-            d = key<Magnitudes, Offsets>(d, keep[c], off[c]);
+            to_key<Magnitudes, Offsets>(d, keep[c], off[c]);
             most[c] = d > most[c] ? d : most[c];
         }
     std::uint64_t any = 0;
@@ -959,11 +959,11 @@ EXT_TUQ_LANES_INLINE std::uint64_t any_in_row_bits(const RowBits &r, const doubl
                 any |= most[c][l] > r.span[c * W + l] ? 1 : 0;
             }
         }
-    for (std::size_t j = 0; i + j < len; ++j)
-        any |= key<Magnitudes, Offsets>(std::bit_cast<std::uint64_t>(x[i + j]), r.keep[j], r.off[j]) >
-                       r.span[j]
-                   ? 1
-                   : 0;
+    for (std::size_t j = 0; i + j < len; ++j) {
+        std::uint64_t d = std::bit_cast<std::uint64_t>(x[i + j]);
+        to_key<Magnitudes, Offsets>(d, r.keep[j], r.off[j]);
+        any |= d > r.span[j] ? 1 : 0;
+    }
     return any;
 }
 

@@ -378,9 +378,11 @@ TEST(BatchPipes, LargeCallsAtEveryOutputAlignment) {
                 const std::vector<double> slice_got(part.begin() + offset,
                                                     part.begin() + offset + static_cast<std::ptrdiff_t>(slice_doubles));
                 EXPECT_EQ(mismatches(slice_want, slice_got, in, rk->inputs, rk->outputs, label + " (slice)"), 0);
-                for (std::size_t i = 0; i < part.size(); ++i)
-                    if (i < static_cast<std::size_t>(offset) || i >= offset + slice_doubles)
+                for (std::size_t i = 0; i < part.size(); ++i) {
+                    if (i < static_cast<std::size_t>(offset) || i >= offset + slice_doubles) {
                         EXPECT_EQ(part[i], kGuard) << label << " (slice)";
+                    }
+                }
                 // The outputs as contiguous columns kRows + 1 apart (alike in
                 // alignment), after one guard value each.
                 constexpr std::size_t kColumn = kRows + 1;
