@@ -322,15 +322,27 @@ TEST(WarnedRows, SunsetCosineAtItsClampBulkAsOneRow) {
 // Each edge value of each input at each row of 19 otherwise clean rows (two
 // groups of eight, the widest vector of doubles a compiled loop may take,
 // and a tail of three), as rows and as columns: an edge left out at one
-// position of the period, or in the tail, would be cleared there.
+// position of the period, or in the tail, would be cleared there. The clean
+// rows are 19 different ones, or copies of one: where every other row
+// passes the comparison of the whole block, that comparison alone must see
+// the edge (for TUQ_TRANSM_IRRAD_CALC also copies of a row of values all
+// 0.5, whose first column read as rows would pass too).
 TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
     std::mt19937_64 rng(20261226);
     constexpr std::size_t kRows = 19;
     for (const ExportInfo &e : exports()) {
         const std::size_t m = e.inputs.size();
         if (m == 0) continue;
-        const std::vector<double> clean = clean_rows(e, kRows, rng);
-        ASSERT_EQ(clean.size(), kRows * m) << e.name;
+        std::vector<std::vector<double>> backgrounds = {clean_rows(e, kRows, rng)};
+        std::vector<double> bases = clean_rows(e, 8, rng);
+        if (std::string_view(e.name) == "TUQ_TRANSM_IRRAD_CALC") bases.insert(bases.end(), m, 0.5);
+        for (std::size_t b = 0; b < bases.size(); b += m) {
+            std::vector<double> copies;
+            for (std::size_t i = 0; i < kRows; ++i)
+                copies.insert(copies.end(), bases.begin() + static_cast<std::ptrdiff_t>(b),
+                              bases.begin() + static_cast<std::ptrdiff_t>(b + m));
+            backgrounds.push_back(copies);
+        }
         std::vector<double> rows(kRows * m), columns(kRows * m);
         std::vector<Column> by_row(m), by_column(m);
         for (std::size_t k = 0; k < m; ++k) {
@@ -338,64 +350,26 @@ TEST(WarnedRows, EachEdgeAtEachPositionOfThePeriod) {
             by_column[k] = {columns.data() + k * kRows, 1};
         }
         std::vector<unsigned char> flags(kRows);
-        for (std::size_t k = 0; k < m; ++k)
-            for (double x : edge_values(e, k))
-                for (std::size_t at = 0; at < kRows; ++at) {
-                    rows = clean;
-                    rows[at * m + k] = x;
-                    for (std::size_t i = 0; i < kRows; ++i)
-                        for (std::size_t c = 0; c < m; ++c) columns[c * kRows + i] = rows[i * m + c];
-                    const bool warned = !input_warnings(e, rows.data() + at * m, 1).empty();
-                    for (const auto *layout : {&by_row, &by_column}) {
-                        flag_warned_rows(e, kRows, layout->data(), nullptr, 0, flags.data());
-                        for (std::size_t i = 0; i < kRows; ++i)
-                            ASSERT_EQ(flags[i] != 0, i == at && warned)
-                                << e.name << " " << e.inputs[k].symbol << " = " << x << " at row "
-                                << at << ", row " << i << (layout == &by_row ? ", rows" : ", columns");
-                    }
-                }
-    }
-}
-
-// One clean row repeated, with one edge value at row 5 or in the tail (row
-// 17 of 19), as rows and as columns of one buffer: where every other row
-// passes the comparison of the whole block, that comparison alone must see
-// the edge. The rows are clean rows of the table's exports, and for
-// TUQ_TRANSM_IRRAD_CALC one of values all 0.5, whose first column read as
-// rows would pass too.
-TEST(WarnedRows, EdgeAmongCopiesOfOneCleanRow) {
-    std::mt19937_64 rng(20270103);
-    constexpr std::size_t kRows = 19;
-    for (const ExportInfo &e : exports()) {
-        const std::size_t m = e.inputs.size();
-        if (m == 0) continue;
-        std::vector<double> bases = clean_rows(e, 8, rng);
-        ASSERT_EQ(bases.size(), 8 * m) << e.name;
-        if (std::string_view(e.name) == "TUQ_TRANSM_IRRAD_CALC") bases.insert(bases.end(), m, 0.5);
-        std::vector<double> rows(kRows * m), columns(kRows * m);
-        std::vector<Column> by_row(m), by_column(m);
-        for (std::size_t k = 0; k < m; ++k) {
-            by_row[k] = {rows.data() + k, static_cast<std::ptrdiff_t>(m)};
-            by_column[k] = {columns.data() + k * kRows, 1};
-        }
-        for (std::size_t b = 0; b < bases.size(); b += m)
+        for (std::size_t g = 0; g < backgrounds.size(); ++g) {
+            ASSERT_EQ(backgrounds[g].size(), kRows * m) << e.name;
             for (std::size_t k = 0; k < m; ++k)
                 for (double x : edge_values(e, k))
-                    for (std::size_t at : {std::size_t{5}, std::size_t{17}}) {
-                        for (std::size_t i = 0; i < kRows; ++i)
-                            std::copy_n(bases.begin() + static_cast<std::ptrdiff_t>(b), m,
-                                        rows.begin() + static_cast<std::ptrdiff_t>(i * m));
+                    for (std::size_t at = 0; at < kRows; ++at) {
+                        rows = backgrounds[g];
                         rows[at * m + k] = x;
                         for (std::size_t i = 0; i < kRows; ++i)
                             for (std::size_t c = 0; c < m; ++c) columns[c * kRows + i] = rows[i * m + c];
-                        const std::size_t want =
-                            input_warnings(e, rows.data() + at * m, 1).empty() ? 0 : 1;
-                        for (const auto *layout : {&by_row, &by_column})
-                            ASSERT_EQ(warned_rows(e, kRows, layout->data(), nullptr, 0).count, want)
-                                << e.name << " " << e.inputs[k].symbol << " = " << x << " at row "
-                                << at << " among copies of row " << b / m
-                                << (layout == &by_row ? ", rows" : ", columns");
+                        const bool warned = !input_warnings(e, rows.data() + at * m, 1).empty();
+                        for (const auto *layout : {&by_row, &by_column}) {
+                            flag_warned_rows(e, kRows, layout->data(), nullptr, 0, flags.data());
+                            for (std::size_t i = 0; i < kRows; ++i)
+                                ASSERT_EQ(flags[i] != 0, i == at && warned)
+                                    << e.name << " " << e.inputs[k].symbol << " = " << x
+                                    << " at row " << at << ", row " << i << ", background " << g
+                                    << (layout == &by_row ? ", rows" : ", columns");
+                        }
                     }
+        }
     }
 }
 
