@@ -86,8 +86,8 @@ EXT_TUQ_LANES_INLINE void over_rows(std::size_t rows, Block block, Row row) noex
 // ---- MPUK_ and MPUK: selectors per row, temperatures in lanes -------------
 //
 // Each row's selector pair is converted and checked as in the export, its
-// factors taken from the call's private table (filled once from the factor
-// cache, the same doubles); a row whose selectors name no entry (or, for the
+// factors taken from the kernels' table (filled once per process from the
+// factor cache, the same doubles); a row whose selectors name no entry (or, for the
 // twin pipe, whose pipes do not fit) gets the export's NaN in every output.
 // Both selector columns broadcast (one pipe for every row): looked up once.
 
