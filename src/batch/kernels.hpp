@@ -236,8 +236,8 @@ EXT_TUQ_LANES_INLINE void pipe_outputs(const TwinTable &, const V *F, const V *x
 }
 
 inline constexpr int kPipeIn = 5;
-// Calls whose row-major outputs take at least this many bytes (over the
-// whole call, where the caller runs it in slices) store them past the
+// MPUK_'s calls whose row-major outputs take at least this many bytes (over
+// the whole call, where the caller runs it in slices) store them past the
 // caches.
 inline constexpr std::size_t kStreamBytes = std::size_t{4} << 20;
 
@@ -337,12 +337,14 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
     const auto last = [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
         block(r, 0.0, std::false_type{});
     };
-    // Large row-major outputs go past the caches in whole blocks from the
-    // first row whose outputs start on a boundary of the block's vector size
-    // (the rows before it and the last ones as usual): they are not read
-    // again soon, and a line written whole need not be read first.
+    // The pair's large row-major outputs (two doubles a row, interleaved
+    // whole vectors) go past the caches in whole blocks from the first row
+    // whose outputs start on a boundary of the block's vector size (the rows
+    // before it and the last ones as usual): they are not read again soon,
+    // and a line written whole need not be read first. The twin pipe's rows
+    // of five are stored as they are made.
     constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
-    if constexpr (simd::kStreams<V> && NOUT * W * sizeof(double) % sizeof(V) == 0) {
+    if constexpr (simd::kStreams<V> && NOUT == 2 && NOUT * W * sizeof(double) % sizeof(V) == 0) {
         std::size_t lead = W;
         if (out_rows != nullptr && whole * NOUT * sizeof(double) >= kStreamBytes) {
             const auto at = reinterpret_cast<std::uintptr_t>(out_rows);
