@@ -344,7 +344,7 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
     // and a line written whole need not be read first. The twin pipe's rows
     // of five are stored as they are made.
     constexpr std::size_t W = static_cast<std::size_t>(lanes<V>);
-    if constexpr (simd::kStreams<V> && NOUT == 2 && NOUT * W * sizeof(double) % sizeof(V) == 0) {
+    if constexpr (simd::kStreams<V> && NOUT == 2) {
         std::size_t lead = W;
         if (out_rows != nullptr && whole * NOUT * sizeof(double) >= kStreamBytes) {
             const auto at = reinterpret_cast<std::uintptr_t>(out_rows);
@@ -370,57 +370,40 @@ EXT_TUQ_LANES_INLINE void pipe_rows(const InColumn *in, std::size_t rows,
 enum { TR_IRRADIANCE = 0, TR_AREA = 4, TR_TRANSMITTANCE = 8 };
 enum { DI_RADIATION = 0, DI_WALL_AREA = 4, DI_FLOOR_AREA = 8, DI_FLOOR_FRACTION = 9 };
 
-// A block of rows: its inputs loaded as load_block does (a row-major array
-// by transposition), its outputs stored likewise.
-template <class V>
-EXT_TUQ_LANES_INLINE void transmitted_block(const InColumn *in, const double *in_rows,
-                                            std::size_t r, const OutColumn *out,
-                                            double *out_rows) noexcept {
-    V x[9], y[5];
-    load_block<9>(in, in_rows, r, x);
-    solar::transmitted_of(x + TR_IRRADIANCE, x + TR_AREA, x[TR_TRANSMITTANCE], y, y[4]);
-    store_block<5>(y, out, out_rows, r);
-}
-
-template <class V>
-EXT_TUQ_LANES_INLINE void distribution_block(const InColumn *in, const double *in_rows,
-                                             std::size_t r, const OutColumn *out,
-                                             double *out_rows) noexcept {
-    V x[10], y[5];
-    load_block<10>(in, in_rows, r, x);
-    solar::distribute_of(x + DI_RADIATION, x + DI_WALL_AREA, x[DI_FLOOR_AREA],
-                         x[DI_FLOOR_FRACTION], y, &y[4]);
-    store_block<5>(y, out, out_rows, r);
+// The rows of a window kernel, NIN inputs and five outputs: each block's
+// inputs loaded as load_block does (a row-major array by transposition),
+// its outputs y from its inputs x by formula(x, y), stored likewise.
+template <class V, int NIN, class F>
+EXT_TUQ_LANES_INLINE void window_rows(const InColumn *in, std::size_t rows, const OutColumn *out,
+                                      F formula) noexcept {
+    const double *in_rows = row_major(in, NIN);
+    double *out_rows = row_major(out, 5);
+    const auto block = [&]<class U>(std::size_t r, U) EXT_TUQ_LANES_LAMBDA {
+        U x[NIN], y[5];
+        load_block<NIN>(in, in_rows, r, x);
+        formula(x, y);
+        store_block<5>(y, out, out_rows, r);
+    };
+    over_rows<V>(
+        rows, [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, V{}); },
+        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA { block(r, 0.0); });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE void transmitted_rows(const InColumn *in, std::size_t rows,
                                            const OutColumn *out) noexcept {
-    const double *in_rows = row_major(in, 9);
-    double *out_rows = row_major(out, 5);
-    over_rows<V>(
-        rows,
-        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
-            transmitted_block<V>(in, in_rows, r, out, out_rows);
-        },
-        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
-            transmitted_block<double>(in, in_rows, r, out, out_rows);
-        });
+    window_rows<V, 9>(in, rows, out, []<class U>(const U *x, U *y) EXT_TUQ_LANES_LAMBDA {
+        solar::transmitted_of(x + TR_IRRADIANCE, x + TR_AREA, x[TR_TRANSMITTANCE], y, y[4]);
+    });
 }
 
 template <class V>
 EXT_TUQ_LANES_INLINE void distribution_rows(const InColumn *in, std::size_t rows,
                                             const OutColumn *out) noexcept {
-    const double *in_rows = row_major(in, 10);
-    double *out_rows = row_major(out, 5);
-    over_rows<V>(
-        rows,
-        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
-            distribution_block<V>(in, in_rows, r, out, out_rows);
-        },
-        [&](std::size_t r) EXT_TUQ_LANES_LAMBDA {
-            distribution_block<double>(in, in_rows, r, out, out_rows);
-        });
+    window_rows<V, 10>(in, rows, out, []<class U>(const U *x, U *y) EXT_TUQ_LANES_LAMBDA {
+        solar::distribute_of(x + DI_RADIATION, x + DI_WALL_AREA, x[DI_FLOOR_AREA],
+                             x[DI_FLOOR_FRACTION], y, &y[4]);
+    });
 }
 
 // ---- BOREHOLE, SOLAR_RADIATION, TUQ_RADIATOR_CALC -----------------------
